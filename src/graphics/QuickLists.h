@@ -1,0 +1,63 @@
+#pragma once
+// Pointer lists without range checks for code that walks or rebuilds a list on
+// every paint: once a list has reached its working size, adding, removing and
+// reusing entries allocates nothing.
+#include <cstdint>
+
+namespace graphics {
+
+class TCustomQuickList {
+ public:
+  explicit TCustomQuickList(bool AKeepOrder = false) : KeepOrder(AKeepOrder) {}
+  virtual ~TCustomQuickList() = default;
+  TCustomQuickList(const TCustomQuickList&) = delete;
+  TCustomQuickList& operator=(const TCustomQuickList&) = delete;
+
+  virtual void SetCapacity(int32_t NewCapacity) = 0;
+  virtual void SetCount(int32_t NewCount) = 0;
+
+  void Clear();
+  void Grow();
+  void Delete(int32_t Index);
+  int32_t IndexOf(const void* Item) const;
+  void* operator[](int32_t Index) const { return Items[Index]; }
+
+  void** Items = nullptr;
+  int32_t Count = 0;
+  int32_t Capacity = 0;
+  bool KeepOrder;
+
+ protected:
+  // Resizes the slot array; on failure the old array stays and std::bad_alloc is thrown.
+  void ReallocItems(int32_t NewCapacity);
+};
+
+// Raw pointers; the owner of the list frees what they point to.
+class TQuickList : public TCustomQuickList {
+ public:
+  using TCustomQuickList::TCustomQuickList;
+  ~TQuickList() override;
+
+  void SetCapacity(int32_t NewCapacity) override;
+  void SetCount(int32_t NewCount) override;
+  void Add(void* Item);
+};
+
+// Every slot below Capacity is null or owns one block of ItemSize bytes; slots from
+// Count upward keep theirs as spares. Blocks are handed out again uncleared.
+class TBufList : public TCustomQuickList {
+ public:
+  explicit TBufList(int32_t AItemSize, bool AKeepOrder = false);
+  ~TBufList() override;
+
+  void SetCapacity(int32_t NewCapacity) override;
+  void SetCount(int32_t NewCount) override;
+  void* Add();
+  void* Insert(int32_t Index);
+  void Delete(int32_t Index);
+  void* NewBlock() const;
+
+  int32_t ItemSize;
+};
+
+}  // namespace graphics

@@ -1,0 +1,37 @@
+#include "plugin/Modules.h"
+
+#include "plugin/VclKestrelPlug.h"
+#include "vcl/Forms.h"
+
+namespace kp {
+
+namespace {
+
+struct TModule {
+  void (*Start)();
+  void (*End)();
+};
+
+// Later modules depend on earlier ones; ends run in reverse.
+const TModule ModuleTable[] = {
+    {vcl::StartApplication, vcl::EndApplication},
+    {StartPlugWrapper, EndPlugWrapper},
+};
+
+bool Started = false;
+
+}  // namespace
+
+void StartModules() {
+  if (Started) return;
+  Started = true;
+  for (const TModule& module : ModuleTable) module.Start();
+}
+
+void EndModules() {
+  if (!Started) return;
+  Started = false;
+  for (auto it = std::rbegin(ModuleTable); it != std::rend(ModuleTable); ++it) it->End();
+}
+
+}  // namespace kp

@@ -1,0 +1,235 @@
+#include "plugin/VclKestrelPlug.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdio>
+
+#include "vcl/Forms.h"
+
+namespace kp {
+
+TPlugHelper* PlugHelper = nullptr;
+
+namespace {
+
+thread_local TVclKestrelPlug* ProgressReporter = nullptr;
+thread_local String ProgressText;
+
+// ln 2 / 1200, kept as a 32-bit float as the pitch conversion expects.
+const float CentToExpFactor = static_cast<float>(std::log(2.0) / 1200.0);
+
+const char* const UnitNames[] = {" semitone", " cent", " Hz"};
+
+// Round to nearest, ties to even.
+int64_t RoundEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+
+String FixedNoDecimals(double Value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.0f", Value);
+  return text;
+}
+
+// The application's hint goes to the host through the instance whose editor owns
+// the hint control, the most recently shown editor first.
+void RouteHint() {
+  const graphics::TQuickList& open = PlugHelper->OpenEditors;
+  if (open.Count == 0) return;
+  const vcl::TComponent* control = vcl::Application->HintControl;
+  TVclKestrelPlug* target = nullptr;
+  for (int32_t i = open.Count - 1; i >= 0 && !target; --i) {
+    auto* plug = static_cast<TVclKestrelPlug*>(open[i]);
+    if (plug->HintRouting && control && plug->Editor && control->Owner() == plug->Editor) target = plug;
+  }
+  if (!target) target = static_cast<TVclKestrelPlug*>(open[0]);
+  target->ShowHostHint(vcl::GetLongHint(vcl::Application->Hint()), "");
+}
+
+void IdleRelay(vcl::TObject*, bool&) {
+  if (PlugHelper && PlugHelper->Instances.Count > 0) PlugHelper->Instance(0)->HostDispatch(hcAppIdle);
+}
+
+}  // namespace
+
+// ---- side lists ----
+
+TRegisteredSideIOList::TRegisteredSideIOList(TVclKestrelPlug* AOwner, uint8_t AKind)
+    : Owner(AOwner), Kind(AKind), HostNumber(AKind == sioInputs ? hcSideInputs : AKind == sioOutputs ? hcSideOutputs : -1) {}
+
+TRegisteredSideIOList::~TRegisteredSideIOList() {
+  for (int32_t i = 0; i < Items.Count; ++i) delete static_cast<TRegisteredSideIO*>(Items[i]);
+}
+
+// ---- texts ----
+
+String PercentText(double Value, double Divisor) { return std::to_string(RoundEven(Value / Divisor * 100.0)) + "%"; }
+
+String PanText(double Value) {
+  const int64_t r = RoundEven(Value / 64.0 * 100.0);
+  if (r == 0) return "Centered";
+  return std::to_string(r < 0 ? -r : r) + (r < 0 ? "% left" : "% right");
+}
+
+String WithUnitText(double Value, int32_t Unit) {
+  String text(Value < 0 ? "" : "+");
+  text += FixedNoDecimals(Value);
+  if (Unit >= uSemitone && Unit <= uHertz) {
+    text += UnitNames[Unit];
+    if (std::fabs(Value) > 1 && Unit != uHertz) text += "s";
+  }
+  return text;
+}
+
+// ---- TVclKestrelPlug ----
+
+TVclKestrelPlug::TVclKestrelPlug(int32_t Tag, HostObject* AHost) : Host(AHost) {
+  HostTag = Tag;
+  HostDispatch(hcAnnounce);
+  PlugHelper->Instances.Add(this);
+  vcl::Application->MainFormOnTaskBar = true;
+  PlugHelper->MainWindow = static_cast<os::HWND>(HostDispatch(hcQueryMainWindow));
+  vcl::Application->OnGetMainFormHandle = [](os::HWND& Handle) { Handle = PlugHelper->MainWindow; };
+  vcl::Application->OnHint = [](vcl::TObject*) { RouteHint(); };
+  vcl::Application->Handle = Host->AppWindow;
+  vcl::Application->IdleHintSearch = false;
+  SampleRateHolder = new TAudioRenderer(44100);
+  ProgressReporter = this;
+  PathManager = new TPathManagerWrapper(HostDispatch(hcQueryPathManager));
+  HostText = vcl::UTF8ToString(reinterpret_cast<const char*>(HostDispatch(hcQueryHostText)));
+  KeepEditorTick = false;
+  SideInputs = new TRegisteredSideIOList(this, sioInputs);
+  SideOutputs = new TRegisteredSideIOList(this, sioOutputs);
+  HintRouting = true;
+}
+
+TVclKestrelPlug::~TVclKestrelPlug() {
+  const int32_t open = PlugHelper->OpenEditors.IndexOf(this);
+  if (open >= 0) PlugHelper->OpenEditors.Delete(open);
+  const int32_t index = PlugHelper->Instances.IndexOf(this);
+  if (index >= 0) PlugHelper->Instances.Delete(index);
+  ProgressReporter = PlugHelper->Instances.Count > 0 ? PlugHelper->Instance(0) : nullptr;
+  delete SampleRateHolder;
+  delete Editor;
+  delete PathManager;
+  delete SideInputs;
+  delete SideOutputs;
+}
+
+void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }
+
+intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t, intptr_t Value) {
+  switch (ID) {
+    case pcShowEditor:
+      ShowEditorSide(Value);
+      return 0;
+    case pcMenuNavigation:
+      return 0;  // no popup menu exists
+    case pcEditorSnapshot:
+      return 0;  // an editor that was never shown has nothing to paint
+    default:
+      return 0;
+  }
+}
+
+void TVclKestrelPlug::ShowEditorSide(intptr_t ParentWindow) {
+  const int32_t open = PlugHelper->OpenEditors.IndexOf(this);
+  if (ParentWindow != 0) {
+    if (open < 0) PlugHelper->OpenEditors.Add(this);
+  } else if (open >= 0) {
+    PlugHelper->OpenEditors.Delete(open);
+  }
+}
+
+void KP_STDCALL TVclKestrelPlug::HostIdle() {}
+
+int32_t KP_STDCALL TVclKestrelPlug::HostEvent(int32_t ID, int32_t Value, int32_t) {
+  if (ID == 1) EventValue = Value;
+  return 0;
+}
+
+void TVclKestrelPlug::ShowHostHint(const String& Msg, const String& Prefix) {
+  const String text = Prefix + Msg;
+  Host->OnHintText(HostTag, text.c_str());
+}
+
+void TVclKestrelPlug::NameFolder(String& Result) { Result = vcl::UTF8ToString(Info->LongName) + "\\"; }
+
+int32_t TVclKestrelPlug::ParamIndexOfControl(const vcl::TComponent* Control) {
+  if (Control && Editor && Control->Owner() == Editor) return static_cast<int32_t>(Control->Tag);
+  return -1;
+}
+
+void TVclKestrelPlug::EditorTick() {}
+
+int32_t TVclKestrelPlug::PitchToIncrement(float Cents) const {
+  const double x = std::exp(static_cast<double>(Cents) * static_cast<double>(CentToExpFactor)) *
+                   static_cast<double>(PitchFactor.load(std::memory_order_relaxed));
+  // The low 32 bits of the rounded value, also for values past the 64-bit range.
+  if (!std::isfinite(x)) return 0;
+  double low = std::fmod(std::nearbyint(x), 4294967296.0);
+  if (low < 0) low += 4294967296.0;
+  return static_cast<int32_t>(static_cast<uint32_t>(low));
+}
+
+void TVclKestrelPlug::ShowPercent(double Value, double Divisor, const String& Prefix) {
+  ShowHostHint(PercentText(Value, Divisor), Prefix);
+}
+
+void TVclKestrelPlug::ShowPan(double Value, const String& Prefix) { ShowHostHint(PanText(Value), Prefix); }
+
+void TVclKestrelPlug::ShowWithUnit(double Value, int32_t Unit, const String& Prefix) {
+  ShowHostHint(WithUnitText(Value, Unit), Prefix);
+}
+
+void TVclKestrelPlug::ShowStatusText(const String& Msg, const String& Prefix) {
+  const String text = Prefix + Msg;
+  HostDispatch(hcHostStatusText, 0, reinterpret_cast<intptr_t>(text.c_str()));
+}
+
+void TVclKestrelPlug::ReportProgress(int32_t Position, int32_t Total) {
+  if (Total < 1) {
+    ShowStatusText(ProgressText, "");
+    return;
+  }
+  const int64_t step = static_cast<int64_t>(std::clamp(Position, 0, Total)) * 20 / Total;
+  ShowStatusText(String("^.") + static_cast<char>('a' + step) + ProgressText, "");
+}
+
+intptr_t TVclKestrelPlug::HostDispatch(int32_t ID, int32_t Index, intptr_t Value) {
+  return Host->HostDispatch(HostTag, ID, Index, Value);
+}
+
+// ---- thread progress ----
+
+TVclKestrelPlug* ThreadProgressReporter() { return ProgressReporter; }
+String& ThreadProgressText() { return ProgressText; }
+
+void ReportThreadProgress(int32_t Position, int32_t Total) {
+  if (ProgressReporter) ProgressReporter->ReportProgress(Position, Total);
+}
+
+// ---- module start and end ----
+
+void StartPlugWrapper() {
+  vcl::IsMultiThread = true;
+  vcl::FormatSettings.DecimalSeparator = '.';
+  PlugHelper = new TPlugHelper();
+  vcl::Application->OnIdle = IdleRelay;
+}
+
+void EndPlugWrapper() {
+  vcl::Application->OnIdle = nullptr;
+  vcl::Application->OnGetMainFormHandle = nullptr;
+  vcl::Application->Handle = 0;
+  delete PlugHelper;
+  PlugHelper = nullptr;
+}
+
+#if defined(__i386__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(TVclKestrelPlug, Host) == PlugHeaderSize);
+#pragma GCC diagnostic pop
+#endif
+
+}  // namespace kp

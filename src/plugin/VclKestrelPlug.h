@@ -1,0 +1,121 @@
+#pragma once
+// The family's framework-based plug-in wrapper: binds the application object to the
+// host's windows, keeps the process-wide instance lists and offers the hint, status
+// and pitch helpers concrete plug-ins use.
+#include <atomic>
+#include <cstdint>
+
+#include "graphics/QuickLists.h"
+#include "plugin/KP_PlugClass.h"
+#include "vcl/Classes.h"
+
+namespace kp {
+
+using vcl::String;
+
+// Holds the current sample rate.
+class TAudioRenderer : public vcl::TObject {
+ public:
+  explicit TAudioRenderer(int32_t ASampleRate) : SampleRate(ASampleRate) {}
+  int32_t SampleRate;
+};
+
+// Keeps the host's path manager; nothing is called on it.
+class TPathManagerWrapper : public vcl::TObject {
+ public:
+  explicit TPathManagerWrapper(intptr_t APathManager) : PathManager(APathManager) {}
+  intptr_t PathManager;
+};
+
+struct TRegisteredSideIO {
+  String Name;
+};
+
+enum TSideIOKind : uint8_t { sioInputs = 0, sioOutputs = 1 };
+
+class TVclKestrelPlug;
+
+// Side inputs or outputs offered to the host; this system registers none.
+class TRegisteredSideIOList : public vcl::TObject {
+ public:
+  TRegisteredSideIOList(TVclKestrelPlug* AOwner, uint8_t AKind);
+  ~TRegisteredSideIOList() override;
+
+  TVclKestrelPlug* Owner;
+  uint8_t Kind;
+  graphics::TQuickList Items;  // of TRegisteredSideIO*
+  int32_t HostNumber;
+};
+
+enum TUnit : int32_t { uSemitone = 0, uCent = 1, uHertz = 2 };
+
+class TVclKestrelPlug : public TKestrelPlug {
+ public:
+  TVclKestrelPlug(int32_t Tag, HostObject* AHost);
+
+  void KP_STDCALL FreePlugin() override;
+  intptr_t KP_STDCALL HostCommand(int32_t ID, int32_t Index, intptr_t Value) override;
+  void KP_STDCALL HostIdle() override;
+  int32_t KP_STDCALL HostEvent(int32_t ID, int32_t Value, int32_t Flags) override;
+
+  // Slots 20..23.
+  virtual void ShowHostHint(const String& Msg, const String& Prefix);
+  virtual void NameFolder(String& Result);
+  virtual int32_t ParamIndexOfControl(const vcl::TComponent* Control);
+  virtual void EditorTick();
+  virtual ~TVclKestrelPlug();
+
+  // 32-bit phase increment per sample of a tone Cents above the reference pitch.
+  int32_t PitchToIncrement(float Cents) const;
+  void ShowPercent(double Value, double Divisor, const String& Prefix);
+  void ShowPan(double Value, const String& Prefix);
+  void ShowWithUnit(double Value, int32_t Unit, const String& Prefix);
+  void ShowStatusText(const String& Msg, const String& Prefix);
+  // Status text for library code that reports progress on this thread.
+  void ReportProgress(int32_t Position, int32_t Total);
+
+  intptr_t HostDispatch(int32_t ID, int32_t Index = 0, intptr_t Value = 0);
+
+  HostObject* Host;
+  vcl::TComponent* Editor = nullptr;
+  TAudioRenderer* SampleRateHolder = nullptr;
+  int32_t EventValue = 0;
+  std::atomic<float> PitchFactor{0.0f};  // read by rendering threads
+  String HostText;
+  bool KeepEditorTick = false;
+  TPathManagerWrapper* PathManager = nullptr;
+  TRegisteredSideIOList* SideInputs = nullptr;
+  TRegisteredSideIOList* SideOutputs = nullptr;
+  bool HintRouting = true;
+
+ private:
+  void ShowEditorSide(intptr_t ParentWindow);
+};
+
+// Texts the helpers show (without prefix).
+String PercentText(double Value, double Divisor);
+String PanText(double Value);
+String WithUnitText(double Value, int32_t Unit);
+
+// One per process.
+class TPlugHelper : public vcl::TObject {
+ public:
+  os::HWND MainWindow = 0;
+  graphics::TQuickList Instances{true};    // in creation order
+  graphics::TQuickList OpenEditors{true};  // in the order they were shown
+
+  TVclKestrelPlug* Instance(int32_t Index) const { return static_cast<TVclKestrelPlug*>(Instances[Index]); }
+};
+
+extern TPlugHelper* PlugHelper;
+
+// The thread's progress reporter and the progress text it shows.
+TVclKestrelPlug* ThreadProgressReporter();
+String& ThreadProgressText();
+void ReportThreadProgress(int32_t Position, int32_t Total);
+
+// Module start and end: run once when the library is loaded and unloaded.
+void StartPlugWrapper();
+void EndPlugWrapper();
+
+}  // namespace kp

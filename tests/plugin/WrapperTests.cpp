@@ -1,0 +1,238 @@
+// The wrapper through its class interface, with the test host on the other side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "host/lib/Host.h"
+#include "plugin/Modules.h"
+#include "synth/TestPlug.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+using kp::PlugHelper;
+using kp::TVclKestrelPlug;
+using synth::TTestPlug;
+
+// The plug-in destroys itself through FreePlugin.
+struct FreePlug {
+  void operator()(TVclKestrelPlug* p) const { p->FreePlugin(); }
+};
+using PlugPtr = std::unique_ptr<TVclKestrelPlug, FreePlug>;
+
+PlugPtr NewPlug(host::THost& h, int32_t tag) { return PlugPtr(new TTestPlug(tag, &h)); }
+
+std::string LastHint(const host::THost& h) {
+  const auto hints = h.HintTexts();
+  return hints.empty() ? "<none>" : hints.back();
+}
+
+TEST(Wrapper, HintTexts) {
+  host::THost h;
+  PlugPtr plug = NewPlug(h, 1);
+  enum Kind { Pan, Unit, Percent };
+  struct Case {
+    Kind kind;
+    double value;
+    int32_t arg;  // unit or divisor
+    const char* text;
+  };
+  const Case cases[] = {
+      {Pan, -32, 0, "50% left"},      {Pan, 0, 0, "Centered"},        {Pan, 64, 0, "100% right"},
+      {Pan, 1, 0, "2% right"},        {Pan, -64, 0, "100% left"},     {Unit, 1, 1, "+1 cent"},
+      {Unit, -24, 0, "-24 semitones"}, {Unit, 12, 0, "+12 semitones"}, {Unit, -1, 0, "-1 semitone"},
+      {Unit, 0, 1, "+0 cent"},        {Unit, -50, 1, "-50 cents"},    {Unit, 440, 2, "+440 Hz"},
+      {Unit, 2, 2, "+2 Hz"},          {Percent, 64, 128, "50%"},      {Percent, 1, 8, "12%"},
+      {Percent, 3, 8, "38%"},         {Percent, 1, 64, "2%"},         {Percent, -64, 64, "-100%"},
+  };
+  for (const Case& c : cases) {
+    switch (c.kind) {
+      case Pan: plug->ShowPan(c.value, "Pan: "); break;
+      case Unit: plug->ShowWithUnit(c.value, c.arg, "Pitch: "); break;
+      case Percent: plug->ShowPercent(c.value, c.arg, "Mix: "); break;
+    }
+    const char* prefix = c.kind == Pan ? "Pan: " : c.kind == Unit ? "Pitch: " : "Mix: ";
+    EXPECT_EQ(LastHint(h), std::string(prefix) + c.text) << "value " << c.value << " arg " << c.arg;
+  }
+  for (const auto& call : h.CallsOf("OnHintText")) EXPECT_EQ(call.Tag, 1);
+}
+
+TEST(Wrapper, StatusTextGoesToTheHost) {
+  host::THost h;
+  PlugPtr plug = NewPlug(h, 3);
+  plug->ShowStatusText("Ready", "Ternion: ");
+  ASSERT_EQ(h.StatusTexts().size(), 1u);
+  EXPECT_EQ(h.StatusTexts()[0], "Ternion: Ready");
+}
+
+TEST(Wrapper, PitchToIncrementAt44100) {
+  host::THost h;
+  PlugPtr plug = NewPlug(h, 1);
+  EXPECT_EQ(plug->PitchToIncrement(0), 0) << "no sample rate yet: voices stand still";
+  plug->HostCommand(kp::pcSetSampleRate, 0, 44100);
+  struct Case {
+    float cents;
+    int32_t increment;
+  };
+  for (const Case& c : {Case{0, 50960236}, Case{1200, 101920475}, Case{-1200, 25480117}}) {
+    const int32_t got = plug->PitchToIncrement(c.cents);
+    EXPECT_EQ(got, c.increment) << c.cents << " cents";
+    const double ideal = std::ldexp(523.2511306 * std::exp2(c.cents / 1200.0) / 44100.0, 32);
+    EXPECT_NEAR(got, ideal, 2.5) << "far from the tone " << c.cents << " cents above 523.25 Hz";
+  }
+  EXPECT_EQ(plug->SampleRateHolder->SampleRate, 44100);
+  plug->HostCommand(kp::pcSetSampleRate, 0, 0);  // nonsense: keeps the factor
+  EXPECT_EQ(plug->PitchToIncrement(0), 50960236);
+}
+
+TEST(Wrapper, ProgressReporterFollowsTheInstances) {
+  host::THost h1, h2;
+  EXPECT_EQ(kp::ThreadProgressReporter(), nullptr);
+  PlugPtr first = NewPlug(h1, 1);
+  PlugPtr second = NewPlug(h2, 2);
+  EXPECT_EQ(kp::ThreadProgressReporter(), second.get());
+
+  kp::ThreadProgressText() = " Loading";
+  struct Case {
+    int32_t position, total;
+    const char* text;
+  };
+  for (const Case& c : {Case{5, 10, "^.k Loading"}, Case{-3, 10, "^.a Loading"}, Case{15, 10, "^.u Loading"},
+                        Case{10, 10, "^.u Loading"}, Case{1, 3, "^.g Loading"}, Case{4, 0, " Loading"}}) {
+    kp::ReportThreadProgress(c.position, c.total);
+    ASSERT_FALSE(h2.StatusTexts().empty());
+    EXPECT_EQ(h2.StatusTexts().back(), c.text) << c.position << "/" << c.total;
+  }
+  kp::ThreadProgressText().clear();
+
+  first.reset();  // the first of two
+  EXPECT_EQ(kp::ThreadProgressReporter(), second.get());
+  second.reset();  // the only one
+  EXPECT_EQ(kp::ThreadProgressReporter(), nullptr);
+  kp::ReportThreadProgress(1, 2);  // nobody to report to: nothing happens
+
+  PlugPtr a = NewPlug(h1, 1);
+  PlugPtr b = NewPlug(h2, 2);
+  b.reset();  // the last of two: the reporter moves to the first remaining
+  EXPECT_EQ(kp::ThreadProgressReporter(), a.get());
+}
+
+TEST(Wrapper, ConstructionBindsTheApplicationAndTheInstanceList) {
+  host::THost h1, h2;
+  h1.MainWindow = 0x111;
+  h2.MainWindow = 0x222;
+  h2.AppWindow = 0x333;
+  h2.HostText = "Caf\xC3\xA9 \xFF";
+  PlugPtr first = NewPlug(h1, 1);
+  PlugPtr second = NewPlug(h2, 2);
+  ASSERT_EQ(PlugHelper->Instances.Count, 2);
+  EXPECT_EQ(PlugHelper->Instance(0), first.get());
+  EXPECT_EQ(PlugHelper->Instance(1), second.get());
+  EXPECT_EQ(PlugHelper->MainWindow, 0x222u);
+  EXPECT_EQ(vcl::Application->MainFormHandle(), 0x222u);
+  EXPECT_EQ(vcl::Application->Handle, 0x333u);
+  EXPECT_TRUE(vcl::Application->MainFormOnTaskBar);
+  EXPECT_FALSE(vcl::Application->IdleHintSearch);
+  EXPECT_EQ(second->HostText, "Caf\xC3\xA9 \xEF\xBF\xBD");
+  EXPECT_EQ(second->PathManager->PathManager, reinterpret_cast<intptr_t>(&h2.PathManager));
+  EXPECT_EQ(second->SideInputs->HostNumber, 72);
+  EXPECT_EQ(second->SideOutputs->HostNumber, 73);
+  EXPECT_EQ(second->SideInputs->Items.Count, 0);
+  EXPECT_TRUE(second->HintRouting);
+  EXPECT_FALSE(second->KeepEditorTick);
+
+  // The idle relay speaks for the oldest instance.
+  h1.ClearCalls();
+  h2.ClearCalls();
+  vcl::Application->DoIdle();
+  ASSERT_EQ(h1.Calls().size(), 1u);
+  EXPECT_EQ(h1.Calls()[0].ID, kp::hcAppIdle);
+  EXPECT_TRUE(h2.Calls().empty());
+
+  first.reset();
+  ASSERT_EQ(PlugHelper->Instances.Count, 1);
+  EXPECT_EQ(PlugHelper->Instance(0), second.get());
+  second.reset();
+  h2.ClearCalls();
+  vcl::Application->DoIdle();
+  EXPECT_TRUE(h2.Calls().empty());
+}
+
+TEST(Wrapper, FolderEventValueAndParamIndexOfControl) {
+  host::THost h;
+  PlugPtr plug = NewPlug(h, 1);
+  vcl::String folder;
+  plug->NameFolder(folder);
+  EXPECT_EQ(folder, "Ternion\\");
+
+  EXPECT_EQ(plug->TVclKestrelPlug::HostEvent(1, 99, 0), 0);
+  EXPECT_EQ(plug->EventValue, 99);
+  plug->TVclKestrelPlug::HostEvent(2, 5, 0);
+  EXPECT_EQ(plug->EventValue, 99);
+
+  plug->Editor = new vcl::TComponent(nullptr);  // freed with the plug-in
+  auto* knob = new vcl::TComponent(plug->Editor);
+  knob->Tag = 5;
+  vcl::TComponent stranger(nullptr);
+  stranger.Tag = 5;
+  EXPECT_EQ(plug->ParamIndexOfControl(knob), 5);
+  EXPECT_EQ(plug->ParamIndexOfControl(&stranger), -1);
+  EXPECT_EQ(plug->ParamIndexOfControl(nullptr), -1);
+}
+
+TEST(Wrapper, HintsGoThroughTheInstanceThatOwnsTheControl) {
+  host::THost h1, h2;
+  PlugPtr first = NewPlug(h1, 1);
+  PlugPtr second = NewPlug(h2, 2);
+  first->Editor = new vcl::TComponent(nullptr);
+  second->Editor = new vcl::TComponent(nullptr);
+  auto* control = new vcl::TComponent(first->Editor);
+
+  vcl::Application->SetHint("Short|Nobody listens");  // no editor open
+  EXPECT_TRUE(h1.HintTexts().empty());
+  EXPECT_TRUE(h2.HintTexts().empty());
+
+  first->HostCommand(kp::pcShowEditor, 0, 0x500);
+  second->HostCommand(kp::pcShowEditor, 0, 0x600);
+  second->HostCommand(kp::pcShowEditor, 0, 0x600);  // shown twice, listed once
+  EXPECT_EQ(PlugHelper->OpenEditors.Count, 2);
+
+  vcl::Application->HintControl = control;
+  vcl::Application->SetHint("Knob|^bOsc 1 shape");
+  EXPECT_EQ(LastHint(h1), "^bOsc 1 shape");
+  EXPECT_TRUE(h2.HintTexts().empty());
+
+  vcl::Application->HintControl = nullptr;  // owned by nobody: the first open editor speaks
+  vcl::Application->SetHint("No bar here");
+  EXPECT_EQ(LastHint(h1), "No bar here");
+
+  first->HostCommand(kp::pcShowEditor, 0, 0);
+  vcl::Application->SetHint("Second|Only the second is open");
+  EXPECT_EQ(LastHint(h2), "Only the second is open");
+  second->HostCommand(kp::pcShowEditor, 0, 0);
+  EXPECT_EQ(PlugHelper->OpenEditors.Count, 0);
+  vcl::Application->SetHint("");
+}
+
+TEST(Wrapper, ProcessEndClearsTheApplicationBinding) {
+  host::THost h;
+  NewPlug(h, 1).reset();
+  ASSERT_EQ(vcl::Application->Handle, h.AppWindow);
+  ASSERT_TRUE(vcl::Application->OnIdle);
+
+  kp::EndPlugWrapper();
+  EXPECT_EQ(PlugHelper, nullptr);
+  EXPECT_FALSE(vcl::Application->OnIdle);
+  EXPECT_FALSE(vcl::Application->OnGetMainFormHandle);
+  EXPECT_EQ(vcl::Application->Handle, 0u);
+
+  kp::StartPlugWrapper();
+  ASSERT_NE(PlugHelper, nullptr);
+  EXPECT_EQ(PlugHelper->Instances.Count, 0);
+  EXPECT_TRUE(vcl::Application->OnIdle);
+  EXPECT_EQ(vcl::FormatSettings.DecimalSeparator, '.');
+  EXPECT_TRUE(vcl::IsMultiThread);
+}
+
+}  // namespace
