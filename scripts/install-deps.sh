@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing from scripts/packages.txt; does nothing when all is there.
+# Installs what is missing from scripts/packages.txt (or the list files given as
+# arguments); does nothing when all is there.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
@@ -9,7 +10,9 @@ if [ "$(id -u)" -ne 0 ]; then
   as_root=(sudo)
 fi
 
-mapfile -t wanted < <(sed -e 's/#.*//' "$here/packages.txt" | awk 'NF { print $1 }')
+lists=("$@")
+[ ${#lists[@]} -gt 0 ] || lists=("$here/packages.txt")
+mapfile -t wanted < <(sed -e 's/#.*//' "${lists[@]}" | awk 'NF { print $1 }')
 
 # The 32-bit build takes its libraries from Debian's i386 multiarch packages.
 if ! dpkg --print-foreign-architectures | grep -qx i386; then
