@@ -8,7 +8,9 @@ set(TERNION_SAN_FLAGS "")
 if(TERNION_TSAN)
   set(TERNION_SAN_FLAGS -fsanitize=thread)
 elseif(TERNION_SANITIZE)
-  set(TERNION_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize-recover=undefined
+  # Objects cross the host boundary in both directions without C++ type information
+  # (a host may be written in C), so the dynamic-type check cannot apply.
+  set(TERNION_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
       -fno-omit-frame-pointer)
 endif()
 if(TERNION_SAN_FLAGS)

@@ -227,6 +227,23 @@ TEST(HostLibrary, WaveTablesAndPanningLaw) {
   }
 }
 
+TEST(HostLibrary, MemoryStreamDeliversWhatWasWritten) {
+  host::TMemoryStream stream;
+  const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
+  os::ULONG done = 0;
+  EXPECT_EQ(stream.Write(bytes, 6, &done), os::S_OK);
+  EXPECT_EQ(done, 6u);
+  stream.Position = 0;
+  uint8_t got[8] = {};
+  EXPECT_EQ(stream.Read(got, 4, &done), os::S_OK);
+  EXPECT_EQ(done, 4u);
+  EXPECT_EQ(stream.Read(got + 4, 4, nullptr), os::S_FALSE) << "short read";
+  EXPECT_EQ(std::memcmp(got, bytes, 6), 0);
+  EXPECT_EQ(got[6], 0);
+  EXPECT_EQ(stream.Read(got, 1, &done), os::S_FALSE);
+  EXPECT_EQ(done, 0u);
+}
+
 TEST(HostLibrary, LoadReportsAMissingFile) {
   host::TPluginLibrary library;
   EXPECT_FALSE(library.Load("/nonexistent/Ternion.so"));
