@@ -40,9 +40,9 @@ IppStatus setPixels(const Ipp8u* value, Ipp8u* dst, int dstStep, IppiSize roi) {
 // Copies the first N channels of every pixel between layouts of SrcC and DstC
 // channels; the destination's other channels keep their values.
 template <int SrcC, int DstC, int N>
-void copyChannels(const Ipp8u* __restrict src, Ipp8u* __restrict dst, int width) {
+void copyChannels(const Ipp8u* src, Ipp8u* dst, int width) {
   if constexpr (SrcC == N && DstC == N) {
-    std::memcpy(dst, src, static_cast<size_t>(width) * N);
+    std::memmove(dst, src, static_cast<size_t>(width) * N);
   } else {
     for (int x = 0; x < width; ++x)
       for (int c = 0; c < N; ++c) dst[x * DstC + c] = src[x * SrcC + c];
