@@ -227,18 +227,25 @@ void unpackRow(const Ipp8u* in, Ipp8u* out, int width) {
   }
 }
 
+// Only a span's first and last pixel can be partly covered, or a whole row.
 template <int C>
 void packRow(const Ipp8u* in, Ipp8u* out, const Span& xs, double yCoverage) {
   constexpr int T = C == 1 ? 1 : 4;
-  for (int x = 0; x < xs.size(); ++x) {
-    const double coverage = yCoverage * xs.coverage(xs.first + x);
-    Ipp8u* pixel = out + x * C;
+  auto mix = [&](int x, double coverage) {
     for (int c = 0; c < C; ++c) {
-      const double v = in[x * T + c];
-      pixel[c] = coverage >= 1.0 ? in[x * T + c]
-                                 : static_cast<Ipp8u>(std::lrint(pixel[c] + (v - pixel[c]) * coverage));
+      Ipp8u& d = out[x * C + c];
+      d = static_cast<Ipp8u>(std::lrint(d + (in[x * T + c] - d) * coverage));
     }
+  };
+  int from = 0, to = xs.size();
+  if (yCoverage < 1.0) {
+    for (int x = from; x < to; ++x) mix(x, yCoverage * xs.coverage(xs.first + x));
+    return;
   }
+  if (xs.coverage(xs.first) < 1.0) mix(from++, xs.coverage(xs.first));
+  if (to > from && xs.coverage(xs.last - 1) < 1.0) mix(--to, xs.coverage(xs.last - 1));
+  for (int x = from; x < to; ++x)
+    for (int c = 0; c < C; ++c) out[x * C + c] = in[x * T + c];
 }
 
 template <int C>

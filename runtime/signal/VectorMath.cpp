@@ -20,10 +20,10 @@ IppStatus map(int len, Ipp32f* dst, F f, const Src*... src) {
 
 IppStatus squareRoot(const Ipp32f* src, Ipp32f* dst, int len) {
   if (IppStatus status = detail::checkVector({src, dst}, len)) return status;
-  bool negative = false;
-  for (int i = 0; i < len; ++i) negative |= src[i] < 0.0f;
+  int negative = 0;
+  for (int i = 0; i < len; ++i) negative |= src[i] < 0.0f ? 1 : 0;
   map(len, dst, [](Ipp32f x) { return std::sqrt(x); }, src);
-  return negative ? ippStsSqrtNegArg : ippStsNoErr;
+  return negative != 0 ? ippStsSqrtNegArg : ippStsNoErr;
 }
 
 // Thresholds: elements below (above) the level become the value.
@@ -39,16 +39,19 @@ IppStatus above(Ipp32f* p, int len, Ipp32f level, Ipp32f value) {
 template <IppRoundMode Mode, class Real>
 Ipp32s roundAs(Real v) {
   const Ipp32s t = static_cast<Ipp32s>(v);
-  const Real d = v - static_cast<Real>(t);
-  const Real half = Real(0.5);
-  if constexpr (Mode == ippRndZero) {
-    return t;
-  } else if constexpr (Mode == ippRndNear) {  // ties to even
-    const bool odd = (t & 1) != 0;
-    return t + ((d > half) | ((d == half) & odd)) - ((d < -half) | ((d == -half) & odd));
+  if constexpr (Mode == ippRndZero) return t;
+  // The decision stays in Real so that the loops vectorise with one lane width.
+  const Real truncated = static_cast<Real>(t), d = v - truncated, half = Real(0.5);
+  Real up, down;
+  if constexpr (Mode == ippRndNear) {  // ties to even
+    const Real odd = static_cast<Real>(t & 1);
+    up = d > half ? Real(1) : (d == half ? odd : Real(0));
+    down = d < -half ? Real(1) : (d == -half ? odd : Real(0));
   } else {  // ties away from zero
-    return t + (d >= half) - (d <= -half);
+    up = d >= half ? Real(1) : Real(0);
+    down = d <= -half ? Real(1) : Real(0);
   }
+  return static_cast<Ipp32s>(truncated + up - down);
 }
 
 // Scales by 2^-scaleFactor, saturates to T (NaN becomes 0) and rounds.
