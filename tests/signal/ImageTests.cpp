@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "SignalTestImage.h"
+#include "SignalReference.h"
+#include "SignalTestMatch.h"
 
 namespace {
 
@@ -179,25 +180,6 @@ TEST(SignalImageAlpha, PremultipliesColourByAlphaRounded) {
   EXPECT_TRUE(std::equal(premultiplied, premultiplied + 16, extremes.bytes.begin()));
 }
 
-// The composition formulas, alphas and colours taken as fractions of 255.
-double composed(IppiAlphaType type, double A, double B, double a, double b) {
-  switch (type) {
-    case ippAlphaOver: return a * A + (1 - a) * b * B;
-    case ippAlphaIn: return a * A * b;
-    case ippAlphaOut: return a * A * (1 - b);
-    case ippAlphaATop: return a * A * b + (1 - a) * b * B;
-    case ippAlphaXor: return a * A * (1 - b) + (1 - a) * b * B;
-    case ippAlphaPlus: return a * A + b * B;
-    case ippAlphaOverPremul: return A + (1 - a) * B;
-    case ippAlphaInPremul: return A * b;
-    case ippAlphaOutPremul: return A * (1 - b);
-    case ippAlphaATopPremul: return A * b + (1 - a) * B;
-    case ippAlphaXorPremul: return A * (1 - b) + (1 - a) * B;
-    case ippAlphaPlusPremul: return A + B;
-  }
-  return -1;
-}
-
 TEST(SignalImageAlpha, ComposesWithConstantAlphasByEveryType) {
   const std::pair<int, decltype(&ippiAlphaCompC_8u_C4R)> routines[] = {{3, ippiAlphaCompC_8u_C3R},
                                                                         {4, ippiAlphaCompC_8u_C4R}};
@@ -214,13 +196,7 @@ TEST(SignalImageAlpha, ComposesWithConstantAlphasByEveryType) {
           Image b(kWidth, kHeight, channels, 10, 4), dst(kWidth, kHeight, channels, 11, 6);
           Image& out = inPlace ? b : dst;
           Image expected = out;
-          forEachPixel(r, [&](int x, int y) {
-            for (int c = 0; c < channels; ++c) {
-              const double v = composed(type, a(r.x + x, r.y + y, c), b(r.x + x, r.y + y, c), alpha1 / 255.0,
-                                        alpha2 / 255.0);
-              expected(r.x + x, r.y + y, c) = static_cast<Ipp8u>(std::min(255.0, std::floor(v + 0.5)));
-            }
-          });
+          signal_reference::alphaCompose(a, b, expected, r, type, alpha1, alpha2);
           ASSERT_EQ(compose(a.at(r.x, r.y), a.step, alpha1, b.at(r.x, r.y), b.step, alpha2, out.at(r.x, r.y),
                             out.step, r.size(), type),
                     ippStsNoErr);
@@ -297,17 +273,7 @@ TEST(SignalImageFilter, BoxFilterInPlaceMatchesTheMeanOfTheOriginal) {
                    std::to_string(b.mask.height) + " anchor " + std::to_string(b.anchor.x) + "," +
                    std::to_string(b.anchor.y));
       Image image(31, 17, channels, 14), expected = image;
-      const Image original = image;
-      const int n = b.mask.width * b.mask.height;
-      forEachPixel(r, [&](int x, int y) {
-        for (int c = 0; c < channels; ++c) {
-          int sum = 0;
-          for (int j = 0; j < b.mask.height; ++j)
-            for (int i = 0; i < b.mask.width; ++i)
-              sum += original(r.x + x - b.anchor.x + i, r.y + y - b.anchor.y + j, c);
-          expected(r.x + x, r.y + y, c) = static_cast<Ipp8u>((sum + n / 2) / n);
-        }
-      });
+      signal_reference::boxFilter(image, expected, r, b.mask, b.anchor);
       ASSERT_EQ(filter(image.at(r.x, r.y), image.step, r.size(), b.mask, b.anchor), ippStsNoErr);
       EXPECT_TRUE(sameImage(image, expected));
     }

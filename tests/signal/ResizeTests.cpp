@@ -1,6 +1,4 @@
-// Square-pixel resize against a plain separable resampler: destination x maps to
-// source u = (x + 0.5 - shift) / factor, pixel i centred on i + 0.5, taps limited
-// to the source region (its edges repeated).
+// Square-pixel resize against a plain separable resampler.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "SignalTestImage.h"
+#include "SignalReference.h"
+#include "SignalTestMatch.h"
 
 namespace {
 
@@ -24,50 +23,6 @@ using ResizeFn = decltype(&ippiResizeSqrPixel_8u_C4R);
 ResizeFn resizeFor(int channels) {
   return channels == 1 ? ippiResizeSqrPixel_8u_C1R : channels == 3 ? ippiResizeSqrPixel_8u_C3R
                                                                     : ippiResizeSqrPixel_8u_C4R;
-}
-
-// The reference filters: weight of a tap `d` source pixels from the sample point.
-double cubic(double x, double b, double c) {
-  x = std::fabs(x);
-  if (x < 1) return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
-  if (x < 2) return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
-  return 0;
-}
-
-double sinc(double x) { return x == 0 ? 1 : std::sin(std::numbers::pi * x) / (std::numbers::pi * x); }
-
-std::function<double(double)> referenceKernel(int mode, double factor) {
-  switch (mode) {
-    case IPPI_INTER_LINEAR: return [](double d) { return std::max(0.0, 1 - std::fabs(d)); };
-    case IPPI_INTER_CUBIC2P_BSPLINE: return [](double d) { return cubic(d, 1, 0); };
-    case IPPI_INTER_CUBIC2P_B05C03: return [](double d) { return cubic(d, 0.5, 0.3); };
-    case IPPI_INTER_LANCZOS: return [](double d) { return std::fabs(d) < 3 ? sinc(d) * sinc(d / 3) : 0.0; };
-    case IPPI_INTER_SUPER:  // the share of the pixel under the destination pixel's footprint
-      return [w = 1 / factor](double d) {
-        return std::max(0.0, std::min(d + 0.5, w / 2) - std::max(d - 0.5, -w / 2));
-      };
-    default: return [](double d) { return cubic(d, 0, 0.5); };
-  }
-}
-
-// Taps of one axis for a sample at u: source indices (clamped) and weights.
-std::vector<std::pair<int, double>> taps(int mode, double factor, double u, int from, int to) {
-  std::vector<std::pair<int, double>> result;
-  if (mode == IPPI_INTER_NN) {  // the pixel under u; a u on an edge takes the pixel before
-    result.emplace_back(std::clamp(static_cast<int>(std::ceil(u)) - 1, from, to - 1), 1.0);
-    return result;
-  }
-  const auto kernel = referenceKernel(mode, factor);
-  const int reach = static_cast<int>(std::ceil(1 / factor)) + 4;
-  double total = 0;
-  for (int i = static_cast<int>(std::floor(u)) - reach; i <= static_cast<int>(std::floor(u)) + reach; ++i) {
-    const double w = kernel(i + 0.5 - u);
-    if (w == 0) continue;
-    result.emplace_back(std::clamp(i, from, to - 1), w);
-    total += w;
-  }
-  for (auto& [index, w] : result) w /= total;
-  return result;
 }
 
 // The tolerance covers pixman's fixed-point weights and its 256 sample phases.
@@ -97,15 +52,6 @@ const ResizeCase kCases[] = {
     {IPPI_INTER_SUPER, 0.75, 1.5, 0, 0, 1},
 };
 
-// The destination pixels a resize writes along one axis: those whose centre maps
-// inside the source region, within the destination region.
-std::pair<int, int> writtenPixels(double factor, double shift, int srcFrom, int srcTo, int dstFrom, int dstTo) {
-  const double lo = std::max(factor * srcFrom + shift, double(dstFrom));
-  const double hi = std::min(factor * srcTo + shift, double(dstTo));
-  return {static_cast<int>(std::ceil(lo - 0.5)), std::max(static_cast<int>(std::ceil(lo - 0.5)),
-                                                          static_cast<int>(std::ceil(hi - 0.5)))};
-}
-
 std::vector<Ipp8u> bufferFor(IppiRect dstRoi, int channels, int interpolation) {
   int size = 0;
   EXPECT_EQ(ippiResizeSqrPixelGetBufSize({dstRoi.width, dstRoi.height}, channels, interpolation, &size),
@@ -123,23 +69,7 @@ TEST(SignalResize, MatchesAPlainSeparableResampler) {
                    std::to_string(t.xShift) + " " + std::to_string(t.yShift));
       Image src(29, 21, channels, 20);
       Image dst(61, 43, channels, 21), expected = dst;
-      const auto [x0, x1] = writtenPixels(t.xFactor, t.xShift, srcRoi.x, srcRoi.x + srcRoi.width, dstRoi.x,
-                                          dstRoi.x + dstRoi.width);
-      const auto [y0, y1] = writtenPixels(t.yFactor, t.yShift, srcRoi.y, srcRoi.y + srcRoi.height, dstRoi.y,
-                                          dstRoi.y + dstRoi.height);
-      for (int y = y0; y < y1; ++y) {
-        const auto ys = taps(t.mode, t.yFactor, (y + 0.5 - t.yShift) / t.yFactor, srcRoi.y, srcRoi.y + srcRoi.height);
-        for (int x = x0; x < x1; ++x) {
-          const auto xs =
-              taps(t.mode, t.xFactor, (x + 0.5 - t.xShift) / t.xFactor, srcRoi.x, srcRoi.x + srcRoi.width);
-          for (int c = 0; c < channels; ++c) {
-            double v = 0;
-            for (const auto& [sy, wy] : ys)
-              for (const auto& [sx, wx] : xs) v += wy * wx * src(sx, sy, c);
-            expected(x, y, c) = static_cast<Ipp8u>(std::clamp(std::nearbyint(v), 0.0, 255.0));
-          }
-        }
-      }
+      signal_reference::resize(src, srcRoi, expected, dstRoi, t.mode, t.xFactor, t.yFactor, t.xShift, t.yShift);
       std::vector<Ipp8u> buffer = bufferFor(dstRoi, channels, t.mode);
       ASSERT_EQ(resizeFor(channels)(src.bytes.data(), {src.width, src.height}, src.step,
                                     {srcRoi.x, srcRoi.y, srcRoi.width, srcRoi.height}, dst.bytes.data(), dst.step,

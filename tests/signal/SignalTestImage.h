@@ -1,9 +1,7 @@
 #pragma once
-// Images for the signal library's tests: random pixels in a buffer whose rows are
-// padded, so that a routine given a region inside it can be checked for writing
-// anywhere else.
-#include <gtest/gtest.h>
-
+// Images for the signal library's tests and benchmark: random pixels in a buffer
+// whose rows are padded, so that a routine given a region inside it can be
+// checked for writing anywhere else.
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -40,20 +38,5 @@ struct Region {
   IppiSize size() const { return {width, height}; }
   bool contains(int px, int py) const { return px >= x && px < x + width && py >= y && py < y + height; }
 };
-
-// Equal bytes everywhere, the padding included, within a tolerance; names the
-// first difference.
-inline ::testing::AssertionResult sameImage(const Image& actual, const Image& expected, int tolerance = 0) {
-  for (size_t i = 0; i < actual.bytes.size(); ++i) {
-    const int difference = std::abs(actual.bytes[i] - expected.bytes[i]);
-    if (difference > tolerance) {
-      const auto y = static_cast<int>(i) / actual.step, offset = static_cast<int>(i) % actual.step;
-      return ::testing::AssertionFailure()
-             << "pixel (" << offset / actual.channels << ", " << y << ") channel " << offset % actual.channels
-             << ": " << int{actual.bytes[i]} << " instead of " << int{expected.bytes[i]};
-    }
-  }
-  return ::testing::AssertionSuccess();
-}
 
 }  // namespace signal_test
