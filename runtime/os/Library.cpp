@@ -68,8 +68,8 @@ HMODULE LoadLibraryA(const char* FileName) {
   const std::string name = LibraryFileName(FileName);
   const std::string path = name.find('/') == std::string::npos ? SearchFolders(name) : name;
   void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  const char* why = handle ? nullptr : dlerror();
   if (!handle && !(ErrorMode.load(std::memory_order_relaxed) & (SEM_NOOPENFILEERRORBOX | SEM_FAILCRITICALERRORS))) {
-    const char* why = dlerror();
     const std::string message = "LoadLibrary " + path + ": " + (why ? why : "cannot load");
     OutputDebugStringA(message.c_str());
   }

@@ -7,7 +7,11 @@ namespace platform {
 
 namespace {
 
-THostPaths Paths;
+// Module start-up runs before the library's static initialisers: built on first use.
+THostPaths& Paths() {
+  static THostPaths paths;
+  return paths;
+}
 bool PathsKnown = false;
 
 String ExecutableFolder() {
@@ -29,15 +33,16 @@ String ReadHostPath(const String& ValueName) {
 }
 
 const THostPaths& RecomputeHostPaths() {
-  Paths.ExeFolder = ExecutableFolder();
-  Paths.EngineFolder = vcl::ExtractFilePath(ReadHostPath("Tanager engine"));
+  THostPaths& paths = Paths();
+  paths.ExeFolder = ExecutableFolder();
+  paths.EngineFolder = vcl::ExtractFilePath(ReadHostPath("Tanager engine"));
   const String shared = Folder(ReadHostPath("Shared DLLs"));
-  Paths.SharedDllFolder = shared.empty() ? Paths.EngineFolder : shared;
+  paths.SharedDllFolder = shared.empty() ? paths.EngineFolder : shared;
   PathsKnown = true;
-  return Paths;
+  return paths;
 }
 
-const THostPaths& HostPaths() { return PathsKnown ? Paths : RecomputeHostPaths(); }
+const THostPaths& HostPaths() { return PathsKnown ? Paths() : RecomputeHostPaths(); }
 
 HMODULE LoadSharedLibrary(const String& Name, bool StripPath) {
   const THostPaths& paths = HostPaths();
