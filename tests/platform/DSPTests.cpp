@@ -116,7 +116,7 @@ TEST_F(SignalLibrary, DenormalsFlushAfterLoading) {
   ASSERT_TRUE(CPUFeatures().SSE);
   SetMXCSR(0x1F80);  // the system's default: no flushing
 #if defined(__i386__)
-  SetX87ControlWord(0x037F);
+  SetX87ControlWord(0x0A7F);  // 53-bit precision, rounding up
 #endif
   volatile float tiny = 1e-20f;  // its square, 1e-40, is a denormal
   volatile float denormal = std::numeric_limits<float>::denorm_min() * 1000.0f;
@@ -130,7 +130,9 @@ TEST_F(SignalLibrary, DenormalsFlushAfterLoading) {
     EXPECT_EQ(MultiplySSE(denormal, 1.0f), 0.0f) << "a denormal operand counts as zero";
   }
 #if defined(__i386__)
-  EXPECT_EQ(GetX87ControlWord(), X87ControlWord);
+  // Bit 6 is reserved; processors read it back as set.
+  EXPECT_EQ(GetX87ControlWord() & ~0x40u, X87ControlWord & ~0x40u);
+  SetX87ControlWord(0x037F);
 #endif
   SetMXCSR(0x1F80);
 }
