@@ -12,7 +12,9 @@
 //   "Gone"=-                                    removes a value read earlier
 //   [-HKEY_CURRENT_USER\Software\Old]            removes a key and its subkeys
 //
-// Files are applied one after the other; a later file's values replace earlier ones.
+// Quoted texts take the escapes \\ \" \n \r \t. A file is UTF-8 (with or without its mark)
+// or UTF-16LE with its mark, as the system's registry editor writes it. Files are applied
+// one after the other; a later file's values replace earlier ones.
 #include <cstdint>
 #include <map>
 #include <optional>
