@@ -17,6 +17,10 @@ if(TERNION_SAN_FLAGS)
   add_compile_options(${TERNION_SAN_FLAGS})
   add_link_options(${TERNION_SAN_FLAGS})
 endif()
+# The fuzzers are guided by the coverage of the code they feed, not only their own.
+if(TERNION_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # Hidden by default: the plug-in exports exactly one symbol.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
