@@ -1,5 +1,6 @@
 #include "plugin/Modules.h"
 
+#include "graphics/DIBmp.h"
 #include "plugin/VclKestrelPlug.h"
 #include "vcl/Forms.h"
 
@@ -15,6 +16,7 @@ struct TModule {
 // Later modules depend on earlier ones; ends run in reverse.
 const TModule ModuleTable[] = {
     {vcl::StartApplication, vcl::EndApplication},
+    {graphics::StartDIBmp, graphics::EndDIBmp},
     {StartPlugWrapper, EndPlugWrapper},
 };
 
