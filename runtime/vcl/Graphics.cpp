@@ -51,14 +51,19 @@ struct TClipboardFormat {
   TGraphicClass Class;
 };
 
+// Plain pointers, made on first use and freed when the last class leaves: modules
+// unregister at library unload, which may come after static destruction.
+std::vector<TFileFormat>* FileFormatList = nullptr;
+std::vector<TClipboardFormat>* ClipboardFormatList = nullptr;
+
 std::vector<TFileFormat>& FileFormats() {
-  static std::vector<TFileFormat> formats;
-  return formats;
+  if (!FileFormatList) FileFormatList = new std::vector<TFileFormat>;
+  return *FileFormatList;
 }
 
 std::vector<TClipboardFormat>& ClipboardFormats() {
-  static std::vector<TClipboardFormat> formats;
-  return formats;
+  if (!ClipboardFormatList) ClipboardFormatList = new std::vector<TClipboardFormat>;
+  return *ClipboardFormatList;
 }
 
 String Upper(String Text) {
@@ -150,6 +155,12 @@ void TPicture::RegisterClipboardFormat(uint32_t Format, TGraphicClass Class) {
 void TPicture::UnregisterGraphicClass(TGraphicClass Class) {
   std::erase_if(FileFormats(), [&](const TFileFormat& f) { return f.Class == Class; });
   std::erase_if(ClipboardFormats(), [&](const TClipboardFormat& f) { return f.Class == Class; });
+  if (FileFormatList->empty() && ClipboardFormatList->empty()) {
+    delete FileFormatList;
+    delete ClipboardFormatList;
+    FileFormatList = nullptr;
+    ClipboardFormatList = nullptr;
+  }
 }
 
 bool TPicture::SupportsClipboardFormat(uint32_t Format) { return ClipboardFormatClass(Format) != nullptr; }
