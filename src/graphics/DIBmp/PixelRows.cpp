@@ -22,7 +22,10 @@ __m128i Load16(const uint16_t* P) { return _mm_load_si128(reinterpret_cast<const
 template <typename TVector, typename TScalar>
 void ForPattern(uint8_t* D, int32_t Bytes, TVector Vector, TScalar Scalar) {
   int32_t i = 0;
-  for (int32_t k = 0; i + 16 <= Bytes; i += 16, k = (k + 16) % kPatternBytes) Vector(D + i, k);
+  for (int32_t k = 0; i + 16 <= Bytes; i += 16) {
+    Vector(D + i, k);
+    k = k == kPatternBytes - 16 ? 0 : k + 16;
+  }
   for (; i < Bytes; ++i) Scalar(D[i], i % kPatternBytes);
 }
 

@@ -43,17 +43,16 @@ void TDIB::LoadTGA(vcl::TStream* Stream) {
   }
   if (!ValidBitCount(bitCount) || bitCount < 8) RaiseInvalid();
   const int32_t bytesPerPixel = bitCount / 8;
+  // The pixels follow the image identifier and the colour map, if any; they must be there
+  // before room is made for them.
+  const int64_t mapBytes = h.ColorMapType ? int64_t{h.ColorMapLength} * ((h.ColorMapEntryBits + 7) / 8) : 0;
+  const int64_t skip = h.IdLength + mapBytes;
+  const bool decoded = h.ImageType == 2;
+  if (decoded && skip + int64_t{h.Width} * h.Height * bytesPerPixel > Stream->Remaining()) RaiseInvalid();
   TDIBSharedImage* image = BuildImage([&](TDIBSharedImage& i) {
     i.NewImage(h.Width, h.Height, bitCount, Format555(), DefaultColors(bitCount), 256, false);
-    if (h.ImageType != 2) {
-      return;  // other types stay undecoded (a GDI image starts cleared)
-    }
-    // The pixels follow the image identifier and the colour map, if any.
-    const int64_t mapBytes = h.ColorMapType ? int64_t{h.ColorMapLength} * ((h.ColorMapEntryBits + 7) / 8) : 0;
-    const int64_t skip = h.IdLength + mapBytes;
-    if (skip > Stream->Remaining()) RaiseInvalid();
+    if (!decoded) return;  // other types stay undecoded (a GDI image starts cleared)
     Stream->Seek(skip, vcl::TSeekOrigin::soCurrent);
-    if (int64_t{h.Width} * h.Height * bytesPerPixel > Stream->Remaining()) RaiseInvalid();
     const bool topDown = (h.Descriptor & 0x20) != 0;
     for (int32_t r = 0; r < i.Height; ++r) {
       const int32_t y = topDown ? r : i.Height - 1 - r;
