@@ -96,7 +96,7 @@ void ReadColors(vcl::TStream* Stream, const THeader& H, os::RGBQUAD (&Colors)[25
   const uint32_t kept = std::min<uint32_t>(count, 256);
   std::vector<uint8_t> table(static_cast<size_t>(kept * entry));
   ReadExactly(Stream, table.data(), static_cast<int64_t>(table.size()));
-  for (uint32_t i = 0; i < kept; ++i) std::memcpy(&Colors[i], &table[i * entry], 3);
+  for (uint32_t i = 0; i < kept; ++i) std::memcpy(&Colors[i], &table[i * static_cast<size_t>(entry)], 3);
   const int64_t skipped = (int64_t{count} - kept) * entry;
   if (skipped > Stream->Remaining()) RaiseInvalid();
   Stream->Seek(skipped, vcl::TSeekOrigin::soCurrent);

@@ -25,7 +25,7 @@ void ForRows(TDIB& D, const TRect& R, TRow Row) {
 ipp::IppiSize SizeOf(const TRect& R) { return {R.Width(), R.Height()}; }
 
 void ColorBytes(uint32_t Color, int32_t Channels, ipp::Ipp8u* Out, int32_t Alpha) {
-  for (int32_t c = 0; c < Channels; ++c) Out[c] = static_cast<ipp::Ipp8u>((((Color >> (8 * c)) & 0xFF) * Alpha) >> 8);
+  for (int32_t c = 0; c < Channels; ++c) Out[c] = static_cast<ipp::Ipp8u>((((Color >> (8 * c)) & 0xFF) * static_cast<uint32_t>(Alpha)) >> 8);
 }
 
 }  // namespace
@@ -232,13 +232,13 @@ void BoxFilterPlain(uint8_t* Roi, int32_t Step, int32_t Width, int32_t Height, i
   uint8_t* origin = Roi - static_cast<ptrdiff_t>(Anchor.Y) * Step - static_cast<ptrdiff_t>(Anchor.X) * Channels;
   std::vector<uint8_t> copy(static_cast<size_t>(readW) * static_cast<size_t>(readH) * static_cast<size_t>(Channels));
   const auto rowBytes = static_cast<size_t>(readW) * static_cast<size_t>(Channels);
-  for (int32_t y = 0; y < readH; ++y) std::memcpy(copy.data() + y * rowBytes, origin + static_cast<ptrdiff_t>(y) * Step, rowBytes);
+  for (int32_t y = 0; y < readH; ++y) std::memcpy(copy.data() + static_cast<size_t>(y) * rowBytes, origin + static_cast<ptrdiff_t>(y) * Step, rowBytes);
   const int32_t n = Mask.X * Mask.Y;
   std::vector<int32_t> columns(rowBytes);  // column sums over the mask height
   for (int32_t y = 0; y < Height; ++y) {
     std::fill(columns.begin(), columns.end(), 0);
     for (int32_t k = 0; k < Mask.Y; ++k)
-      for (size_t i = 0; i < rowBytes; ++i) columns[i] += copy[(y + k) * rowBytes + i];
+      for (size_t i = 0; i < rowBytes; ++i) columns[i] += copy[static_cast<size_t>(y + k) * rowBytes + i];
     uint8_t* out = Roi + static_cast<ptrdiff_t>(y) * Step;
     for (int32_t x = 0; x < Width; ++x) {
       for (int32_t c = 0; c < Channels; ++c) {
