@@ -4,7 +4,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   if (Size >= 24) {  // the header chunk's width and height
     const auto word = [&](size_t at) {
-      return static_cast<int64_t>(Data[at]) << 24 | Data[at + 1] << 16 | Data[at + 2] << 8 | Data[at + 3];
+      return int64_t{Data[at]} << 24 | int64_t{Data[at + 1]} << 16 | int64_t{Data[at + 2]} << 8 | Data[at + 3];
     };
     if (word(16) * word(20) > fuzzimage::kMaxPixels) return 0;
   }
