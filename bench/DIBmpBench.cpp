@@ -35,7 +35,7 @@ struct TPair {
 
 void Pixels(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * int64_t{Side} * Side);
-  State.counters["ns/MP"] =
+  State.counters["time_per_MP"] =
       benchmark::Counter(static_cast<double>(int64_t{Side} * Side) / 1e6, benchmark::Counter::kIsIterationInvariantRate |
                                                                               benchmark::Counter::kInvert);
 }

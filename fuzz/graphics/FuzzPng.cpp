@@ -6,7 +6,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const auto word = [&](size_t at) {
       return int64_t{Data[at]} << 24 | int64_t{Data[at + 1]} << 16 | int64_t{Data[at + 2]} << 8 | Data[at + 3];
     };
-    if (word(16) * word(20) > fuzzimage::kMaxPixels) return 0;
+    const int64_t width = word(16), height = word(20);
+    if (width > fuzzimage::kMaxPixels || height > fuzzimage::kMaxPixels || width * height > fuzzimage::kMaxPixels)
+      return 0;
   }
   fuzzimage::Read(Data, Size, [](graphics::TDIB& D, vcl::TStream& S) { D.LoadPNG(&S); });
   return 0;
