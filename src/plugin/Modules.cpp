@@ -1,5 +1,6 @@
 #include "plugin/Modules.h"
 
+#include "graphics/DIBmp.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
 #include "vcl/Forms.h"
@@ -17,6 +18,7 @@ struct TModule {
 const TModule ModuleTable[] = {
     {platform::StartSignalLibrary, platform::UnloadSignalLibrary},
     {vcl::StartApplication, vcl::EndApplication},
+    {graphics::StartDIBmp, graphics::EndDIBmp},
     {StartPlugWrapper, EndPlugWrapper},
 };
 

@@ -1,0 +1,249 @@
+// Blits and blends between surfaces and onto foreign device contexts.
+#include <algorithm>
+#include <cstring>
+
+#include "graphics/DIBmp.h"
+#include "graphics/DIBmp/Internal.h"
+#include "graphics/DIBmp/PixelRows.h"
+#include "os/Gdi.h"
+#include "platform/DSP_IPP.h"
+
+namespace graphics {
+
+using namespace detail;
+
+bool TDIB::ClipBlit(TDIB* Target, int32_t& X, int32_t& Y, TRect& Src) {
+  // The source rectangle stays inside the source surface: reading outside it would be a fault.
+  const TRect own = ImageRect();
+  if (Src.Left < own.Left) X += own.Left - Src.Left, Src.Left = own.Left;
+  if (Src.Top < own.Top) Y += own.Top - Src.Top, Src.Top = own.Top;
+  Src.Right = std::min(Src.Right, own.Right);
+  Src.Bottom = std::min(Src.Bottom, own.Bottom);
+  // Then the target's clip rectangle.
+  const TRect& c = Target->ClipRect;
+  if (X < c.Left) Src.Left += c.Left - X, X = c.Left;
+  if (Y < c.Top) Src.Top += c.Top - Y, Y = c.Top;
+  if (X + Src.Width() > c.Right) Src.Right = Src.Left + (c.Right - X);
+  if (Y + Src.Height() > c.Bottom) Src.Bottom = Src.Top + (c.Bottom - Y);
+  return !Src.IsEmpty();
+}
+
+namespace {
+
+struct TRows {
+  const uint8_t* Src;
+  int32_t SrcStep;
+  uint8_t* Dst;
+  int32_t DstStep;
+  int32_t Width;
+  int32_t Height;
+
+  // Rows in the order that keeps an overlapping copy within one image right.
+  template <typename TRow>
+  void ForEach(TRow Row) const {
+    const bool upward = Dst > Src;
+    for (int32_t i = 0; i < Height; ++i) {
+      const int32_t y = upward ? Height - 1 - i : i;
+      Row(Dst + static_cast<ptrdiff_t>(y) * DstStep, Src + static_cast<ptrdiff_t>(y) * SrcStep);
+    }
+  }
+  ipp::IppiSize Size() const { return {Width, Height}; }
+};
+
+void CopyRows(const TRows& R, int32_t Bytes, platform::ippiCopy_8u_C4R_fn Routine, bool SameImage) {
+  if (Routine && !SameImage) {
+    Routine(R.Src, R.SrcStep, R.Dst, R.DstStep, R.Size());
+    return;
+  }
+  R.ForEach([&](uint8_t* d, const uint8_t* s) { std::memmove(d, s, static_cast<size_t>(Bytes)); });
+}
+
+void Copy24To32(const TRows& R) {
+  if (platform::ippiCopy_8u_C3AC4R) {
+    platform::ippiCopy_8u_C3AC4R(R.Src, R.SrcStep, R.Dst, R.DstStep, R.Size());
+  } else {
+    R.ForEach([&](uint8_t* d, const uint8_t* s) {
+      for (int32_t x = 0; x < R.Width; ++x) std::memcpy(d + 4 * x, s + 3 * x, 3);
+    });
+  }
+  const rows::TPattern opaque = rows::MakePattern(0xFF000000u, 4);
+  R.ForEach([&](uint8_t* d, const uint8_t*) { rows::Or(d, R.Width * 4, opaque); });
+}
+
+void Copy32To24(const TRows& R) {
+  if (platform::ippiCopy_8u_AC4C3R) {
+    platform::ippiCopy_8u_AC4C3R(R.Src, R.SrcStep, R.Dst, R.DstStep, R.Size());
+    return;
+  }
+  R.ForEach([&](uint8_t* d, const uint8_t* s) {
+    for (int32_t x = 0; x < R.Width; ++x) std::memcpy(d + 3 * x, s + 4 * x, 3);
+  });
+}
+
+TRows RowsOf(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y) {
+  return {Source->PixelPtr(Src.Left, Src.Top), Source->WidthBytes, Target->PixelPtr(X, Y), Target->WidthBytes,
+          Src.Width(), Src.Height()};
+}
+
+}  // namespace
+
+void TDIB::CopyTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect) {
+  Decode();
+  TRect src = SrcRect;
+  if (!ClipBlit(Target, X, Y, src)) return;
+  Target->BeginWrite();
+  const bool sameImage = Target->Image == Image;
+  const int32_t from = BitCount, to = Target->BitCount;
+  const TRows rows = RowsOf(this, src, Target, X, Y);
+  if (from == 32 && to == 32) {
+    CopyRows(rows, rows.Width * 4, platform::ippiCopy_8u_C4R, sameImage);
+  } else if (from == 24 && to == 24) {
+    CopyRows(rows, rows.Width * 3, platform::ippiCopy_8u_C3R, sameImage);
+  } else if (from == 24 && to == 32) {
+    Copy24To32(rows);
+  } else if (from == 32 && to == 24) {
+    Copy32To24(rows);
+  } else if (from == to && from >= 8) {
+    CopyRows(rows, rows.Width * BytesPerPixel, nullptr, sameImage);
+  } else if (from == to) {
+    // Whole bytes of sub-byte pixels: the bytes that hold the rectangle's pixels.
+    const int32_t firstBit = (src.Left + OriginX) * from, targetBit = (X + Target->OriginX) * from;
+    const int32_t bytes = (src.Width() * from + 7) / 8;
+    const TRows whole{Image->Bits + static_cast<ptrdiff_t>(src.Top + OriginY) * WidthBytes + firstBit / 8, WidthBytes,
+                      Target->Image->Bits + static_cast<ptrdiff_t>(Y + Target->OriginY) * Target->WidthBytes +
+                          targetBit / 8,
+                      Target->WidthBytes, src.Width(), src.Height()};
+    const int32_t fit = std::min(bytes, std::min(WidthBytes - firstBit / 8, Target->WidthBytes - targetBit / 8));
+    CopyRows(whole, fit, nullptr, sameImage);
+  } else {
+    // Other depths go through a device context, which converts the pixels.
+    TDIB converted;
+    converted.PixelFormat = *Target->ImageFormat;
+    converted.SetImage(BuildImage([&](TDIBSharedImage& image) {
+      image.NewImage(src.Width(), src.Height(), to, *Target->ImageFormat, Target->Image->ColorTable,
+                     Target->Image->PaletteCount, false);
+    }));
+    os::SetDIBitsToDevice(converted.GetDC(), 0, 0, static_cast<uint32_t>(src.Width()),
+                          static_cast<uint32_t>(src.Height()), src.Left + OriginX, src.Top + OriginY, 0,
+                          static_cast<uint32_t>(Height), Image->Bits, BitmapInfo, os::DIB_RGB_COLORS);
+    // Colour without alpha becomes opaque on 32 bits, as from 24 bits.
+    if (to == 32) converted.SetOpaque(converted.ImageRect());
+    converted.CopyTo(Target, X, Y, converted.ImageRect());
+  }
+}
+
+void TDIB::AlphaDrawTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Alpha) {
+  if (Alpha == 0 || BitCount != 32 || Target->BitCount != 32) return;
+  Decode();
+  TRect src = SrcRect;
+  if (!ClipBlit(Target, X, Y, src)) return;
+  Target->BeginWrite();
+  const TRows rows = RowsOf(this, src, Target, X, Y);
+  if (Alpha > 0) {
+    rows.ForEach([&](uint8_t* d, const uint8_t* s) { rows::AlphaOver(d, s, rows.Width, Alpha); });
+  } else {
+    rows.ForEach([&](uint8_t* d, const uint8_t* s) { rows::CrossFade(d, s, rows.Width * 4, -Alpha); });
+  }
+}
+
+void TDIB::BlendTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect, int32_t Alpha) {
+  const int32_t alpha = std::min(Alpha, 255);
+  if (alpha <= 0) return;
+  Decode();
+  TRect src = SrcRect;
+  if (!ClipBlit(Target, X, Y, src)) return;
+  Target->BeginWrite();
+  const TRows rows = RowsOf(this, src, Target, X, Y);
+  const auto a = static_cast<ipp::Ipp8u>(alpha);
+  if (BitCount == Target->BitCount && (BitCount == 32 || BitCount == 24)) {
+    const auto routine = BitCount == 32 ? platform::ippiAlphaCompC_8u_C4R : platform::ippiAlphaCompC_8u_C3R;
+    if (routine && Target->Image != Image) {
+      routine(rows.Src, rows.SrcStep, a, rows.Dst, rows.DstStep, 255, rows.Dst, rows.DstStep, rows.Size(),
+              ipp::ippAlphaOver);
+    } else {
+      rows.ForEach([&](uint8_t* d, const uint8_t* s) { rows::ConstantBlend(d, s, rows.Width * BytesPerPixel, alpha); });
+    }
+    return;
+  }
+  src.Offset(OriginX, OriginY);
+  SystemAlphaBlend(this, src, Target, X + Target->OriginX, Y + Target->OriginY, a, BitCount == 32);
+}
+
+namespace {
+
+// A device context showing the pixels of Region (image coordinates) of a surface: the
+// image's own for GDI images, else a GDI copy that is written back when asked.
+class TGdiView {
+ public:
+  TGdiView(TDIB* Surface, const TRect& Region, bool WriteBack)
+      : FSurface(Surface), FRegion(Region), FWriteBack(WriteBack) {
+    if (!Surface->Image->MemoryImage) return;
+    FCopy = new TDIB(Region.Width(), Region.Height(), Surface->BitCount, false);
+    TRect whole = Region;
+    whole.Offset(-Surface->OriginX, -Surface->OriginY);
+    Surface->CopyTo(FCopy, 0, 0, whole);
+  }
+  ~TGdiView() {
+    if (!FCopy) return;
+    if (FWriteBack) {
+      const TRect saved = FSurface->ClipRect;
+      FSurface->ResetClipRect();
+      FCopy->CopyTo(FSurface, FRegion.Left - FSurface->OriginX, FRegion.Top - FSurface->OriginY, FCopy->ImageRect());
+      FSurface->ClipRect = saved;
+    }
+    delete FCopy;
+  }
+  TGdiView(const TGdiView&) = delete;
+  TGdiView& operator=(const TGdiView&) = delete;
+
+  os::HDC DC() const { return FCopy ? FCopy->GetDC() : FSurface->GetDC(); }
+  // Where image pixel (X, Y) of the region appears in DC.
+  int32_t MapX(int32_t X) const { return FCopy ? X - FRegion.Left : X; }
+  int32_t MapY(int32_t Y) const { return FCopy ? Y - FRegion.Top : Y; }
+
+ private:
+  TDIB* FSurface;
+  TRect FRegion;
+  bool FWriteBack;
+  TDIB* FCopy = nullptr;
+};
+
+}  // namespace
+
+void SystemAlphaBlend(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y, uint8_t Alpha,
+                      bool PerPixel) {
+  if (Source->BitCount < 16 || Target->BitCount < 16) return;
+  const TRect dst{X, Y, X + Src.Width(), Y + Src.Height()};
+  TGdiView from(Source, Src, false);
+  TGdiView to(Target, dst, true);
+  const os::BLENDFUNCTION blend{os::AC_SRC_OVER, 0, Alpha, static_cast<uint8_t>(PerPixel ? os::AC_SRC_ALPHA : 0)};
+  os::AlphaBlend(to.DC(), to.MapX(X), to.MapY(Y), Src.Width(), Src.Height(), from.DC(), from.MapX(Src.Left),
+                 from.MapY(Src.Top), Src.Width(), Src.Height(), blend);
+}
+
+void TDIB::DrawTo(os::HDC DC, int32_t X, int32_t Y, const TRect& SrcRect) {
+  Decode();
+  TRect src = vcl::Intersect(SrcRect, ImageRect());
+  if (src.IsEmpty()) return;
+  X += src.Left - SrcRect.Left;
+  Y += src.Top - SrcRect.Top;
+  src.Offset(OriginX, OriginY);
+  const auto w = static_cast<uint32_t>(src.Width()), h = static_cast<uint32_t>(src.Height());
+  if (!Image->MemoryImage) {
+    os::BitBlt(DC, X, Y, src.Width(), src.Height(), Image->DC, src.Left, src.Top, os::SRCCOPY);
+  } else if (WidthBytes == RowBytes(Width, BitCount)) {
+    os::SetDIBitsToDevice(DC, X, Y, w, h, src.Left, src.Top, 0, static_cast<uint32_t>(Height), Image->Bits, BitmapInfo,
+                          os::DIB_RGB_COLORS);
+  } else {
+    // Rows of an external surface with a stride of its own go one by one.
+    std::vector<uint8_t> info(static_cast<size_t>(Image->BitmapInfoSize));
+    std::memcpy(info.data(), BitmapInfo, info.size());
+    auto* one = reinterpret_cast<os::BITMAPINFO*>(info.data());
+    one->bmiHeader.biHeight = -1;
+    for (int32_t y = 0; y < src.Height(); ++y)
+      os::SetDIBitsToDevice(DC, X, Y + y, w, 1, src.Left, 0, 0, 1,
+                            Image->Bits + static_cast<ptrdiff_t>(src.Top + y) * WidthBytes, one, os::DIB_RGB_COLORS);
+  }
+}
+
+}  // namespace graphics
