@@ -68,13 +68,15 @@ bool SetStateFlag(std::vector<uint8_t>& State, size_t Offset, bool On) {
 }
 
 std::string DescribeStateFlags(const std::vector<uint8_t>& State) {
-  if (State.size() < TSynthState::Size) return "a state of " + std::to_string(State.size()) + " bytes";
+  // Built by appending: GCC 12 warns falsely on sums that start with a literal.
+  std::string text;
+  if (State.size() < TSynthState::Size) return text.append("a state of ").append(std::to_string(State.size())).append(" bytes");
   int32_t version;
   std::memcpy(&version, State.data() + TSynthState::VersionOffset, sizeof version);
-  std::string text = "version " + std::to_string(version) + ", inverted:";
+  text.append("version ").append(std::to_string(version)).append(", inverted:");
   bool any = false;
   for (size_t o = 0; o < 3; ++o)
-    if (State[TSynthState::InvertOffset + o]) text += " " + std::to_string(o + 1), any = true;
+    if (State[TSynthState::InvertOffset + o]) text.append(" ").append(std::to_string(o + 1)), any = true;
   if (!any) text += " none";
   text += State[TSynthState::AMOffset] ? ", AM on" : ", AM off";
   return text;

@@ -25,6 +25,13 @@ std::string_view Trim(std::string_view Text) {
   return Text;
 }
 
+// "\"TEXT\": WHY", built by appending (GCC 12 warns falsely on a quote + string sum).
+std::string Complaint(std::string_view Text, std::string_view Why) {
+  std::string out = "\"";
+  out.append(Text).append("\": ").append(Why);
+  return out;
+}
+
 bool ParseTime(std::string_view Text, double& Seconds) {
   return ParseNumber(Trim(Text), Seconds) && std::isfinite(Seconds) && Seconds >= 0;
 }
@@ -77,7 +84,7 @@ bool ParseNote(std::string_view Text, TNote& Note, std::string& Error) {
     Error = "velocity is 1..127";
   }
   if (!Error.empty()) {
-    Error = "\"" + std::string(Text) + "\": " + Error;
+    Error = Complaint(Text, Error);
     return false;
   }
   Note = note;
@@ -88,7 +95,7 @@ bool ParseSetting(std::string_view Text, std::string& Name, int32_t& Value, std:
   const size_t equals = Text.rfind('=');
   const std::string_view name = equals == std::string_view::npos ? std::string_view() : Trim(Text.substr(0, equals));
   if (name.empty() || !ParseNumber(Trim(Text.substr(equals + 1)), Value)) {
-    Error = "\"" + std::string(Text) + "\": a setting is NAME=INTEGER";
+    Error = Complaint(Text, "a setting is NAME=INTEGER");
     return false;
   }
   Name = name;
@@ -99,7 +106,7 @@ bool ParseAutomation(std::string_view Text, TAutomation& Automation, std::string
   const size_t colon = Text.find(':');
   TAutomation automation;
   if (colon == std::string_view::npos || !ParseTime(Text.substr(0, colon), automation.Time)) {
-    Error = "\"" + std::string(Text) + "\": an automation is SECONDS:NAME=INTEGER";
+    Error = Complaint(Text, "an automation is SECONDS:NAME=INTEGER");
     return false;
   }
   if (!ParseSetting(Text.substr(colon + 1), automation.Name, automation.Value, Error)) return false;

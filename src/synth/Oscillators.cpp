@@ -4,6 +4,13 @@ namespace synth {
 
 namespace {
 
+constexpr uint32_t SupersampleShift = 22;
+// The copies of a sample are summed in copy order; eight neighbouring samples are
+// summed side by side, so no sum waits for the one before it.
+constexpr int32_t SupersampleRun = 8;
+
+// ---- plain kernels ----
+
 template <TKernelMode Mode>
 uint32_t Kernel(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment, uint32_t Phase) {
   for (int32_t i = 0; i < Length; ++i) {
@@ -21,45 +28,76 @@ uint32_t Kernel(const float* Wave, float* Out, int32_t Length, float Gain, uint3
   return Phase;
 }
 
-// Count oscillators in one loop; the accumulator stays in a register, so the block
-// is stored once instead of loaded and stored once per oscillator.
-template <int32_t Count, bool Modulates, bool Mono>
-void Fused(const TOscPass* Passes, float* Out, int32_t Length) {
-  const float* wave[Count];
-  float gain[Count];
-  uint32_t increment[Count];
-  uint32_t phase[Count];
-  for (int32_t k = 0; k < Count; ++k) {
-    wave[k] = Passes[k].Wave;
-    gain[k] = Passes[k].Gain;
-    increment[k] = Passes[k].Increment;
-    phase[k] = *Passes[k].Phase;
-  }
-  for (int32_t i = 0; i < Length; ++i) {
-    float out = gain[0] * wave[0][phase[0] >> WaveIndexShift];
-    for (int32_t k = 1; k < Count; ++k) {
-      const float w = wave[k][phase[k] >> WaveIndexShift];
-      if (Modulates && k == Count - 1) {
-        out = out - gain[k] * w * out;
-      } else {
-        out = out + gain[k] * w;
-      }
-    }
-    for (int32_t k = 0; k < Count; ++k) phase[k] += increment[k];
-    Out[i * FrameStride] = out;
-    if constexpr (Mono) Out[i * FrameStride + 1] = out;
-  }
-  for (int32_t k = 0; k < Count; ++k) *Passes[k].Phase = phase[k];
+struct TSupersampling {
+  uint32_t Copies;
+  uint32_t Step;  // phase distance between copies
+  float Gain;     // of each copy
+};
+
+TSupersampling SupersamplingOf(float Gain, uint32_t Increment) {
+  uint32_t n = Increment >> SupersampleShift;
+  if (n < 1) n = 1;
+  const auto step = static_cast<uint32_t>(static_cast<int32_t>(Increment) / static_cast<int32_t>(n));
+  return {n, step, Gain / static_cast<float>(n)};
 }
 
-using TFusedFn = void (*)(const TOscPass*, float*, int32_t);
+// ---- one pass over several oscillators ----
 
-// Indexed by [Mono][Modulates][Count − 1]; a modulator needs something to modulate.
+// The accumulator stays in a register: the block is stored once per channel instead
+// of loaded and stored once per oscillator.
+template <int32_t Count, bool Modulates>
+struct TScalarChannel {
+  const float* Wave[Count];
+  float Gain[Count];
+  uint32_t Increment[Count];
+  uint32_t Phase[Count];
+
+  explicit TScalarChannel(const TOscPass* Passes) {
+    for (int32_t k = 0; k < Count; ++k) {
+      Wave[k] = Passes[k].Wave;
+      Gain[k] = Passes[k].Gain;
+      Increment[k] = Passes[k].Increment;
+      Phase[k] = *Passes[k].Phase;
+    }
+  }
+  void StoreTo(const TOscPass* Passes) const {
+    for (int32_t k = 0; k < Count; ++k) *Passes[k].Phase = Phase[k];
+  }
+  float Next() {
+    float out = Gain[0] * Wave[0][Phase[0] >> WaveIndexShift];
+    for (int32_t k = 1; k < Count; ++k) {
+      const float w = Wave[k][Phase[k] >> WaveIndexShift];
+      if (Modulates && k == Count - 1) {
+        out = out - Gain[k] * w * out;
+      } else {
+        out = out + Gain[k] * w;
+      }
+    }
+    for (int32_t k = 0; k < Count; ++k) Phase[k] += Increment[k];
+    return out;
+  }
+};
+
+template <int32_t Count, bool Modulates, bool Stereo>
+void FusedScalar(const TOscPass* Left, const TOscPass* Right, float* Frames, int32_t Length) {
+  TScalarChannel<Count, Modulates> left(Left);
+  TScalarChannel<Count, Modulates> right(Stereo ? Right : Left);
+  for (int32_t i = 0; i < Length; ++i) {
+    const float l = left.Next();
+    Frames[2 * i] = l;
+    Frames[2 * i + 1] = Stereo ? right.Next() : l;
+  }
+  left.StoreTo(Left);
+  if (Stereo) right.StoreTo(Right);
+}
+
+// Indexed by [stereo][modulates][count − 1]; a modulator needs something to modulate.
+using TFusedFn = void (*)(const TOscPass*, const TOscPass*, float*, int32_t);
 const TFusedFn FusedTable[2][2][MaxFusedPasses] = {
-    {{Fused<1, false, false>, Fused<2, false, false>, Fused<3, false, false>},
-     {nullptr, Fused<2, true, false>, Fused<3, true, false>}},
-    {{Fused<1, false, true>, Fused<2, false, true>, Fused<3, false, true>},
-     {nullptr, Fused<2, true, true>, Fused<3, true, true>}},
+    {{FusedScalar<1, false, false>, FusedScalar<2, false, false>, FusedScalar<3, false, false>},
+     {nullptr, FusedScalar<2, true, false>, FusedScalar<3, true, false>}},
+    {{FusedScalar<1, false, true>, FusedScalar<2, false, true>, FusedScalar<3, false, true>},
+     {nullptr, FusedScalar<2, true, true>, FusedScalar<3, true, true>}},
 };
 
 std::atomic<uint32_t> RandomCounter{0x2545F491u};
@@ -87,19 +125,33 @@ uint32_t RunKernel(TKernelMode Mode, const float* Wave, float* Out, int32_t Leng
   return Phase;
 }
 
-void RunFused(const TOscPass* Passes, int32_t Count, bool Modulates, bool Mono, float* Out, int32_t Length) {
-  FusedTable[Mono][Modulates][Count - 1](Passes, Out, Length);
+void RunFused(const TOscPass* Left, const TOscPass* Right, int32_t Count, bool Modulates, float* Frames,
+              int32_t Length) {
+  FusedTable[Right != nullptr][Modulates][Count - 1](Left, Right, Frames, Length);
 }
 
 uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment,
                          uint32_t Phase, bool First) {
-  uint32_t n = Increment >> 22;
-  if (n < 1) n = 1;
-  const uint32_t step = static_cast<uint32_t>(static_cast<int32_t>(Increment) / static_cast<int32_t>(n));
-  const float gain = Gain / static_cast<float>(n);
-  const uint32_t final = RunKernel(First ? kmWrite : kmAdd, Wave, Out, Length, gain, Increment, Phase);
-  for (uint32_t k = 1; k < n; ++k) Kernel<kmAdd>(Wave, Out, Length, gain, Increment, Phase + k * step);
-  return final;
+  const TSupersampling s = SupersamplingOf(Gain, Increment);
+  for (int32_t i = 0; i < Length; i += SupersampleRun) {
+    const int32_t run = Length - i < SupersampleRun ? Length - i : SupersampleRun;
+    float* out = Out + i * FrameStride;
+    float sum[SupersampleRun];
+    uint32_t phase[SupersampleRun];
+    for (int32_t j = 0; j < run; ++j) {
+      phase[j] = Phase + static_cast<uint32_t>(j) * Increment;
+      const float first = s.Gain * Wave[phase[j] >> WaveIndexShift];
+      sum[j] = First ? first : out[j * FrameStride] + first;
+    }
+    for (uint32_t k = 1; k < s.Copies; ++k)
+      for (int32_t j = 0; j < run; ++j) {
+        phase[j] += s.Step;
+        sum[j] = sum[j] + s.Gain * Wave[phase[j] >> WaveIndexShift];
+      }
+    for (int32_t j = 0; j < run; ++j) out[j * FrameStride] = sum[j];
+    Phase += static_cast<uint32_t>(run) * Increment;
+  }
+  return Phase;
 }
 
 uint32_t RandomBelow(uint32_t Range) {

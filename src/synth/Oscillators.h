@@ -1,8 +1,7 @@
 #pragma once
-// Table-lookup oscillator kernels. Each runs one channel of an interleaved stereo
-// block: Out points at the channel's first sample and consecutive samples of the
-// channel are two floats apart. The table index is the phase's top 14 bits; after
-// each sample the phase advances by the increment, wrapping around.
+// Table-lookup oscillator kernels over interleaved stereo blocks. The table index is
+// the phase's top 14 bits; after each sample the phase advances by the increment,
+// wrapping around.
 #include <atomic>
 #include <cstdint>
 
@@ -17,14 +16,12 @@ enum TKernelMode : uint8_t {
   kmModulate,  // out := out − g × w × out
 };
 
-// One oscillator on one channel; returns the final phase.
+// One oscillator on one channel: Out points at the channel's first sample, and the
+// channel's samples are two floats apart. Returns the final phase.
 uint32_t RunKernel(TKernelMode Mode, const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment,
                    uint32_t Phase);
 
-// Several oscillators on one channel in one pass: the first writes, the others add,
-// the last modulates when Modulates is set. The same arithmetic, in the same order,
-// as running the kernels one after another. With Mono the result also goes to the
-// sample after each (the right channel of the same frame).
+// One oscillator on one channel.
 struct TOscPass {
   const float* Wave;
   float Gain;
@@ -32,12 +29,18 @@ struct TOscPass {
   uint32_t* Phase;  // advanced in place
 };
 constexpr int32_t MaxFusedPasses = 3;
-void RunFused(const TOscPass* Passes, int32_t Count, bool Modulates, bool Mono, float* Out, int32_t Length);
 
-// The supersampled rendering of one oscillator on one channel: n = Increment >> 22
-// (at least 1) copies spread evenly over one sample's phase advance, each with
-// Gain / n. The first copy writes when First is set; the others add. Returns the
-// first copy's final phase.
+// Count oscillators on both channels of Frames in one pass: per channel the first
+// writes, the others add, and the last modulates when Modulates is set, with the
+// arithmetic and order of the kernels run one after another. Right may be null: the
+// left result then goes to both channels.
+void RunFused(const TOscPass* Left, const TOscPass* Right, int32_t Count, bool Modulates, float* Frames,
+              int32_t Length);
+
+// The supersampled rendering of one oscillator on one channel (Out as for RunKernel):
+// n = Increment >> 22 (at least 1) copies spread evenly over one sample's phase
+// advance, each with Gain / n, summed in copy order onto the channel (written when
+// First is set). Returns the first copy's final phase.
 uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment,
                          uint32_t Phase, bool First);
 

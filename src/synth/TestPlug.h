@@ -6,6 +6,7 @@
 
 #include "graphics/QuickLists.h"
 #include "plugin/VclKestrelPlug.h"
+#include "synth/Oscillators.h"
 #include "synth/ParamTable.h"
 
 namespace synth {
@@ -34,6 +35,9 @@ struct TOscRecord {
   std::atomic<uint8_t> Noise{0};
   std::atomic<uint8_t> SupersampleCapable{0};
 };
+
+// What an oscillator does in a block.
+enum TPassKind : uint8_t { pkSilent, pkModulate, pkSupersampled, pkPlain };
 
 struct TVoicePhases {
   uint32_t Left;
@@ -87,7 +91,11 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void RecomputeStereoFlag();
   void RestoreState(kp::IStream* Stream);
   void ReapplyParams();
-  void RenderChannel(TVoiceRecord& Voice, float* Out, int32_t Length, float Pitch, bool Right, bool Mono);
+  bool PlanKinds(TPassKind (&Kinds)[NumOscs]) const;
+  void PlanPasses(TVoiceRecord& Voice, float Pitch, bool Right, TOscPass (&Passes)[NumOscs]) const;
+  void RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
+                   int32_t Length);
+  void RenderChannel(const TPassKind (&Kinds)[NumOscs], TOscPass (&Passes)[NumOscs], float* Out, int32_t Length);
 };
 
 }  // namespace synth

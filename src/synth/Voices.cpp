@@ -32,12 +32,8 @@ void CopyLeftToRight(float* Out, int32_t Length) {
   for (int32_t i = 0; i < Length; ++i) Out[i * FrameStride + 1] = Out[i * FrameStride];
 }
 
-enum TPassKind : uint8_t { pkSilent, pkModulate, pkSupersampled, pkPlain };
-
-struct TPlannedPass {
-  TPassKind Kind;
-  TOscPass Pass;
-};
+// Silent oscillators only advance.
+void AdvanceSilent(const TOscPass& Pass, int32_t Length) { *Pass.Phase += static_cast<uint32_t>(Length) * Pass.Increment; }
 
 }  // namespace
 
@@ -78,29 +74,60 @@ int32_t KP_STDCALL TTestPlug::RenderVoice(intptr_t Handle, StereoFrame* Buffer, 
   // The host may change the pitch from another thread: read it whole, once per block.
   const float pitch = std::atomic_ref<float>(voice.Params->Pitch).load(Relaxed);
   if (StereoFlag.load(Relaxed)) voice.Stereo = 1;
-  float* out = reinterpret_cast<float*>(Buffer);
-  const bool mono = voice.Stereo == 0;
-  RenderChannel(voice, out, length, pitch, false, mono);
-  if (mono) {
-    for (TVoicePhases& phases : voice.Phases) phases.Right = phases.Left;
+  const bool stereo = voice.Stereo != 0;
+  float* frames = reinterpret_cast<float*>(Buffer);
+
+  TPassKind kinds[NumOscs];
+  const bool fusable = PlanKinds(kinds);
+  TOscPass left[NumOscs], right[NumOscs];
+  PlanPasses(voice, pitch, false, left);
+  if (stereo) PlanPasses(voice, pitch, true, right);
+  if (fusable) {
+    RenderFused(kinds, left, stereo ? right : nullptr, frames, length);
   } else {
-    RenderChannel(voice, out + 1, length, pitch, true, false);
+    RenderChannel(kinds, left, frames, length);
+    if (stereo) RenderChannel(kinds, right, frames + 1, length);
+  }
+  if (!stereo) {
+    for (TVoicePhases& phases : voice.Phases) phases.Right = phases.Left;
+    if (!fusable) CopyLeftToRight(frames, length);
   }
   return 0;
 }
 
-// One channel: oscillator 1, 2, 3 in this order, so that oscillator 3, when it is the
-// AM target, multiplies the sum of the other two. Mono renders the left channel and
-// copies it to the right.
-void TTestPlug::RenderChannel(TVoiceRecord& Voice, float* Out, int32_t Length, float Pitch, bool Right, bool Mono) {
-  TPlannedPass plan[NumOscs];
+// What each oscillator does in this block: oscillator 3 is processed last, so when it
+// is the AM target it multiplies the sum of the other two. True when the block can be
+// rendered in one pass: nothing supersampled, and a modulator only after another.
+bool TTestPlug::PlanKinds(TPassKind (&Kinds)[NumOscs]) const {
   const int32_t amTarget = AMTarget.load(Relaxed);
   const bool supersampling = SupersamplingFlag.load(Relaxed) != 0;
   bool fusable = true;
   int32_t active = 0;
   for (int32_t o = 0; o < NumOscs; ++o) {
     const TOscRecord& osc = Osc[o];
-    TPlannedPass& planned = plan[o];
+    if (std::bit_cast<uint32_t>(osc.Level.load(Relaxed)) == 0) {
+      Kinds[o] = pkSilent;
+      continue;
+    }
+    if (amTarget == o) {
+      Kinds[o] = pkModulate;
+      fusable = fusable && active > 0 && o == NumOscs - 1;
+    } else if (supersampling && osc.SupersampleCapable.load(Relaxed)) {
+      Kinds[o] = pkSupersampled;
+      fusable = false;
+    } else {
+      Kinds[o] = pkPlain;
+    }
+    ++active;
+  }
+  return fusable;
+}
+
+// Table, gain, increment and phase of each oscillator on one channel. Noise draws a
+// fresh increment; the right channel adds the detune.
+void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, bool Right, TOscPass (&Passes)[NumOscs]) const {
+  for (int32_t o = 0; o < NumOscs; ++o) {
+    const TOscRecord& osc = Osc[o];
     uint32_t increment;
     if (osc.Noise.load(Relaxed)) {
       increment = NoiseIncrementBase + RandomBelow(NoiseIncrementRange);
@@ -111,39 +138,45 @@ void TTestPlug::RenderChannel(TVoiceRecord& Voice, float* Out, int32_t Length, f
     }
     TVoicePhases& phases = Voice.Phases[o];
     const float gain = Right ? osc.RightGain.load(Relaxed) : osc.LeftGain.load(Relaxed);
-    planned.Pass = {osc.Wave.load(Relaxed), gain, increment, Right ? &phases.Right : &phases.Left};
-    if (std::bit_cast<uint32_t>(osc.Level.load(Relaxed)) == 0) {
-      planned.Kind = pkSilent;
+    Passes[o] = {osc.Wave.load(Relaxed), gain, increment, Right ? &phases.Right : &phases.Left};
+  }
+}
+
+void TTestPlug::RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right,
+                            float* Frames, int32_t Length) {
+  TOscPass left[NumOscs], right[NumOscs];
+  int32_t count = 0;
+  for (int32_t o = 0; o < NumOscs; ++o) {
+    if (Kinds[o] == pkSilent) {
+      AdvanceSilent(Left[o], Length);
+      if (Right) AdvanceSilent(Right[o], Length);
       continue;
     }
-    if (amTarget == o) {
-      planned.Kind = pkModulate;
-      fusable = fusable && active > 0 && o == NumOscs - 1;
-    } else if (supersampling && osc.SupersampleCapable.load(Relaxed)) {
-      planned.Kind = pkSupersampled;
-      fusable = false;
-    } else {
-      planned.Kind = pkPlain;
-    }
-    ++active;
+    left[count] = Left[o];
+    if (Right) right[count] = Right[o];
+    ++count;
   }
+  if (count > 0) {
+    RunFused(left, Right ? right : nullptr, count, Kinds[NumOscs - 1] == pkModulate, Frames, Length);
+    return;
+  }
+  // Only while another thread is changing the levels can every oscillator read as silent.
+  ClearChannel(Frames, Length);
+  ClearChannel(Frames + 1, Length);
+}
 
-  TOscPass fused[NumOscs];
-  int32_t count = 0;
+// One channel, one oscillator after another.
+void TTestPlug::RenderChannel(const TPassKind (&Kinds)[NumOscs], TOscPass (&Passes)[NumOscs], float* Out,
+                              int32_t Length) {
   bool first = true;
-  for (TPlannedPass& planned : plan) {
-    TOscPass& pass = planned.Pass;
-    switch (planned.Kind) {
+  for (int32_t o = 0; o < NumOscs; ++o) {
+    TOscPass& pass = Passes[o];
+    switch (Kinds[o]) {
       case pkSilent:
-        *pass.Phase += static_cast<uint32_t>(Length) * pass.Increment;
+        AdvanceSilent(pass, Length);
         break;
       case pkModulate:
-        if (fusable) {
-          fused[count++] = pass;
-          break;
-        }
-        // Nothing wrote the channel before it: it modulates silence.
-        if (first) ClearChannel(Out, Length);
+        if (first) ClearChannel(Out, Length);  // nothing wrote the channel: it modulates silence
         *pass.Phase = RunKernel(kmModulate, pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase);
         first = false;
         break;
@@ -152,23 +185,12 @@ void TTestPlug::RenderChannel(TVoiceRecord& Voice, float* Out, int32_t Length, f
         first = false;
         break;
       case pkPlain:
-        if (fusable) {
-          fused[count++] = pass;
-          break;
-        }
-        *pass.Phase = RunKernel(first ? kmWrite : kmAdd, pass.Wave, Out, Length, pass.Gain, pass.Increment,
-                                *pass.Phase);
+        *pass.Phase = RunKernel(first ? kmWrite : kmAdd, pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase);
         first = false;
         break;
     }
   }
-  if (fusable && count > 0) {
-    RunFused(fused, count, plan[NumOscs - 1].Kind == pkModulate, Mono, Out, Length);
-    return;
-  }
-  // Only while another thread is changing the levels can every oscillator read as silent.
   if (first) ClearChannel(Out, Length);
-  if (Mono) CopyLeftToRight(Out, Length);
 }
 
 }  // namespace synth
