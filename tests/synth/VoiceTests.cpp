@@ -140,24 +140,42 @@ TEST_F(Voices, SupersamplingAveragesCopiesOverOneStep) {
   Set(1, 3);  // saw, about 1 kHz
   Set(2, 11);
   Set(3, 21);
-  const intptr_t voice = Start();
-  const std::vector<kp::StereoFrame> frames = Render(voice, 700, 256);
-  const uint32_t increment = Increment(1121);
-  const uint32_t n = increment >> 22;
-  ASSERT_EQ(n, 23u);
-  const uint32_t step = increment / n;
-  const float gain = Centre / static_cast<float>(n);
-  for (uint32_t i = 0; i < frames.size(); ++i) {
-    float expected = gain * Wave(3, i * increment);
-    for (uint32_t k = 1; k < n; ++k) expected = expected + gain * Wave(3, i * increment + k * step);
-    ASSERT_EQ(frames[i].L, expected) << "frame " << i;
-    ASSERT_EQ(frames[i].R, expected) << "frame " << i;
+  // The average of n copies spread over one sample's phase advance.
+  const auto average = [this](uint32_t Increment, uint32_t Frame) {
+    const uint32_t n = Increment >> 22, step = Increment / n;
+    const float gain = Centre / static_cast<float>(n);
+    float sum = gain * Wave(3, Frame * Increment);
+    for (uint32_t k = 1; k < n; ++k) sum = sum + gain * Wave(3, Frame * Increment + k * step);
+    return sum;
+  };
+  ASSERT_EQ(Increment(1121) >> 22, 23u);
+  for (int32_t detune : {0, 10}) {  // mono, and stereo with the right channel rendered apart
+    Set(5, detune);
+    const intptr_t voice = Start();
+    const std::vector<kp::StereoFrame> frames = Render(voice, 700, 256);
+    for (uint32_t i = 0; i < frames.size(); ++i) {
+      ASSERT_EQ(frames[i].L, average(Increment(1121), i)) << "frame " << i << " detune " << detune;
+      ASSERT_EQ(frames[i].R, average(Increment(static_cast<float>(1121 + detune)), i)) << "frame " << i << " detune " << detune;
+    }
+    EXPECT_EQ(Record(voice).Phases[0].Left, 700 * Increment(1121));
   }
-  EXPECT_EQ(Record(voice).Phases[0].Left, 700 * increment);
 
   Set(1, 0);  // the sine is not supersampled
   const std::vector<kp::StereoFrame> sine = Render(Start(), 10);
-  EXPECT_EQ(sine[3].L, Centre * Wave(0, 3 * increment));
+  EXPECT_EQ(sine[3].L, Centre * Wave(0, 3 * Increment(1121)));
+}
+
+TEST_F(Voices, PanningSplitsTheLevelBetweenTheChannels) {
+  const uint32_t increment = Increment(0);
+  for (int32_t pan : {-64, 64}) {
+    Set(0, pan);
+    const std::vector<kp::StereoFrame> frames = Render(Start(), 300);
+    for (uint32_t i = 0; i < frames.size(); ++i) {
+      const float near = pan < 0 ? frames[i].L : frames[i].R, far = pan < 0 ? frames[i].R : frames[i].L;
+      ASSERT_NEAR(near, Wave(0, i * increment), 1e-6f) << "pan " << pan;
+      ASSERT_NEAR(far, 0.0f, 1e-6f) << "pan " << pan;
+    }
+  }
 }
 
 TEST(VoicesBeforeSampleRate, EveryVoiceHoldsOneValue) {
