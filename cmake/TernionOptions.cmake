@@ -13,13 +13,13 @@ elseif(TERNION_SANITIZE)
   set(TERNION_SAN_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr -fno-sanitize-recover=undefined
       -fno-omit-frame-pointer)
 endif()
-# The fuzzers steer by the coverage of the code they feed, not only of their own.
-if(TERNION_FUZZ)
-  add_compile_options(-fsanitize=fuzzer-no-link)
-endif()
 if(TERNION_SAN_FLAGS)
   add_compile_options(${TERNION_SAN_FLAGS})
   add_link_options(${TERNION_SAN_FLAGS})
+endif()
+# The fuzzers are guided by the coverage of the code they feed, not only their own.
+if(TERNION_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
 # Hidden by default: the plug-in exports exactly one symbol.

@@ -4,12 +4,23 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 
+echo "== release (build only: the demo and the benchmarks)"
+"$root/scripts/build.sh" release
+
 status=0
+passed=0
+failed=0
 for variant in debug i386 tsan; do
   echo "== $variant"
   "$root/scripts/build.sh" "$variant"
-  (cd "$root/build/$variant" && ctest --output-on-failure -j "${JOBS:-$(nproc)}") || status=1
+  log="$root/build/$variant/ctest.log"
+  (cd "$root/build/$variant" && ctest --output-on-failure -j "${JOBS:-$(nproc)}") 2>&1 | tee "$log" || status=1
+  summary=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$log" | tail -n 1)
+  [ -n "$summary" ] || { echo "test.sh: no test summary for $variant" >&2; status=1; continue; }
+  total=$(sed -E 's/.*out of ([0-9]+).*/\1/' <<<"$summary")
+  bad=$(sed -E 's/.* ([0-9]+) tests? failed.*/\1/' <<<"$summary")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
 done
-echo "== release (build only)"
-"$root/scripts/build.sh" release
+echo "tests: $passed passed, $failed failed"
 exit $status

@@ -11,10 +11,37 @@
 #include <random>
 
 #include "os/Module.h"
+#include "os/Registry.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's tracking of thread-local blocks goes stale when a library
+// with thread-local variables (the plug-in) is closed, and the leak check at exit
+// then crashes; the host does without that tracking.
+extern "C" __attribute__((visibility("default"))) const char* __asan_default_options() {
+  return "intercept_tls_get_addr=0";
+}
+#endif
 
 namespace host {
 
 // ---- the library ----
+
+namespace {
+
+// A plug-in that was built, not installed, has the registry file of its build
+// beside it; it names the folder the plug-in's libraries are in.
+void UseRegistryBeside(const std::string& pluginPath) {
+  if (std::getenv("TERNION_REGISTRY")) return;
+  const size_t slash = pluginPath.rfind('/');
+  const std::string file = (slash == std::string::npos ? std::string() : pluginPath.substr(0, slash + 1)) + "registry.reg";
+  if (FILE* f = std::fopen(file.c_str(), "rb")) {
+    std::fclose(f);
+    setenv("TERNION_REGISTRY", file.c_str(), 0);
+    os::ReloadRegistry();
+  }
+}
+
+}  // namespace
 
 TPluginLibrary::~TPluginLibrary() {
   if (FHandle) dlclose(FHandle);
@@ -22,6 +49,7 @@ TPluginLibrary::~TPluginLibrary() {
 
 bool TPluginLibrary::Load(const std::string& Path) {
   FPath = Path;
+  UseRegistryBeside(Path);
   FHandle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) {
     const char* why = dlerror();

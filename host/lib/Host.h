@@ -23,7 +23,10 @@ class TPluginLibrary {
   TPluginLibrary(const TPluginLibrary&) = delete;
   TPluginLibrary& operator=(const TPluginLibrary&) = delete;
 
-  // False with Error set when the file cannot be loaded or lacks the export.
+  // False with Error set when the file cannot be loaded or lacks the export. When
+  // TERNION_REGISTRY is not set, a registry.reg beside the plug-in becomes that file
+  // (the build writes one that names its folder), so a plug-in that was built but not
+  // installed finds its libraries.
   bool Load(const std::string& Path);
   kp::TKestrelPlug* Create(kp::HostObject* Host, int32_t Tag) const;
   const std::string& Error() const { return FError; }

@@ -1,8 +1,12 @@
 #include "os/Module.h"
 
+#include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <climits>
+#include <algorithm>
+#include <cstring>
 
 namespace os {
 
@@ -11,6 +15,22 @@ std::string GetExecutablePath() {
   const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
   if (n <= 0) return {};
   return std::string(path, static_cast<size_t>(n));
+}
+
+DWORD GetModuleFileNameA(HMODULE Module, char* FileName, DWORD Size) {
+  if (!FileName || !Size) return 0;
+  std::string path;
+  if (!Module) {
+    path = GetExecutablePath();
+  } else {
+    link_map* map = nullptr;
+    if (dlinfo(Module, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name) path = map->l_name;
+  }
+  if (path.empty()) return 0;
+  const size_t n = std::min<size_t>(path.size(), Size - 1);
+  std::memcpy(FileName, path.data(), n);
+  FileName[n] = 0;
+  return n < path.size() ? Size : static_cast<DWORD>(n);
 }
 
 }  // namespace os

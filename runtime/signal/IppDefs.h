@@ -20,14 +20,23 @@ using Ipp64f = double;
 
 using IppStatus = int32_t;
 constexpr IppStatus ippStsNoErr = 0;
+constexpr IppStatus ippStsNoMemErr = -4;
 constexpr IppStatus ippStsSizeErr = -6;
 constexpr IppStatus ippStsNullPtrErr = -8;
 constexpr IppStatus ippStsStepErr = -14;
-constexpr IppStatus ippStsMaskSizeErr = -33;
-constexpr IppStatus ippStsAnchorErr = -34;
+constexpr IppStatus ippStsThresholdErr = -18;           // levelLT above levelGT
 constexpr IppStatus ippStsInterpolationErr = -22;
 constexpr IppStatus ippStsResizeFactorErr = -23;
-constexpr IppStatus ippStsNoOperation = 1;              // warning: nothing to do
+constexpr IppStatus ippStsMaskSizeErr = -33;
+constexpr IppStatus ippStsAnchorErr = -34;
+constexpr IppStatus ippStsAlphaTypeErr = -50;
+constexpr IppStatus ippStsNumChannelsErr = -53;
+constexpr IppStatus ippStsRoundModeNotSupportedErr = -213;
+constexpr IppStatus ippStsCpuNotSupportedErr = -9998;
+// Warnings are positive: the call did its work, or found nothing to do.
+constexpr IppStatus ippStsNoOperation = 1;              // nothing to do
+constexpr IppStatus ippStsSqrtNegArg = 3;               // negative input, its result is NaN
+constexpr IppStatus ippStsWrongIntersectROI = 29;       // the regions do not meet: nothing written
 
 struct IppiSize {
   int width;
@@ -63,13 +72,18 @@ enum IppiAlphaType : int32_t {
   ippAlphaPlusPremul = 11,
 };
 
-// Interpolation modes of the square-pixel resize.
+// Interpolation modes of the square-pixel resize; IPPI_SUBPIXEL_EDGE may be or-ed
+// to any of them.
 enum IppiInterpolation : int32_t {
   IPPI_INTER_NN = 1,
   IPPI_INTER_LINEAR = 2,
-  IPPI_INTER_CUBIC = 6,
+  IPPI_INTER_CUBIC = 4,
+  IPPI_INTER_CUBIC2P_BSPLINE = 5,     // two-parameter cubic, B = 1, C = 0
+  IPPI_INTER_CUBIC2P_CATMULLROM = 6,  // B = 0, C = 1/2
+  IPPI_INTER_CUBIC2P_B05C03 = 7,      // B = 1/2, C = 3/10
   IPPI_INTER_SUPER = 8,
   IPPI_INTER_LANCZOS = 16,
+  IPPI_SUBPIXEL_EDGE = 1 << 30,
 };
 
 }  // namespace ipp
@@ -152,4 +166,11 @@ enum IppiInterpolation : int32_t {
                                 double yShift, int interpolation, Ipp8u* pBuffer))                             \
   X(ippiResizeSqrPixel_8u_C4R, (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, \
                                 int dstStep, IppiRect dstRoi, double xFactor, double yFactor, double xShift,    \
-                                double yShift, int interpolation, Ipp8u* pBuffer))
+                                double yShift, int interpolation, Ipp8u* pBuffer)) \
+  X(ippiCopyConstBorder_8u_C3R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,  \
+                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth,                 \
+                                 const Ipp8u value[3]))                                                         \
+  X(ippiCopyConstBorder_8u_C4R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,  \
+                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth,                 \
+                                 const Ipp8u value[4]))                                                         \
+  X(ippiResizeGetBufSize, (IppiRect srcRoi, IppiRect dstRoi, int nChannel, int interpolation, int* pBufferSize))

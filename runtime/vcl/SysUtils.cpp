@@ -1,5 +1,8 @@
 #include "vcl/SysUtils.h"
 
+#include <sys/stat.h>
+
+#include <charconv>
 #include <cstdint>
 
 namespace vcl {
@@ -58,5 +61,52 @@ String UTF8ToString(std::string_view text) {
 }
 
 String UTF8ToString(const char* text) { return text ? UTF8ToString(std::string_view(text)) : String(); }
+
+int StrToIntDef(const String& S, int Default) {
+  std::string_view text = S;
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  if (text.starts_with('-') || text.starts_with('+')) return Default;
+  int base = 10;
+  if (text.starts_with('$')) {
+    base = 16, text.remove_prefix(1);
+  } else if (text.starts_with("0x") || text.starts_with("0X")) {
+    base = 16, text.remove_prefix(2);
+  }
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return Default;
+  if (negative) value = -value;
+  // Hexadecimal texts may give the bit pattern of a negative number.
+  if (base == 16 && !negative && value > INT32_MAX && value <= UINT32_MAX) value -= int64_t{1} << 32;
+  if (value < INT32_MIN || value > INT32_MAX) return Default;
+  return static_cast<int>(value);
+}
+
+String ExtractFilePath(const String& FileName) {
+  const size_t delimiter = FileName.rfind(PathDelim);
+  return delimiter == String::npos ? String() : FileName.substr(0, delimiter + 1);
+}
+
+String ExtractFileName(const String& FileName) { return FileName.substr(ExtractFilePath(FileName).size()); }
+
+String ExtractFileExt(const String& FileName) {
+  const String name = ExtractFileName(FileName);
+  const size_t dot = name.rfind('.');
+  return dot == String::npos ? String() : name.substr(dot);
+}
+
+String IncludeTrailingPathDelimiter(const String& S) {
+  return (!S.empty() && S.back() == PathDelim) ? S : S + PathDelim;
+}
+
+bool FileExists(const String& FileName) {
+  struct stat info {};
+  return stat(FileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
 
 }  // namespace vcl

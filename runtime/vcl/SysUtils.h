@@ -35,4 +35,19 @@ extern bool IsMultiThread;
 String UTF8ToString(const char* text);
 String UTF8ToString(std::string_view text);
 
+// Text to integer: decimal, or hexadecimal after "$" or "0x"; Default when the whole
+// text is not a number in the 32-bit range.
+int StrToIntDef(const String& S, int Default);
+
+// File names, with this system's path delimiter.
+constexpr char PathDelim = '/';
+// Up to and including the last delimiter; "" when there is none.
+String ExtractFilePath(const String& FileName);
+String ExtractFileName(const String& FileName);
+// From the last dot of the file name on ("" when it has none).
+String ExtractFileExt(const String& FileName);
+String IncludeTrailingPathDelimiter(const String& S);
+// True for an existing file that is not a folder.
+bool FileExists(const String& FileName);
+
 }  // namespace vcl

@@ -1,5 +1,6 @@
 #include "plugin/Modules.h"
 
+#include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
 #include "vcl/Forms.h"
 
@@ -14,6 +15,7 @@ struct TModule {
 
 // Later modules depend on earlier ones; ends run in reverse.
 const TModule ModuleTable[] = {
+    {platform::StartSignalLibrary, platform::UnloadSignalLibrary},
     {vcl::StartApplication, vcl::EndApplication},
     {StartPlugWrapper, EndPlugWrapper},
 };

@@ -1,0 +1,362 @@
+#include "os/RegFile.h"
+
+#include <algorithm>
+
+namespace os {
+
+namespace {
+
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lower(std::string_view s) {
+  std::string out(s);
+  std::transform(out.begin(), out.end(), out.begin(), LowerChar);
+  return out;
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return LowerChar(x) == LowerChar(y); });
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = LowerChar(c);
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+void AppendUtf8(std::string& out, uint32_t cp) {
+  const auto put = [&](uint32_t byte) { out += static_cast<char>(byte); };
+  if (cp < 0x80) {
+    put(cp);
+  } else if (cp < 0x800) {
+    put(0xC0 | (cp >> 6)), put(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    put(0xE0 | (cp >> 12)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
+  } else {
+    put(0xF0 | (cp >> 18)), put(0x80 | ((cp >> 12) & 0x3F)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
+  }
+}
+
+// UTF-16LE to UTF-8; an unpaired surrogate becomes U+FFFD, an odd last byte is dropped.
+std::string Utf16ToUtf8(std::string_view bytes) {
+  std::string out;
+  const auto unit = [&](size_t i) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
+  };
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    uint32_t cp = unit(i);
+    if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
+      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+      i += 2;
+    } else if (cp >= 0xD800 && cp < 0xE000) {
+      cp = 0xFFFD;
+    }
+    AppendUtf8(out, cp);
+  }
+  return out;
+}
+
+// Registry paths split at '\', without empty components.
+std::vector<std::string> SplitPath(std::string_view path) {
+  std::vector<std::string> parts;
+  while (!path.empty()) {
+    const size_t cut = path.find('\\');
+    const std::string_view part = path.substr(0, cut);
+    if (!part.empty()) parts.emplace_back(part);
+    if (cut == std::string_view::npos) break;
+    path.remove_prefix(cut + 1);
+  }
+  return parts;
+}
+
+std::string MapKey(unsigned hive, const std::vector<std::string>& components) {
+  std::string key = std::to_string(hive);
+  for (const std::string& part : components) key += '\\' + Lower(part);
+  return key;
+}
+
+struct THiveName {
+  const char* Name;
+  unsigned Hive;
+};
+constexpr THiveName HiveNames[] = {{"HKEY_CURRENT_USER", rhCurrentUser}, {"HKEY_LOCAL_MACHINE", rhLocalMachine}};
+
+// A cursor over one line.
+struct TScan {
+  std::string_view Rest;
+
+  bool AtEnd() const { return Rest.empty(); }
+  void SkipBlanks() {
+    while (!Rest.empty() && IsBlank(Rest.front())) Rest.remove_prefix(1);
+  }
+  bool Take(char c) {
+    if (Rest.empty() || Rest.front() != c) return false;
+    Rest.remove_prefix(1);
+    return true;
+  }
+  bool TakeWord(std::string_view word) {
+    if (Rest.size() < word.size() || !SameText(Rest.substr(0, word.size()), word)) return false;
+    Rest.remove_prefix(word.size());
+    return true;
+  }
+  // Only blanks or a comment left.
+  bool Finished() {
+    SkipBlanks();
+    return Rest.empty() || Rest.front() == ';';
+  }
+  // A quoted text with the escapes \\ \" \n \r \t; the opening quote is next.
+  bool Quoted(std::string& out) {
+    if (!Take('"')) return false;
+    while (!Rest.empty()) {
+      const char c = Rest.front();
+      Rest.remove_prefix(1);
+      if (c == '"') return true;
+      if (c != '\\') {
+        out += c;
+        continue;
+      }
+      if (Rest.empty()) return false;
+      const char e = Rest.front();
+      Rest.remove_prefix(1);
+      switch (e) {
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case 't': out += '\t'; break;
+        default: return false;
+      }
+    }
+    return false;
+  }
+  // 1 to MaxDigits hex digits.
+  bool Hex(uint32_t& value, int maxDigits) {
+    int digits = 0;
+    value = 0;
+    while (!Rest.empty() && HexDigit(Rest.front()) >= 0 && digits < maxDigits) {
+      value = (value << 4) | static_cast<uint32_t>(HexDigit(Rest.front()));
+      Rest.remove_prefix(1);
+      ++digits;
+    }
+    return digits > 0 && (Rest.empty() || HexDigit(Rest.front()) < 0);
+  }
+};
+
+class TParser {
+ public:
+  TParser(TRegistryData& data, unsigned hives, std::string_view text) : FData(data), FHives(hives) {
+    for (size_t start = 0; start <= text.size();) {
+      size_t end = text.find('\n', start);
+      if (end == std::string_view::npos) end = text.size();
+      std::string_view line = text.substr(start, end - start);
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+      FLines.push_back(line);
+      start = end + 1;
+    }
+  }
+
+  std::optional<TRegFileProblem> Run() {
+    for (; FNext < FLines.size(); ++FNext) Line(TrimBlanks(FLines[FNext]));
+    return FProblem;
+  }
+
+ private:
+  void Problem(std::string what) {
+    if (!FProblem) FProblem = TRegFileProblem{static_cast<int>(FNext) + 1, std::move(what)};
+  }
+
+  void Line(std::string_view line) {
+    if (line.empty() || line.front() == ';') return;
+    if (line == "Windows Registry Editor Version 5.00" || line == "REGEDIT4") {
+      if (FSeenSection) return Problem("header after the first section");
+      FUnicode = line != "REGEDIT4";
+      return;
+    }
+    if (line.front() == '[') return Section(line);
+    if (line.front() == '"' || line.front() == '@') return Value(line);
+    Problem("malformed line");
+  }
+
+  void Section(std::string_view line) {
+    FSeenSection = true;
+    FKey = nullptr;
+    if (line.back() != ']') return Problem("malformed section header");
+    std::string_view path = line.substr(1, line.size() - 2);
+    const bool remove = !path.empty() && path.front() == '-';
+    if (remove) path.remove_prefix(1);
+    if (path.empty() || path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos)
+      return Problem("malformed section header");
+    std::vector<std::string> parts = SplitPath(path);
+    const THiveName* hive = nullptr;
+    for (const THiveName& h : HiveNames)
+      if (SameText(parts.front(), h.Name)) hive = &h;
+    if (!hive) return Problem("unknown hive " + parts.front());
+    if (!(FHives & hive->Hive)) return Problem(std::string(hive->Name) + " is not read from this file");
+    parts.erase(parts.begin());
+    if (remove) {
+      if (parts.empty()) return Problem("a hive cannot be removed");
+      return FData.RemoveKey(hive->Hive, parts);
+    }
+    FKey = &FData.AddKey(hive->Hive, parts);
+  }
+
+  void Value(std::string_view line) {
+    if (!FSeenSection) return Problem("value outside a section");
+    TScan scan{line};
+    std::string name;
+    if (!scan.Take('@') && !scan.Quoted(name)) return Problem("malformed value name");
+    scan.SkipBlanks();
+    if (!scan.Take('=')) return Problem("malformed value");
+    scan.SkipBlanks();
+    TRegValue value;
+    value.Name = name;
+    bool removeValue = false;
+    if (!Data(scan, value, removeValue)) return Problem("malformed value data");
+    if (!FKey) return;  // the section was malformed or removed
+    std::vector<TRegValue>& values = FKey->Values;
+    const auto found = std::find_if(values.begin(), values.end(),
+                                    [&](const TRegValue& v) { return SameText(v.Name, value.Name); });
+    if (removeValue) {
+      if (found != values.end()) values.erase(found);
+    } else if (found != values.end()) {
+      *found = std::move(value);
+    } else {
+      values.push_back(std::move(value));
+    }
+  }
+
+  bool Data(TScan& scan, TRegValue& value, bool& removeValue) {
+    if (scan.Take('-')) {
+      removeValue = true;
+      return scan.Finished();
+    }
+    if (scan.Rest.starts_with('"')) {
+      std::string text;
+      if (!scan.Quoted(text) || !scan.Finished()) return false;
+      value.Type = REG_SZ;
+      value.Data.assign(text.begin(), text.end());
+      value.Data.push_back(0);
+      return true;
+    }
+    if (scan.TakeWord("dword:")) {
+      uint32_t n = 0;
+      if (!scan.Hex(n, 8) || !scan.Finished()) return false;
+      value.Type = REG_DWORD;
+      value.Data = {static_cast<BYTE>(n), static_cast<BYTE>(n >> 8), static_cast<BYTE>(n >> 16),
+                    static_cast<BYTE>(n >> 24)};
+      return true;
+    }
+    if (scan.TakeWord("hex:")) {
+      value.Type = REG_BINARY;
+    } else if (scan.TakeWord("hex(")) {
+      if (!scan.Hex(value.Type, 8) || !scan.Take(')') || !scan.Take(':')) return false;
+    } else {
+      return false;
+    }
+    if (!Bytes(scan, value.Data)) return false;
+    const bool text = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ || value.Type == REG_MULTI_SZ;
+    if (text && FUnicode) {
+      const std::string utf8 = Utf16ToUtf8(
+          std::string_view(reinterpret_cast<const char*>(value.Data.data()), value.Data.size()));
+      value.Data.assign(utf8.begin(), utf8.end());
+    }
+    return true;
+  }
+
+  // Comma-separated bytes; a line ending in '\' continues on the next one.
+  bool Bytes(TScan& scan, std::vector<BYTE>& out) {
+    for (;;) {
+      scan.SkipBlanks();
+      if (scan.Take('\\')) {
+        if (!scan.Finished() || FNext + 1 >= FLines.size()) return false;
+        scan.Rest = TrimBlanks(FLines[++FNext]);
+        continue;
+      }
+      if (scan.Finished()) return true;
+      uint32_t byte = 0;
+      if (!scan.Hex(byte, 2)) return false;
+      out.push_back(static_cast<BYTE>(byte));
+      scan.SkipBlanks();
+      if (!scan.Take(',') && !scan.Finished() && !scan.Rest.starts_with('\\')) return false;
+    }
+  }
+
+  TRegistryData& FData;
+  unsigned FHives;
+  std::vector<std::string_view> FLines;
+  size_t FNext = 0;
+  TRegKey* FKey = nullptr;  // where values go; null after a malformed or removing header
+  bool FSeenSection = false;
+  bool FUnicode = true;
+  std::optional<TRegFileProblem> FProblem;
+};
+
+}  // namespace
+
+const TRegValue* FindValue(const TRegKey& Key, std::string_view Name) {
+  for (const TRegValue& value : Key.Values)
+    if (SameText(value.Name, Name)) return &value;
+  return nullptr;
+}
+
+TRegistryData::TRegistryData() { Clear(); }
+
+void TRegistryData::Clear() {
+  FKeys.clear();
+  for (const THiveName& hive : HiveNames) FKeys[MapKey(hive.Hive, {})].Name = hive.Name;
+}
+
+std::optional<TRegFileProblem> TRegistryData::Apply(std::string_view Text, unsigned Hives) {
+  std::string decoded;
+  if (Text.starts_with("\xFF\xFE")) {
+    decoded = Utf16ToUtf8(Text.substr(2));
+    Text = decoded;
+  } else if (Text.starts_with("\xEF\xBB\xBF")) {
+    Text.remove_prefix(3);
+  }
+  return TParser(*this, Hives, Text).Run();
+}
+
+TRegKey& TRegistryData::AddKey(unsigned Hive, const std::vector<std::string>& Components) {
+  std::vector<std::string> path;
+  TRegKey* key = &FKeys[MapKey(Hive, path)];
+  for (const std::string& part : Components) {
+    path.push_back(part);
+    key = &FKeys[MapKey(Hive, path)];
+    if (key->Name.empty()) key->Name = part;
+  }
+  return *key;
+}
+
+void TRegistryData::RemoveKey(unsigned Hive, const std::vector<std::string>& Components) {
+  const std::string key = MapKey(Hive, Components);
+  FKeys.erase(key);
+  const std::string prefix = key + '\\';
+  auto it = FKeys.lower_bound(prefix);
+  while (it != FKeys.end() && it->first.starts_with(prefix)) it = FKeys.erase(it);
+}
+
+const TRegKey* TRegistryData::FindKey(unsigned Hive, std::string_view Path) const {
+  const auto it = FKeys.find(MapKey(Hive, SplitPath(Path)));
+  return it == FKeys.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> TRegistryData::SubKeyNames(unsigned Hive, std::string_view Path) const {
+  std::vector<std::string> names;
+  const std::string prefix = MapKey(Hive, SplitPath(Path)) + '\\';
+  for (auto it = FKeys.lower_bound(prefix); it != FKeys.end() && it->first.starts_with(prefix); ++it)
+    if (it->first.find('\\', prefix.size()) == std::string::npos) names.push_back(it->second.Name);
+  return names;
+}
+
+}  // namespace os
