@@ -1,34 +1,266 @@
 // ternion-host: loads the plug-in as a host would and works with it from the command line.
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 
+#include "Progress.h"
+#include "WavFile.h"
+#include "host/lib/Analysis.h"
 #include "host/lib/Host.h"
+#include "host/lib/MidiFile.h"
+#include "host/lib/PluginState.h"
+#include "host/lib/Render.h"
+#include "host/lib/Score.h"
 
 namespace {
 
-int Info(const std::string& pluginPath) {
-  host::TPluginLibrary library;
-  if (!library.Load(pluginPath)) {
-    std::fprintf(stderr, "ternion-host: %s\n", library.Error().c_str());
-    return 1;
+using host::TAudio;
+
+struct TFailure {
+  std::string Message;
+};
+
+[[noreturn]] void Fail(const std::string& Message) { throw TFailure{Message}; }
+
+std::vector<uint8_t> ReadFile(const std::string& Path) {
+  std::ifstream in(Path, std::ios::binary);
+  if (!in) Fail("cannot read " + Path);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
+  std::ofstream out(Path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
+  if (!out) Fail("cannot write " + Path);
+}
+
+// The plug-in, loaded and created, freed at the end.
+class TSession {
+ public:
+  explicit TSession(const std::string& PluginPath) {
+    if (!FLibrary.Load(PluginPath)) Fail(FLibrary.Error());
+    Plug = FLibrary.Create(&Host, 1);
   }
-  host::THost hostObject;
-  kp::TKestrelPlug* plug = library.Create(&hostObject, 1);
-  const std::vector<host::THostCall> construction = hostObject.Calls();
-  const kp::PluginInfo* info = plug->Info;
-  std::printf("Plug-in: %s\n", library.Path().c_str());
+  ~TSession() { Plug->FreePlugin(); }
+  TSession(const TSession&) = delete;
+  TSession& operator=(const TSession&) = delete;
+
+  host::THost Host;
+  kp::TKestrelPlug* Plug = nullptr;
+
+ private:
+  host::TPluginLibrary FLibrary;
+};
+
+// A sound setting: a state file, flags that only a state carries, and parameters by name.
+struct TPatchOptions {
+  std::string StateFile;
+  std::vector<int> Invert;
+  bool AM = false;
+  std::vector<std::string> Settings;
+
+  void AddTo(CLI::App* Command) {
+    Command->add_option("--state", StateFile, "Start from a saved state file")->check(CLI::ExistingFile);
+    Command->add_option("--set", Settings, "Set a parameter by name: \"Osc 2 mix level=96\" (repeatable)");
+    Command->add_option("--invert", Invert, "Invert oscillator 1, 2 or 3 (repeatable)")->check(CLI::Range(1, 3));
+    Command->add_flag("--am", AM, "Oscillator 3 modulates the amplitude of oscillators 1 and 2");
+  }
+
+  void Apply(kp::TKestrelPlug* Plug) const {
+    if (!StateFile.empty()) host::LoadState(Plug, ReadFile(StateFile));
+    if (!Invert.empty() || AM) {
+      std::vector<uint8_t> state = host::SaveState(Plug);
+      for (int osc : Invert) host::SetStateFlag(state, host::TSynthState::InvertOffset + static_cast<size_t>(osc - 1), true);
+      if (AM) host::SetStateFlag(state, host::TSynthState::AMOffset, true);
+      host::LoadState(Plug, state);
+    }
+    const std::vector<std::string> names = host::ParamNames(Plug);
+    for (const std::string& text : Settings) {
+      std::string name, error;
+      int32_t value;
+      if (!host::ParseSetting(text, name, value, error)) Fail(error);
+      Plug->ParamAccess(ParamIndex(names, name), value, kp::pfStore | kp::pfUpdateControl);
+    }
+  }
+
+  static int32_t ParamIndex(const std::vector<std::string>& Names, const std::string& Name) {
+    const int32_t index = host::FindParam(Names, Name);
+    if (index >= 0) return index;
+    std::string known;
+    for (const std::string& n : Names) known += "\n  " + n;
+    Fail("no parameter is called \"" + Name + "\"; the parameters are:" + known);
+  }
+};
+
+void PrintParams(kp::TKestrelPlug* Plug) {
+  const std::vector<std::string> names = host::ParamNames(Plug);
+  for (size_t i = 0; i < names.size(); ++i)
+    std::printf("  %2zu  %-28s %5d\n", i, names[i].c_str(), Plug->ParamAccess(static_cast<int32_t>(i), 0, kp::pfFetch));
+}
+
+// ---- info ----
+
+int Info(const std::string& PluginPath) {
+  TSession session(PluginPath);
+  const kp::PluginInfo* info = session.Plug->Info;
+  std::printf("Plug-in: %s\n", PluginPath.c_str());
   std::printf("PluginInfo\n");
   std::printf("  Version    %d\n", info->Version);
   std::printf("  LongName   %s\n", info->LongName);
   std::printf("  ShortName  %s\n", info->ShortName);
   std::printf("  Flags      0x%08X\n", static_cast<unsigned>(info->Flags));
   std::printf("  NumParams  %d\n", info->NumParams);
-  std::printf("Host calls during construction\n");
+  std::printf("Host commands during construction\n");
   int n = 0;
-  for (const host::THostCall& call : construction) std::printf("  %2d. %s\n", ++n, host::DescribeCall(call).c_str());
-  plug->FreePlugin();
+  for (const host::THostCall& call : session.Host.CallsOf("HostDispatch"))
+    std::printf("  %2d. %s\n", ++n, host::DescribeCall(call).c_str());
+  std::printf("  (and %zu panning-gain requests)\n", session.Host.CallsOf("ComputeLRGains").size());
+  std::printf("Parameters\n");
+  PrintParams(session.Plug);
+  return 0;
+}
+
+// ---- state ----
+
+struct TStateOptions {
+  TPatchOptions Patch;
+  std::string SaveTo;
+};
+
+int State(const std::string& PluginPath, const TStateOptions& Options) {
+  TSession session(PluginPath);
+  Options.Patch.Apply(session.Plug);
+  const std::vector<uint8_t> state = host::SaveState(session.Plug);
+  if (!Options.SaveTo.empty()) {
+    WriteFile(Options.SaveTo, state);
+    std::printf("Saved %zu bytes to %s\n", state.size(), Options.SaveTo.c_str());
+  }
+  std::printf("State: %zu bytes, %s\n", state.size(), host::DescribeStateFlags(state).c_str());
+  PrintParams(session.Plug);
+  return 0;
+}
+
+// ---- render ----
+
+struct TRenderOptions {
+  TPatchOptions Patch;
+  std::vector<std::string> Notes;
+  std::string MidiFile;
+  std::vector<std::string> Automation;
+  host::TRenderSettings Settings;
+  std::string Format = "pcm24";
+  std::string Output;
+};
+
+host::TSampleFormat SampleFormat(const std::string& Name) {
+  if (Name == "float") return host::sfFloat32;
+  if (Name == "pcm16") return host::sfPcm16;
+  return host::sfPcm24;
+}
+
+std::vector<host::TNote> CollectNotes(const TRenderOptions& Options) {
+  std::vector<host::TNote> notes;
+  std::string error;
+  for (const std::string& text : Options.Notes) {
+    host::TNote note;
+    if (!host::ParseNote(text, note, error)) Fail(error);
+    notes.push_back(note);
+  }
+  if (!Options.MidiFile.empty()) {
+    const std::vector<uint8_t> bytes = ReadFile(Options.MidiFile);
+    host::TMidiFile midi;
+    if (!host::ReadMidiFile(bytes.data(), bytes.size(), midi, error)) Fail(Options.MidiFile + ": " + error);
+    notes.insert(notes.end(), midi.Notes.begin(), midi.Notes.end());
+  }
+  if (notes.empty()) Fail("nothing to render: give --note or --midi");
+  return notes;
+}
+
+std::vector<host::TParamChange> CollectChanges(const TRenderOptions& Options, kp::TKestrelPlug* Plug) {
+  const std::vector<std::string> names = host::ParamNames(Plug);
+  std::vector<host::TParamChange> changes;
+  for (const std::string& text : Options.Automation) {
+    host::TAutomation automation;
+    std::string error;
+    if (!host::ParseAutomation(text, automation, error)) Fail(error);
+    const auto frame = static_cast<int64_t>(automation.Time * Options.Settings.SampleRate);
+    changes.push_back({frame, TPatchOptions::ParamIndex(names, automation.Name), automation.Value});
+  }
+  return changes;
+}
+
+void PrintLevels(const char* Label, const std::vector<float>& Samples) {
+  const double peak = host::Peak(Samples), rms = host::Rms(Samples);
+  std::printf("  %-6s peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", Label, peak, host::Decibels(peak), rms,
+              host::Decibels(rms));
+}
+
+int Render(const std::string& PluginPath, const TRenderOptions& Options) {
+  TSession session(PluginPath);
+  Options.Patch.Apply(session.Plug);
+  const std::vector<host::TNote> notes = CollectNotes(Options);
+  host::TRenderThread render(session.Plug, Options.Settings, notes, CollectChanges(Options, session.Plug));
+  {
+    host::TProgressBar bar("Rendering");
+    render.Start();
+    while (!render.Done()) {
+      bar.Show(render.Progress());
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    bar.Show(1.0);
+  }
+  TAudio audio{Options.Settings.SampleRate, 2, render.Join()};
+  std::string error;
+  if (!host::WriteWav(Options.Output, audio, SampleFormat(Options.Format), error)) Fail(error);
+  const size_t frames = audio.Frames();
+  std::printf("Wrote %s\n", Options.Output.c_str());
+  std::printf("  %zu notes, %.3f s (%zu frames) at %d Hz, stereo, %s\n", notes.size(),
+              static_cast<double>(frames) / audio.SampleRate, frames, audio.SampleRate, Options.Format.c_str());
+  std::vector<float> all = audio.Samples;
+  PrintLevels("both", all);
+  PrintLevels("left", host::Channel(audio.Samples.data(), frames, 2, 0));
+  PrintLevels("right", host::Channel(audio.Samples.data(), frames, 2, 1));
+  return 0;
+}
+
+// ---- analyze ----
+
+struct TAnalyzeOptions {
+  std::string Input;
+  double From = 0;
+  double To = 0;  // 0: to the end
+};
+
+int Analyze(const TAnalyzeOptions& Options) {
+  TAudio audio;
+  std::string error;
+  if (!host::ReadAudio(Options.Input, audio, error)) Fail(error);
+  const double rate = audio.SampleRate;
+  const size_t frames = audio.Frames();
+  const auto first = std::min(frames, static_cast<size_t>(Options.From * rate));
+  const auto last = Options.To > 0 ? std::min(frames, static_cast<size_t>(Options.To * rate)) : frames;
+  if (last <= first) Fail("the window from " + std::to_string(Options.From) + " s is empty");
+  const float* window = audio.Samples.data() + first * static_cast<size_t>(audio.Channels);
+  std::printf("%s: %d Hz, %d channels, %.3f s; window %.3f s .. %.3f s\n", Options.Input.c_str(), audio.SampleRate,
+              audio.Channels, static_cast<double>(frames) / rate, static_cast<double>(first) / rate,
+              static_cast<double>(last) / rate);
+  std::vector<std::vector<float>> channels;
+  for (int c = 0; c < audio.Channels; ++c) {
+    channels.push_back(host::Channel(window, last - first, audio.Channels, c));
+    const std::vector<float>& samples = channels.back();
+    // The pitch scan looks at one second at most; it costs time per sample and frequency.
+    const std::vector<float> scan(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), frames > 0 ? static_cast<size_t>(rate) : 0)));
+    const double peak = host::Peak(samples), rms = host::Rms(samples);
+    std::printf("  channel %d: peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS), strongest %.2f Hz, zero crossings %.2f Hz\n",
+                c + 1, peak, host::Decibels(peak), rms, host::Decibels(rms),
+                host::StrongestFrequency(scan, rate, 20, 5000), host::ZeroCrossingFrequency(samples, rate));
+  }
+  if (channels.size() == 2) std::printf("  left/right correlation %.4f\n", host::Correlation(channels[0], channels[1]));
   return 0;
 }
 
@@ -40,9 +272,52 @@ int main(int argc, char** argv) {
   std::string pluginPath = host::DefaultPluginPath();
   app.add_option("--plugin", pluginPath, "Plug-in file to load")->capture_default_str();
 
-  CLI::App* info = app.add_subcommand("info", "Load the plug-in, print its PluginInfo and the host calls of its construction");
+  CLI::App* info = app.add_subcommand("info", "Load the plug-in, print its PluginInfo, its construction and its parameters");
+
+  TStateOptions state;
+  CLI::App* stateCommand = app.add_subcommand("state", "Build a state from a state file, flags and settings; print it, save it");
+  state.Patch.AddTo(stateCommand);
+  stateCommand->add_option("--save", state.SaveTo, "Write the state to this file");
+
+  TRenderOptions render;
+  CLI::App* renderCommand = app.add_subcommand("render", "Render notes to a WAV file")->footer(
+      "Notes: --note NOTE:START:LENGTH[:VELOCITY], times in seconds, velocity 1..127 (default 100).\n"
+      "NOTE is a name with octave (C4 is MIDI key 60, middle C; F#3, Bb2) or a key number 0..127.\n"
+      "Example: --note C4:0:0.5 --note E4:0.5:0.5:80 --note G4:1:1\n"
+      "Automation: --at SECONDS:NAME=VALUE changes a parameter at that time, e.g. --at \"2:Osc 3 mix level=128\".\n"
+      "Each voice gets an envelope (--attack, --decay, --sustain, --release) and a volume of (velocity/127)^2.");
+  render.Patch.AddTo(renderCommand);
+  renderCommand->add_option("--note", render.Notes, "A note NOTE:START:LENGTH[:VELOCITY] (repeatable)");
+  renderCommand->add_option("--midi", render.MidiFile, "Notes of a Standard MIDI File (all tracks and channels)")
+      ->check(CLI::ExistingFile);
+  renderCommand->add_option("--at", render.Automation, "Change a parameter at a time: SECONDS:NAME=VALUE (repeatable)");
+  renderCommand->add_option("--rate", render.Settings.SampleRate, "Sample rate in Hz")->capture_default_str()->check(CLI::Range(8000, 384000));
+  renderCommand->add_option("--block", render.Settings.BlockFrames, "Frames per block")->capture_default_str()->check(CLI::Range(1, 65536));
+  renderCommand->add_flag("--supersample", render.Settings.Supersampling, "Supersample the oscillators");
+  renderCommand->add_option("--gain", render.Settings.Gain, "Volume of the mix")->capture_default_str();
+  renderCommand->add_option("--attack", render.Settings.Envelope.Attack, "Attack in seconds")->capture_default_str()->check(CLI::NonNegativeNumber);
+  renderCommand->add_option("--decay", render.Settings.Envelope.Decay, "Decay in seconds")->capture_default_str()->check(CLI::NonNegativeNumber);
+  renderCommand->add_option("--sustain", render.Settings.Envelope.Sustain, "Sustain level 0..1")->capture_default_str()->check(CLI::Range(0.0, 1.0));
+  renderCommand->add_option("--release", render.Settings.Envelope.Release, "Release in seconds")->capture_default_str()->check(CLI::NonNegativeNumber);
+  renderCommand->add_option("--format", render.Format, "Sample format of the WAV file")
+      ->capture_default_str()->check(CLI::IsMember({"pcm16", "pcm24", "float"}));
+  renderCommand->add_option("-o,--output", render.Output, "The WAV file to write")->required();
+
+  TAnalyzeOptions analyze;
+  CLI::App* analyzeCommand = app.add_subcommand("analyze", "Measure a sound file: peak, RMS, pitch, stereo correlation");
+  analyzeCommand->add_option("file", analyze.Input, "The sound file")->required()->check(CLI::ExistingFile);
+  analyzeCommand->add_option("--from", analyze.From, "Start of the window in seconds")->check(CLI::NonNegativeNumber);
+  analyzeCommand->add_option("--to", analyze.To, "End of the window in seconds (default: the end)")->check(CLI::NonNegativeNumber);
 
   CLI11_PARSE(app, argc, argv);
-  if (info->parsed()) return Info(pluginPath);
+  try {
+    if (info->parsed()) return Info(pluginPath);
+    if (stateCommand->parsed()) return State(pluginPath, state);
+    if (renderCommand->parsed()) return Render(pluginPath, render);
+    if (analyzeCommand->parsed()) return Analyze(analyze);
+  } catch (const TFailure& failure) {
+    std::fprintf(stderr, "ternion-host: %s\n", failure.Message.c_str());
+    return 1;
+  }
   return 0;
 }

@@ -72,7 +72,8 @@ TEST(ContractLibrary, ExportsOnlyCreatePlugInstance) {
 }
 
 TEST_F(Contract, ConstructionCallsTheHostInOrder) {
-  const std::vector<THostCall> calls = Host.Calls();
+  // Parameter setup asks the host for panning gains in between; the commands come in this order.
+  const std::vector<THostCall> calls = Host.CallsOf("HostDispatch");
   const std::vector<int32_t> expected = {kp::hcAnnounce, kp::hcQueryMainWindow, kp::hcQueryPathManager,
                                          kp::hcQueryHostText, kp::hcFinishCreate};
   ASSERT_EQ(calls.size(), expected.size());
@@ -194,7 +195,7 @@ TEST_F(Contract, TwoInstancesKeepTheirOwnTags) {
   ASSERT_NE(other, Plug);
   EXPECT_EQ(other->HostTag, 8);
   EXPECT_EQ(Plug->HostTag, 7);
-  for (const THostCall& call : second.Calls()) EXPECT_EQ(call.Tag, 8);
+  for (const THostCall& call : second.CallsOf("HostDispatch")) EXPECT_EQ(call.Tag, 8);
   Plug->FreePlugin();
   Plug = nullptr;
   EXPECT_EQ(other->HostCommand(7, 0, 0), 2);
