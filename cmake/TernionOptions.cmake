@@ -27,6 +27,12 @@ set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
 set(CMAKE_VISIBILITY_INLINES_HIDDEN ON)
 
+# The entry-point table is matched to its typed slots at compile time; clang's
+# default evaluation budget is too small for 421 names.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  list(APPEND TERNION_WARNINGS -fconstexpr-steps=50000000)
+endif()
+
 function(ternion_defaults target)
   target_compile_options(${target} PRIVATE ${TERNION_WARNINGS})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/runtime)
