@@ -305,6 +305,36 @@ TEST(Blits, BlendToMixesByConstantOpacity) {
   EXPECT_NEAR(Byte(At(t24, 3, 0), 1), 102, 1);
 }
 
+TEST(Blits, BlendsReachPaletteSurfacesAsTheirColours) {
+  // Palette surfaces made by converting 32-bit colours, so their entries are known colours.
+  const auto paint = [](TDIB& to, uint32_t colour) {
+    TDIB from(4, 2, 32, true);
+    Paint32(from, [&](int32_t, int32_t) { return colour; });
+    from.CopyTo(&to, 0, 0, from.ImageRect());
+  };
+  const auto colours = [](TDIB& d) {
+    TDIB c(d.Width, d.Height, 32, true);
+    d.CopyTo(&c, 0, 0, d.ImageRect());
+    return At(c, 1, 1);
+  };
+
+  TDIB white(4, 2, 8, true);
+  paint(white, 0xFFFFFFFFu);
+  ASSERT_EQ(colours(white) & 0xFFFFFFu, 0xFFFFFFu);
+  TDIB t(4, 2, 32, true);
+  Paint32(t, [](int32_t, int32_t) { return 0xFF000000u; });
+  white.BlendTo(&t, 0, 0, white.ImageRect(), 128);
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(Byte(At(t, 2, 1), c), 128, 1) << "channel " << c;
+
+  TDIB black(4, 2, 8, true);
+  paint(black, 0xFF000000u);
+  TDIBmp cell(2, 2, 32, true);
+  Paint32(cell, [](int32_t, int32_t) { return 0xFFFFFFFFu; });
+  cell.DrawMode = dmAlphaBlend;
+  cell.DrawCell(&black, 1, 0, cell.ImageRect());
+  EXPECT_EQ(colours(black) & 0xFFFFFFu, 0xFFFFFFu) << "opaque white cell on a palette surface";
+}
+
 TEST(Blits, DrawToSendsPixelsToAForeignDeviceContext) {
   TDIB target(6, 2, 32, false);
   for (const bool memory : {true, false}) {

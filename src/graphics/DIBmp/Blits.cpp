@@ -210,10 +210,34 @@ class TGdiView {
 
 }  // namespace
 
+namespace {
+TRect Offsetted(TRect R, int32_t DX, int32_t DY) {
+  R.Offset(DX, DY);
+  return R;
+}
+}  // namespace
+
 void SystemAlphaBlend(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y, uint8_t Alpha,
                       bool PerPixel) {
-  if (Source->BitCount < 16 || Target->BitCount < 16) return;
   const TRect dst{X, Y, X + Src.Width(), Y + Src.Height()};
+  // The system blends any depth: palette and sub-byte pixels take part as their colours.
+  if (Source->BitCount < 16) {
+    TDIB colours(Src.Width(), Src.Height(), 32, true);
+    Source->CopyTo(&colours, 0, 0, Offsetted(Src, -Source->OriginX, -Source->OriginY));
+    SystemAlphaBlend(&colours, colours.ImageRect(), Target, X, Y, Alpha, false);
+    return;
+  }
+  if (Target->BitCount < 16) {
+    TDIB colours(Src.Width(), Src.Height(), 32, true);
+    const TRect at = Offsetted(dst, -Target->OriginX, -Target->OriginY);
+    Target->CopyTo(&colours, 0, 0, at);
+    SystemAlphaBlend(Source, Src, &colours, 0, 0, Alpha, PerPixel);
+    const TRect saved = Target->ClipRect;
+    Target->ResetClipRect();
+    colours.CopyTo(Target, at.Left, at.Top, colours.ImageRect());
+    Target->ClipRect = saved;
+    return;
+  }
   TGdiView from(Source, Src, false);
   TGdiView to(Target, dst, true);
   const os::BLENDFUNCTION blend{os::AC_SRC_OVER, 0, Alpha, static_cast<uint8_t>(PerPixel ? os::AC_SRC_ALPHA : 0)};
