@@ -123,9 +123,7 @@ void TDIB::CopyTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect) {
       image.NewImage(src.Width(), src.Height(), to, *Target->ImageFormat, Target->Image->ColorTable,
                      Target->Image->PaletteCount, false);
     }));
-    os::SetDIBitsToDevice(converted.GetDC(), 0, 0, static_cast<uint32_t>(src.Width()),
-                          static_cast<uint32_t>(src.Height()), src.Left + OriginX, src.Top + OriginY, 0,
-                          static_cast<uint32_t>(Height), Image->Bits, BitmapInfo, os::DIB_RGB_COLORS);
+    DrawTo(converted.GetDC(), 0, 0, src);
     // Colour without alpha becomes opaque on 32 bits, as from 24 bits.
     if (to == 32) converted.SetOpaque(converted.ImageRect());
     converted.CopyTo(Target, X, Y, converted.ImageRect());

@@ -142,12 +142,10 @@ void TDIB::SetHeight(int32_t Value) { SetSize(Width, Value, GetEmpty() ? 8 : Bit
 void TDIB::SetBitCount(int32_t Value) {
   if (Value == BitCount || GetEmpty()) return;
   if (!ValidBitCount(Value)) RaiseInvalid();
-  Decode();
   const bool memory = Image->MemoryImage;
   // The new depth is drawn through a device context, as a canvas would.
   TDIB converted(Width, Height, Value, false);
-  os::SetDIBitsToDevice(converted.GetDC(), 0, 0, static_cast<uint32_t>(Width), static_cast<uint32_t>(Height), 0, 0, 0,
-                        static_cast<uint32_t>(Height), Image->Bits, BitmapInfo, os::DIB_RGB_COLORS);
+  DrawTo(converted.GetDC(), 0, 0, ImageRect());
   if (Value == 32) converted.SetOpaque(converted.ImageRect());
   if (memory) converted.ToMemoryImage();
   converted.Image->Reference();
