@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "graphics/DIBmp.h"
@@ -115,6 +116,8 @@ void TDIB::ReadData(vcl::TStream* Stream) {
   TDIBSharedImage* image;
   if (h.Compression == os::BI_RLE8 || h.Compression == os::BI_RLE4) {
     if (h.SizeImage == 0 || h.SizeImage > static_cast<uint64_t>(Stream->Remaining())) RaiseInvalid();
+    // The image keeps its size in 32 bits, as every image does.
+    if (h.SizeImage > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) RaiseCannotMake();
     std::vector<uint8_t> data(h.SizeImage);
     ReadExactly(Stream, data.data(), h.SizeImage);
     image = BuildImage([&](TDIBSharedImage& i) {
