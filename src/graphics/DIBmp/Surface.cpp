@@ -29,16 +29,25 @@ TDIB::TDIB(int32_t AWidth, int32_t AHeight, int32_t ABitCount, bool MemoryOnly) 
   SetImage(MakeImage(std::max(AWidth, 1), std::max(AHeight, 1), ABitCount, MemoryOnly));
 }
 
+namespace {
+
+// A new image of Source's geometry, format and colours, of the kind asked for; with
+// Source's pixels (decoded) when CopyPixels.
+TDIBSharedImage* Duplicate(TDIBSharedImage* Source, bool MemoryImage, bool CopyPixels = true) {
+  return BuildImage([&](TDIBSharedImage& image) {
+    image.NewImage(Source->Width, Source->Height, Source->BitCount, Source->PixelFormat, Source->ColorTable,
+                   Source->PaletteCount, MemoryImage);
+    if (CopyPixels) image.CopyPixelsFrom(Source);
+  });
+}
+
+}  // namespace
+
 TDIB::TDIB(TDIB* Source, bool CopyPixels) : TDIB() {
   PPI = Source->PPI;
   PixelFormat = Source->PixelFormat;
   if (Source->GetEmpty()) return;
-  TDIBSharedImage* from = Source->Image;
-  SetImage(BuildImage([&](TDIBSharedImage& image) {
-    image.NewImage(from->Width, from->Height, from->BitCount, from->PixelFormat, from->ColorTable, from->PaletteCount,
-                   from->MemoryImage);
-    if (CopyPixels) image.CopyPixelsFrom(from);
-  }));
+  SetImage(Duplicate(Source->Image, Source->Image->MemoryImage, CopyPixels));
 }
 
 TDIB* TDIB::CreateExternal(void* ABits, int32_t AWidth, int32_t AHeight, int32_t AWidthBytes, int32_t ABitCount) {
@@ -190,19 +199,6 @@ void TDIB::AssignTo(vcl::TPersistent* Dest) {
     TGraphic::AssignTo(Dest);
   }
 }
-
-namespace {
-
-// A copy of Source's image with its own pixels (decoded), of the kind asked for.
-TDIBSharedImage* Duplicate(TDIBSharedImage* Source, bool MemoryImage) {
-  return BuildImage([&](TDIBSharedImage& image) {
-    image.NewImage(Source->Width, Source->Height, Source->BitCount, Source->PixelFormat, Source->ColorTable,
-                   Source->PaletteCount, MemoryImage);
-    image.CopyPixelsFrom(Source);
-  });
-}
-
-}  // namespace
 
 void TDIB::Unshare(bool MemoryOnly) {
   if (GetEmpty()) return;
