@@ -55,15 +55,16 @@ void Load(TState& state, const std::vector<TRegistrySource>& sources) {
   }
 }
 
-// The key's contents, or null (also for an unknown handle). Call with the lock held.
-const TRegKey* Lookup(TState& state, HKEY key) {
-  if (!IsRoot(key) && !state.OpenKeys.count(key)) return nullptr;
-  if (!key->Hive) return nullptr;
+bool IsKnown(TState& state, HKEY key) { return IsRoot(key) ? key->Hive != 0 : state.OpenKeys.count(key) != 0; }
+
+// The contents of Path in Hive, or null; loads the files first. Call with the lock held.
+const TRegKey* Lookup(TState& state, unsigned hive, std::string_view path) {
   if (!state.Loaded) Load(state, DefaultRegistrySources());
-  return state.Data.FindKey(key->Hive, key->Path);
+  return state.Data.FindKey(hive, path);
 }
 
-bool IsKnown(TState& state, HKEY key) { return IsRoot(key) ? key->Hive != 0 : state.OpenKeys.count(key) != 0; }
+// The contents of a known key (IsKnown), or null when a reload removed it.
+const TRegKey* Lookup(TState& state, HKEY key) { return Lookup(state, key->Hive, key->Path); }
 
 LONG CopyData(const TRegValue& value, DWORD* type, BYTE* data, DWORD* size) {
   if (type) *type = value.Type;
@@ -99,7 +100,7 @@ LONG RegOpenKeyExA(HKEY Key, const char* SubKey, DWORD, REGSAM, HKEY* Result) {
   if (!IsKnown(state, Key)) return ERROR_INVALID_HANDLE;
   std::string path = Key->Path;
   if (SubKey && *SubKey) path += std::string("\\") + SubKey;
-  if (!Lookup(state, Key) || !state.Data.FindKey(Key->Hive, path)) return ERROR_FILE_NOT_FOUND;
+  if (!Lookup(state, Key->Hive, path)) return ERROR_FILE_NOT_FOUND;
   HKEY opened = new HKEY__{Key->Hive, path};
   state.OpenKeys.insert(opened);
   *Result = opened;

@@ -86,12 +86,7 @@ const TFileFormat* FindFileFormat(const String& Extension) {
 
 }  // namespace
 
-String ExtractFileExtUpper(const String& FileName) {
-  const size_t dot = FileName.find_last_of('.');
-  const size_t slash = FileName.find_last_of('/');
-  if (dot == String::npos || (slash != String::npos && dot < slash)) return "";
-  return Upper(FileName.substr(dot));
-}
+String ExtractFileExtUpper(const String& FileName) { return Upper(ExtractFileExt(FileName)); }
 
 TPicture::~TPicture() = default;
 

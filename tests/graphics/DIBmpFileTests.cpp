@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -248,6 +249,44 @@ TEST(Rle, Rle4RunsLiteralsDeltasAndLineEnds) {
   EXPECT_EQ(index(3, 0), 8u);
   EXPECT_EQ(index(4, 0), 9u);
   EXPECT_EQ(index(2, 1), 0u);
+}
+
+// A stream of Head, then zeros up to Size bytes, never held in memory.
+class TZeroTailStream : public vcl::TStream {
+ public:
+  TZeroTailStream(Bytes AHead, int64_t ASize) : FHead(std::move(AHead)), FSize(ASize) {}
+  int32_t Read(void* Buffer, int32_t Count) override {
+    const auto n = static_cast<int32_t>(std::clamp<int64_t>(FSize - FPosition, 0, Count));
+    auto* out = static_cast<uint8_t*>(Buffer);
+    for (int32_t i = 0; i < n; ++i, ++FPosition)
+      out[i] = FPosition < static_cast<int64_t>(FHead.size()) ? FHead[static_cast<size_t>(FPosition)] : 0;
+    return n;
+  }
+  int32_t Write(const void*, int32_t) override { return 0; }
+  int64_t Seek(int64_t Offset, vcl::TSeekOrigin Origin) override {
+    FPosition = Origin == vcl::TSeekOrigin::soBeginning ? Offset
+                : Origin == vcl::TSeekOrigin::soCurrent ? FPosition + Offset
+                                                        : FSize + Offset;
+    return FPosition;
+  }
+
+ private:
+  Bytes FHead;
+  int64_t FSize;
+  int64_t FPosition = 0;
+};
+
+TEST(Rle, DataPastWhatAnImageHoldsRaisesBeforeItIsRead) {
+  const uint32_t dataSize = 0x90000000u;  // more than 2 GiB, all of it in the stream
+  Bytes head(14 + 40 + 1024);
+  head[0] = 'B', head[1] = 'M';
+  const os::BITMAPINFOHEADER h{40, 4, 4, 1, 8, os::BI_RLE8, dataSize, 0, 0, 256, 0};
+  std::memcpy(&head[14], &h, 40);
+  TZeroTailStream stream(head, static_cast<int64_t>(head.size()) + dataSize);
+  TDIB d(3, 2, 32, true);
+  const TDIBSharedImage* image = d.Image;
+  EXPECT_THROW(d.LoadFromStream(&stream), vcl::EOutOfResources);
+  EXPECT_EQ(d.Image, image);
 }
 
 // Bad files raise and leave the surface as it was.

@@ -273,6 +273,21 @@ TEST(Blits, PalettedSourceGoesThroughTheDeviceContext) {
   EXPECT_EQ(At(t, 1, 0), 0xFF0000FFu);
 }
 
+TEST(Blits, ConvertedExternalSourceKeepsItsOwnStride) {
+  // Rows of 8 bytes, where 2 palette pixels would need only 4.
+  std::vector<uint8_t> memory(8 * 2, 0);
+  memory[0] = 215, memory[1] = 5;  // white, blue 255
+  memory[8] = 5, memory[9] = 215;
+  std::unique_ptr<TDIB> p(TDIB::CreateExternal(memory.data(), 2, 2, 8, 8));
+  TDIB t(2, 2, 32, true);
+  p->CopyTo(&t, 0, 0, p->ImageRect());
+  EXPECT_EQ(At(t, 0, 1), 0xFF0000FFu);
+  EXPECT_EQ(At(t, 1, 1), 0xFFFFFFFFu);
+  p->SetBitCount(32);
+  EXPECT_EQ(At(*p, 0, 1), 0xFF0000FFu);
+  EXPECT_EQ(At(*p, 1, 1), 0xFFFFFFFFu);
+}
+
 TEST(Blits, SourceRectangleIsClippedToTheSourceAndTheTargetClip) {
   TDIB s(4, 4, 32, true), t(10, 10, 32, true);
   Paint32(s, [](int32_t x, int32_t y) { return 0xFF000000u | static_cast<uint32_t>(y * 16 + x); });

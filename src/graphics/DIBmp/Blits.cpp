@@ -123,9 +123,7 @@ void TDIB::CopyTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect) {
       image.NewImage(src.Width(), src.Height(), to, *Target->ImageFormat, Target->Image->ColorTable,
                      Target->Image->PaletteCount, false);
     }));
-    os::SetDIBitsToDevice(converted.GetDC(), 0, 0, static_cast<uint32_t>(src.Width()),
-                          static_cast<uint32_t>(src.Height()), src.Left + OriginX, src.Top + OriginY, 0,
-                          static_cast<uint32_t>(Height), Image->Bits, BitmapInfo, os::DIB_RGB_COLORS);
+    DrawTo(converted.GetDC(), 0, 0, src);
     // Colour without alpha becomes opaque on 32 bits, as from 24 bits.
     if (to == 32) converted.SetOpaque(converted.ImageRect());
     converted.CopyTo(Target, X, Y, converted.ImageRect());
@@ -171,6 +169,19 @@ void TDIB::BlendTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect, int
 
 namespace {
 
+TRect Offsetted(TRect R, int32_t DX, int32_t DY) {
+  R.Offset(DX, DY);
+  return R;
+}
+
+// All of Source onto Target at (X, Y) (Target's image coordinates), past Target's clip rectangle.
+void CopyBack(TDIB* Source, TDIB* Target, int32_t X, int32_t Y) {
+  const TRect saved = Target->ClipRect;
+  Target->ResetClipRect();
+  Source->CopyTo(Target, X - Target->OriginX, Y - Target->OriginY, Source->ImageRect());
+  Target->ClipRect = saved;
+}
+
 // A device context showing the pixels of Region (image coordinates) of a surface: the
 // image's own for GDI images, else a GDI copy that is written back when asked.
 class TGdiView {
@@ -179,18 +190,11 @@ class TGdiView {
       : FSurface(Surface), FRegion(Region), FWriteBack(WriteBack) {
     if (!Surface->Image->MemoryImage) return;
     FCopy = new TDIB(Region.Width(), Region.Height(), Surface->BitCount, false);
-    TRect whole = Region;
-    whole.Offset(-Surface->OriginX, -Surface->OriginY);
-    Surface->CopyTo(FCopy, 0, 0, whole);
+    Surface->CopyTo(FCopy, 0, 0, Offsetted(Region, -Surface->OriginX, -Surface->OriginY));
   }
   ~TGdiView() {
     if (!FCopy) return;
-    if (FWriteBack) {
-      const TRect saved = FSurface->ClipRect;
-      FSurface->ResetClipRect();
-      FCopy->CopyTo(FSurface, FRegion.Left - FSurface->OriginX, FRegion.Top - FSurface->OriginY, FCopy->ImageRect());
-      FSurface->ClipRect = saved;
-    }
+    if (FWriteBack) CopyBack(FCopy, FSurface, FRegion.Left, FRegion.Top);
     delete FCopy;
   }
   TGdiView(const TGdiView&) = delete;
@@ -210,13 +214,6 @@ class TGdiView {
 
 }  // namespace
 
-namespace {
-TRect Offsetted(TRect R, int32_t DX, int32_t DY) {
-  R.Offset(DX, DY);
-  return R;
-}
-}  // namespace
-
 void SystemAlphaBlend(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y, uint8_t Alpha,
                       bool PerPixel) {
   const TRect dst{X, Y, X + Src.Width(), Y + Src.Height()};
@@ -229,13 +226,9 @@ void SystemAlphaBlend(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, i
   }
   if (Target->BitCount < 16) {
     TDIB colours(Src.Width(), Src.Height(), 32, true);
-    const TRect at = Offsetted(dst, -Target->OriginX, -Target->OriginY);
-    Target->CopyTo(&colours, 0, 0, at);
+    Target->CopyTo(&colours, 0, 0, Offsetted(dst, -Target->OriginX, -Target->OriginY));
     SystemAlphaBlend(Source, Src, &colours, 0, 0, Alpha, PerPixel);
-    const TRect saved = Target->ClipRect;
-    Target->ResetClipRect();
-    colours.CopyTo(Target, at.Left, at.Top, colours.ImageRect());
-    Target->ClipRect = saved;
+    CopyBack(&colours, Target, X, Y);
     return;
   }
   TGdiView from(Source, Src, false);

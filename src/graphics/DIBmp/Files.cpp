@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "graphics/DIBmp.h"
@@ -110,11 +111,13 @@ void TDIB::ReadData(vcl::TStream* Stream) {
   os::RGBQUAD colors[256];
   ReadColors(Stream, h, colors);
   const bool memory = Image->MemoryImage;
+  int32_t rowBytes = 0, size = 0;
+  CheckedGeometry(h.Width, h.Height, h.BitCount, rowBytes, size);
   TDIBSharedImage* image;
   if (h.Compression == os::BI_RLE8 || h.Compression == os::BI_RLE4) {
-    int32_t rowBytes = 0, size = 0;
-    CheckedGeometry(h.Width, h.Height, h.BitCount, rowBytes, size);
     if (h.SizeImage == 0 || h.SizeImage > static_cast<uint64_t>(Stream->Remaining())) RaiseInvalid();
+    // The image keeps its size in 32 bits, as every image does.
+    if (h.SizeImage > static_cast<uint32_t>(std::numeric_limits<int32_t>::max())) RaiseCannotMake();
     std::vector<uint8_t> data(h.SizeImage);
     ReadExactly(Stream, data.data(), h.SizeImage);
     image = BuildImage([&](TDIBSharedImage& i) {
@@ -122,8 +125,6 @@ void TDIB::ReadData(vcl::TStream* Stream) {
                       static_cast<int32_t>(h.SizeImage));
     });
   } else {
-    int32_t rowBytes = 0, size = 0;
-    CheckedGeometry(h.Width, h.Height, h.BitCount, rowBytes, size);
     // Check the data is there before making room for it.
     if (size > Stream->Remaining()) RaiseInvalid();
     image = BuildImage([&](TDIBSharedImage& i) {

@@ -22,7 +22,9 @@ namespace {
 // Top/Left-offset place of a larger block (DstW × DstH).
 void ReplicateBorder(const uint8_t* Src, int32_t SrcStep, int32_t Width, int32_t Height, uint8_t* Dst,
                      int32_t DstStep, int32_t DstW, int32_t DstH, int32_t Top, int32_t Left, int32_t Bytes) {
-  const auto routine = Bytes == 4 ? platform::ippiCopyReplicateBorder_8u_C4R : platform::ippiCopyReplicateBorder_8u_C3R;
+  const auto routine = Bytes == 4   ? platform::ippiCopyReplicateBorder_8u_C4R
+                       : Bytes == 3 ? platform::ippiCopyReplicateBorder_8u_C3R
+                                    : nullptr;
   if (routine) {
     routine(Src, SrcStep, {Width, Height}, Dst, DstStep, {DstW, DstH}, Top, Left);
     return;
@@ -176,16 +178,8 @@ void ResizeMapped(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst
   std::vector<uint8_t> block(static_cast<size_t>(step) * static_cast<size_t>(bh));
   const uint8_t* srcBits = Source->Image->Bits + static_cast<ptrdiff_t>(Src.Top) * Source->WidthBytes +
                            Src.Left * channels;
-  if (channels == 1) {
-    for (int32_t y = 0; y < bh; ++y)
-      for (int32_t x = 0; x < bw; ++x)
-        block[static_cast<size_t>(y * step + x)] =
-            srcBits[static_cast<ptrdiff_t>(std::clamp(y - border, 0, Src.Height() - 1)) * Source->WidthBytes +
-                    std::clamp(x - border, 0, Src.Width() - 1)];
-  } else {
-    ReplicateBorder(srcBits, Source->WidthBytes, Src.Width(), Src.Height(), block.data(), step, bw, bh, border, border,
-                    channels);
-  }
+  ReplicateBorder(srcBits, Source->WidthBytes, Src.Width(), Src.Height(), block.data(), step, bw, bh, border, border,
+                  channels);
   int bufferSize = 0;
   platform::ippiResizeSqrPixelGetBufSize({Dst.Width(), Dst.Height()}, channels, Interpolation, &bufferSize);
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max(bufferSize, 1)));

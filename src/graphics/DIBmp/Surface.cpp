@@ -29,16 +29,25 @@ TDIB::TDIB(int32_t AWidth, int32_t AHeight, int32_t ABitCount, bool MemoryOnly) 
   SetImage(MakeImage(std::max(AWidth, 1), std::max(AHeight, 1), ABitCount, MemoryOnly));
 }
 
+namespace {
+
+// A new image of Source's geometry, format and colours, of the kind asked for; with
+// Source's pixels (decoded) when CopyPixels.
+TDIBSharedImage* Duplicate(TDIBSharedImage* Source, bool MemoryImage, bool CopyPixels = true) {
+  return BuildImage([&](TDIBSharedImage& image) {
+    image.NewImage(Source->Width, Source->Height, Source->BitCount, Source->PixelFormat, Source->ColorTable,
+                   Source->PaletteCount, MemoryImage);
+    if (CopyPixels) image.CopyPixelsFrom(Source);
+  });
+}
+
+}  // namespace
+
 TDIB::TDIB(TDIB* Source, bool CopyPixels) : TDIB() {
   PPI = Source->PPI;
   PixelFormat = Source->PixelFormat;
   if (Source->GetEmpty()) return;
-  TDIBSharedImage* from = Source->Image;
-  SetImage(BuildImage([&](TDIBSharedImage& image) {
-    image.NewImage(from->Width, from->Height, from->BitCount, from->PixelFormat, from->ColorTable, from->PaletteCount,
-                   from->MemoryImage);
-    if (CopyPixels) image.CopyPixelsFrom(from);
-  }));
+  SetImage(Duplicate(Source->Image, Source->Image->MemoryImage, CopyPixels));
 }
 
 TDIB* TDIB::CreateExternal(void* ABits, int32_t AWidth, int32_t AHeight, int32_t AWidthBytes, int32_t ABitCount) {
@@ -142,12 +151,10 @@ void TDIB::SetHeight(int32_t Value) { SetSize(Width, Value, GetEmpty() ? 8 : Bit
 void TDIB::SetBitCount(int32_t Value) {
   if (Value == BitCount || GetEmpty()) return;
   if (!ValidBitCount(Value)) RaiseInvalid();
-  Decode();
   const bool memory = Image->MemoryImage;
   // The new depth is drawn through a device context, as a canvas would.
   TDIB converted(Width, Height, Value, false);
-  os::SetDIBitsToDevice(converted.GetDC(), 0, 0, static_cast<uint32_t>(Width), static_cast<uint32_t>(Height), 0, 0, 0,
-                        static_cast<uint32_t>(Height), Image->Bits, BitmapInfo, os::DIB_RGB_COLORS);
+  DrawTo(converted.GetDC(), 0, 0, ImageRect());
   if (Value == 32) converted.SetOpaque(converted.ImageRect());
   if (memory) converted.ToMemoryImage();
   converted.Image->Reference();
@@ -192,19 +199,6 @@ void TDIB::AssignTo(vcl::TPersistent* Dest) {
     TGraphic::AssignTo(Dest);
   }
 }
-
-namespace {
-
-// A copy of Source's image with its own pixels (decoded), of the kind asked for.
-TDIBSharedImage* Duplicate(TDIBSharedImage* Source, bool MemoryImage) {
-  return BuildImage([&](TDIBSharedImage& image) {
-    image.NewImage(Source->Width, Source->Height, Source->BitCount, Source->PixelFormat, Source->ColorTable,
-                   Source->PaletteCount, MemoryImage);
-    image.CopyPixelsFrom(Source);
-  });
-}
-
-}  // namespace
 
 void TDIB::Unshare(bool MemoryOnly) {
   if (GetEmpty()) return;
