@@ -74,10 +74,7 @@ int32_t WrapShl(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<
 
 TTestPlug::TTestPlug(int32_t Tag, HostObject* AHost) : TVclKestrelPlug(Tag, AHost) {
   Info = &PlugInfo;
-  SupersamplingFlag.store(0, Relaxed);
-  AMFlag.store(0, Relaxed);
-  AMTarget.store(NoAMTarget, Relaxed);
-  for (int32_t p = 0; p < NumParams; ++p) ParamAccess(p, ParamAccess(p, 0, pfFetch), pfStore | pfUpdateControl);
+  ReapplyParams();
   HostDispatch(hcFinishCreate, 0, FinishCreateValue);
 }
 
