@@ -242,8 +242,13 @@ int Analyze(const TAnalyzeOptions& Options) {
   if (!host::ReadAudio(Options.Input, audio, error)) Fail(error);
   const double rate = audio.SampleRate;
   const size_t frames = audio.Frames();
-  const auto first = std::min(frames, static_cast<size_t>(Options.From * rate));
-  const auto last = Options.To > 0 ? std::min(frames, static_cast<size_t>(Options.To * rate)) : frames;
+  // The frame at a time, bounded by the end in floating point: a time past the end of the
+  // file, or past what a frame count can hold, is the end.
+  const auto frameAt = [&](double Seconds) {
+    return static_cast<size_t>(std::min(static_cast<double>(frames), Seconds * rate));
+  };
+  const size_t first = frameAt(Options.From);
+  const size_t last = Options.To > 0 ? frameAt(Options.To) : frames;
   if (last <= first) Fail("the window from " + std::to_string(Options.From) + " s is empty");
   const float* window = audio.Samples.data() + first * static_cast<size_t>(audio.Channels);
   std::printf("%s: %d Hz, %d channels, %.3f s; window %.3f s .. %.3f s\n", Options.Input.c_str(), audio.SampleRate,

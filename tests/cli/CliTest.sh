@@ -46,6 +46,7 @@ expect "render notes" "2 notes, 0\.850 s \(40800 frames\) at 48000 Hz" \
 # C5 three semitones down is A4.
 expect "pitch of the render" "channel 1: .*strongest 440\.0[0-9] Hz" "$host" analyze "$dir/notes.wav" --from 0.05 --to 0.19
 expect "stereo correlation" "correlation 1\.0000" "$host" analyze "$dir/notes.wav" --to 0.19
+refuse "a window past the end" "is empty" "$host" analyze "$dir/notes.wav" --from 1e30
 
 # A format-0 file: C4 for a quarter note, then E4 (480 ticks per quarter, 120 beats per minute).
 printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\24\0\220\74\144\203\140\74\0\0\100\132\203\140\200\100\0\0\377\57\0' >"$dir/two.mid"
