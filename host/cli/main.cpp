@@ -221,8 +221,7 @@ int Render(const std::string& PluginPath, const TRenderOptions& Options) {
   std::printf("Wrote %s\n", Options.Output.c_str());
   std::printf("  %zu notes, %.3f s (%zu frames) at %d Hz, stereo, %s\n", notes.size(),
               static_cast<double>(frames) / audio.SampleRate, frames, audio.SampleRate, Options.Format.c_str());
-  std::vector<float> all = audio.Samples;
-  PrintLevels("both", all);
+  PrintLevels("both", audio.Samples);
   PrintLevels("left", host::Channel(audio.Samples.data(), frames, 2, 0));
   PrintLevels("right", host::Channel(audio.Samples.data(), frames, 2, 1));
   return 0;
