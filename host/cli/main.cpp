@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -188,7 +189,9 @@ std::vector<host::TParamChange> CollectChanges(const TRenderOptions& Options, kp
     host::TAutomation automation;
     std::string error;
     if (!host::ParseAutomation(text, automation, error)) Fail(error);
-    const auto frame = static_cast<int64_t>(automation.Time * Options.Settings.SampleRate);
+    // A time past what a frame count holds comes after every block.
+    const double at = automation.Time * Options.Settings.SampleRate;
+    const int64_t frame = at < 0x1p63 ? static_cast<int64_t>(at) : std::numeric_limits<int64_t>::max();
     changes.push_back({frame, TPatchOptions::ParamIndex(names, automation.Name), automation.Value});
   }
   return changes;
