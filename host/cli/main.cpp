@@ -261,7 +261,7 @@ int Analyze(const TAnalyzeOptions& Options) {
     channels.push_back(host::Channel(window, last - first, audio.Channels, c));
     const std::vector<float>& samples = channels.back();
     // The pitch scan looks at one second at most; it costs time per sample and frequency.
-    const std::vector<float> scan(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), frames > 0 ? static_cast<size_t>(rate) : 0)));
+    const std::vector<float> scan(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), static_cast<size_t>(rate))));
     const double peak = host::Peak(samples), rms = host::Rms(samples);
     std::printf("  channel %d: peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS), strongest %.2f Hz, zero crossings %.2f Hz\n",
                 c + 1, peak, host::Decibels(peak), rms, host::Decibels(rms),
