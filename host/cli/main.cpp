@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -188,7 +189,9 @@ std::vector<host::TParamChange> CollectChanges(const TRenderOptions& Options, kp
     host::TAutomation automation;
     std::string error;
     if (!host::ParseAutomation(text, automation, error)) Fail(error);
-    const auto frame = static_cast<int64_t>(automation.Time * Options.Settings.SampleRate);
+    // A time past what a frame count holds comes after every block.
+    const double at = automation.Time * Options.Settings.SampleRate;
+    const int64_t frame = at < 0x1p63 ? static_cast<int64_t>(at) : std::numeric_limits<int64_t>::max();
     changes.push_back({frame, TPatchOptions::ParamIndex(names, automation.Name), automation.Value});
   }
   return changes;
@@ -221,8 +224,7 @@ int Render(const std::string& PluginPath, const TRenderOptions& Options) {
   std::printf("Wrote %s\n", Options.Output.c_str());
   std::printf("  %zu notes, %.3f s (%zu frames) at %d Hz, stereo, %s\n", notes.size(),
               static_cast<double>(frames) / audio.SampleRate, frames, audio.SampleRate, Options.Format.c_str());
-  std::vector<float> all = audio.Samples;
-  PrintLevels("both", all);
+  PrintLevels("both", audio.Samples);
   PrintLevels("left", host::Channel(audio.Samples.data(), frames, 2, 0));
   PrintLevels("right", host::Channel(audio.Samples.data(), frames, 2, 1));
   return 0;
@@ -242,8 +244,13 @@ int Analyze(const TAnalyzeOptions& Options) {
   if (!host::ReadAudio(Options.Input, audio, error)) Fail(error);
   const double rate = audio.SampleRate;
   const size_t frames = audio.Frames();
-  const auto first = std::min(frames, static_cast<size_t>(Options.From * rate));
-  const auto last = Options.To > 0 ? std::min(frames, static_cast<size_t>(Options.To * rate)) : frames;
+  // The frame at a time, bounded by the end in floating point: a time past the end of the
+  // file, or past what a frame count can hold, is the end.
+  const auto frameAt = [&](double Seconds) {
+    return static_cast<size_t>(std::min(static_cast<double>(frames), Seconds * rate));
+  };
+  const size_t first = frameAt(Options.From);
+  const size_t last = Options.To > 0 ? frameAt(Options.To) : frames;
   if (last <= first) Fail("the window from " + std::to_string(Options.From) + " s is empty");
   const float* window = audio.Samples.data() + first * static_cast<size_t>(audio.Channels);
   std::printf("%s: %d Hz, %d channels, %.3f s; window %.3f s .. %.3f s\n", Options.Input.c_str(), audio.SampleRate,
@@ -254,7 +261,7 @@ int Analyze(const TAnalyzeOptions& Options) {
     channels.push_back(host::Channel(window, last - first, audio.Channels, c));
     const std::vector<float>& samples = channels.back();
     // The pitch scan looks at one second at most; it costs time per sample and frequency.
-    const std::vector<float> scan(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), frames > 0 ? static_cast<size_t>(rate) : 0)));
+    const std::vector<float> scan(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), static_cast<size_t>(rate))));
     const double peak = host::Peak(samples), rms = host::Rms(samples);
     std::printf("  channel %d: peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS), strongest %.2f Hz, zero crossings %.2f Hz\n",
                 c + 1, peak, host::Decibels(peak), rms, host::Decibels(rms),

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/lib/Host.h"
+
 namespace host {
 
 double EnvelopeLevel(const TEnvelope& E, double Time, double Held) {
@@ -60,9 +62,7 @@ int32_t TScoreRenderer::RenderBlock(float* Out) {
   }
   for (; FNextNote < FNotes.size() && FNotes[FNextNote].Start < end; ++FNextNote) {
     const TScheduled& note = FNotes[FNextNote];
-    TLive voice{&note, std::unique_ptr<kp::VoiceParams>(), 0, false};
-    voice.Params = std::make_unique<kp::VoiceParams>();
-    voice.Params->Pitch = KeyToCents(note.Note.Key);
+    TLive voice{&note, NewVoiceParams(KeyToCents(note.Note.Key)), 0, false};
     voice.Handle = FPlug->StartVoice(voice.Params.get(), FNextTag++);
     FLive.push_back(std::move(voice));
   }

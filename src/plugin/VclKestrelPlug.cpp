@@ -96,10 +96,8 @@ TVclKestrelPlug::TVclKestrelPlug(int32_t Tag, HostObject* AHost) : Host(AHost) {
   ProgressReporter = this;
   PathManager = new TPathManagerWrapper(HostDispatch(hcQueryPathManager));
   HostText = vcl::UTF8ToString(reinterpret_cast<const char*>(HostDispatch(hcQueryHostText)));
-  KeepEditorTick = false;
   SideInputs = new TRegisteredSideIOList(this, sioInputs);
   SideOutputs = new TRegisteredSideIOList(this, sioOutputs);
-  HintRouting = true;
 }
 
 TVclKestrelPlug::~TVclKestrelPlug() {

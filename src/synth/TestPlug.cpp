@@ -26,8 +26,8 @@ constexpr auto Relaxed = std::memory_order_relaxed;
 constexpr double PitchFactorNumerator = 2247346493527.1659;
 constexpr float PanScale = 0.015625f;
 constexpr float MixScale = 128.0f;
-constexpr int32_t MixOsc2Param = 6;
-constexpr int32_t MixOsc3Param = 13;
+constexpr int32_t MixOsc2Param = ParamOf(1, prMix);
+constexpr int32_t MixOsc3Param = ParamOf(2, prMix);
 // The AM target by the AM flag: oscillator 3 modulates when the flag is set.
 constexpr int32_t AMTargets[2] = {NoAMTarget, 2};
 
@@ -74,10 +74,7 @@ int32_t WrapShl(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<
 
 TTestPlug::TTestPlug(int32_t Tag, HostObject* AHost) : TVclKestrelPlug(Tag, AHost) {
   Info = &PlugInfo;
-  SupersamplingFlag.store(0, Relaxed);
-  AMFlag.store(0, Relaxed);
-  AMTarget.store(NoAMTarget, Relaxed);
-  for (int32_t p = 0; p < NumParams; ++p) ParamAccess(p, ParamAccess(p, 0, pfFetch), pfStore | pfUpdateControl);
+  ReapplyParams();
   HostDispatch(hcFinishCreate, 0, FinishCreateValue);
 }
 

@@ -46,12 +46,15 @@ expect "render notes" "2 notes, 0\.850 s \(40800 frames\) at 48000 Hz" \
 # C5 three semitones down is A4.
 expect "pitch of the render" "channel 1: .*strongest 440\.0[0-9] Hz" "$host" analyze "$dir/notes.wav" --from 0.05 --to 0.19
 expect "stereo correlation" "correlation 1\.0000" "$host" analyze "$dir/notes.wav" --to 0.19
+refuse "a window past the end" "is empty" "$host" analyze "$dir/notes.wav" --from 1e30
 
 # A format-0 file: C4 for a quarter note, then E4 (480 ticks per quarter, 120 beats per minute).
 printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\24\0\220\74\144\203\140\74\0\0\100\132\203\140\200\100\0\0\377\57\0' >"$dir/two.mid"
 expect "render a MIDI file" "2 notes, 1\.350 s" "$host" render --midi "$dir/two.mid" --supersample --format float -o "$dir/midi.wav"
 expect "automation" "Wrote" "$host" render --note A4:0:1 --at "0.5:Osc 1 coarse pitch=12" -o "$dir/auto.wav"
 expect "automation raises the pitch" "strongest 880\.0[0-9] Hz" "$host" analyze "$dir/auto.wav" --from 0.6 --to 0.9
+expect "automation far in the future" "Wrote" "$host" render --note A4:0:1 --at "1e300:Osc 1 coarse pitch=12" -o "$dir/late.wav"
+expect "automation far in the future never applies" "strongest 440\.0[0-9] Hz" "$host" analyze "$dir/late.wav" --from 0.1 --to 0.4
 
 refuse "unknown parameter" "no parameter is called \"Nope\"" "$host" render --note C4:0:1 --set "Nope=1" -o "$dir/x.wav"
 refuse "bad note" "\"C4:0\": a note is" "$host" render --note C4:0 -o "$dir/x.wav"
