@@ -288,7 +288,7 @@ int main(int argc, char** argv) {
 
   TRenderOptions render;
   CLI::App* renderCommand = app.add_subcommand("render", "Render notes to a WAV file")->footer(
-      "Notes: --note NOTE:START:LENGTH[:VELOCITY], times in seconds, velocity 1..127 (default 100).\n"
+      "Notes: --note NOTE:START:LENGTH[:VELOCITY], times in seconds up to 3600, velocity 1..127 (default 100).\n"
       "NOTE is a name with octave (C4 is MIDI key 60, middle C; F#3, Bb2) or a key number 0..127.\n"
       "Example: --note C4:0:0.5 --note E4:0.5:0.5:80 --note G4:1:1\n"
       "Automation: --at SECONDS:NAME=VALUE changes a parameter at that time, e.g. --at \"2:Osc 3 mix level=128\".\n"

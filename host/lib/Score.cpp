@@ -32,8 +32,11 @@ std::string Complaint(std::string_view Text, std::string_view Why) {
   return out;
 }
 
+// Longer than this no render can hold in memory; later times are input errors.
+constexpr double MaxSeconds = 3600;
+
 bool ParseTime(std::string_view Text, double& Seconds) {
-  return ParseNumber(Trim(Text), Seconds) && std::isfinite(Seconds) && Seconds >= 0;
+  return ParseNumber(Trim(Text), Seconds) && std::isfinite(Seconds) && Seconds >= 0 && Seconds <= MaxSeconds;
 }
 
 }  // namespace
@@ -62,7 +65,10 @@ bool ParseKey(std::string_view Text, int32_t& Key) {
   return true;
 }
 
-std::string KeyName(int32_t Key) { return SharpNames[Key % 12] + std::to_string(Key / 12 - 1); }
+std::string KeyName(int32_t Key) {
+  const int32_t octave = (Key >= 0 ? Key / 12 : (Key - 11) / 12) - 1;
+  return SharpNames[Key - 12 * (octave + 1)] + std::to_string(octave);
+}
 
 bool ParseNote(std::string_view Text, TNote& Note, std::string& Error) {
   std::vector<std::string_view> fields;
@@ -79,7 +85,7 @@ bool ParseNote(std::string_view Text, TNote& Note, std::string& Error) {
   } else if (!ParseKey(fields[0], note.Key)) {
     Error = "no note name or key 0..127";
   } else if (!ParseTime(fields[1], note.Start) || !ParseTime(fields[2], note.Length)) {
-    Error = "start and length are seconds, 0 or more";
+    Error = "start and length are seconds, 0 to 3600";
   } else if (fields.size() == 4 && (!ParseNumber(Trim(fields[3]), note.Velocity) || note.Velocity < 1 || note.Velocity > 127)) {
     Error = "velocity is 1..127";
   }

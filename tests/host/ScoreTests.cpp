@@ -22,6 +22,8 @@ TEST(Score, KeysByNameAndNumber) {
     }
   }
   EXPECT_EQ(host::KeyName(61), "C#4");
+  EXPECT_EQ(host::KeyName(0), "C-1");
+  EXPECT_EQ(host::KeyName(-1), "B-2") << "below key 0 the names go on, without reading outside the table";
   EXPECT_EQ(host::KeyToCents(69), -300.0f) << "A4 is three semitones below the reference C5";
 }
 
@@ -35,7 +37,8 @@ TEST(Score, Notes) {
   EXPECT_EQ(note.Velocity, 90);
   ASSERT_TRUE(host::ParseNote("60:0:1", note, error));
   EXPECT_EQ(note.Velocity, 100);
-  for (const char* bad : {"C4", "C4:0", "C4:0:1:100:5", "C4:-1:1", "C4:0:x", "X4:0:1", "C4:0:1:0", "C4:0:1:128", "C4:nan:1"}) {
+  for (const char* bad : {"C4", "C4:0", "C4:0:1:100:5", "C4:-1:1", "C4:0:x", "X4:0:1", "C4:0:1:0", "C4:0:1:128", "C4:nan:1",
+                          "C4:1e300:1", "C4:0:3600.5"}) {
     EXPECT_FALSE(host::ParseNote(bad, note, error)) << bad;
     EXPECT_NE(error.find(bad), std::string::npos) << "the error names the text: " << error;
   }
@@ -58,7 +61,9 @@ TEST(Score, SettingsAndAutomation) {
   EXPECT_EQ(automation.Time, 2.5);
   EXPECT_EQ(automation.Name, "Osc 3 mix level");
   EXPECT_EQ(automation.Value, 128);
-  for (const char* bad : {"Osc 3 mix level=1", "x:Osc=1", "1:Osc"})
+  host::TNote late;
+  ASSERT_TRUE(host::ParseNote("C4:3600:0", late, error)) << "an hour is the latest start";
+  for (const char* bad : {"Osc 3 mix level=1", "x:Osc=1", "1:Osc", "1e300:Osc 3 mix level=1"})
     EXPECT_FALSE(host::ParseAutomation(bad, automation, error)) << bad;
 }
 
