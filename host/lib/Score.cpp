@@ -112,7 +112,7 @@ bool ParseAutomation(std::string_view Text, TAutomation& Automation, std::string
   const size_t colon = Text.find(':');
   TAutomation automation;
   if (colon == std::string_view::npos || !ParseTime(Text.substr(0, colon), automation.Time)) {
-    Error = Complaint(Text, "an automation is SECONDS:NAME=INTEGER");
+    Error = Complaint(Text, "an automation is SECONDS:NAME=INTEGER, SECONDS 0 to 3600");
     return false;
   }
   if (!ParseSetting(Text.substr(colon + 1), automation.Name, automation.Value, Error)) return false;

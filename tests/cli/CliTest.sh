@@ -53,10 +53,12 @@ printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\24\0\220\74\144\203\140\74\0\0\100\
 expect "render a MIDI file" "2 notes, 1\.350 s" "$host" render --midi "$dir/two.mid" --supersample --format float -o "$dir/midi.wav"
 expect "automation" "Wrote" "$host" render --note A4:0:1 --at "0.5:Osc 1 coarse pitch=12" -o "$dir/auto.wav"
 expect "automation raises the pitch" "strongest 880\.0[0-9] Hz" "$host" analyze "$dir/auto.wav" --from 0.6 --to 0.9
-expect "automation far in the future" "Wrote" "$host" render --note A4:0:1 --at "1e300:Osc 1 coarse pitch=12" -o "$dir/late.wav"
-expect "automation far in the future never applies" "strongest 440\.0[0-9] Hz" "$host" analyze "$dir/late.wav" --from 0.1 --to 0.4
+expect "automation after the end" "Wrote" "$host" render --note A4:0:1 --at "3000:Osc 1 coarse pitch=12" -o "$dir/late.wav"
+expect "automation after the end never applies" "strongest 440\.0[0-9] Hz" "$host" analyze "$dir/late.wav" --from 0.1 --to 0.4
 
 refuse "unknown parameter" "no parameter is called \"Nope\"" "$host" render --note C4:0:1 --set "Nope=1" -o "$dir/x.wav"
+refuse "automation past an hour" "an automation is SECONDS" "$host" render --note A4:0:1 --at "1e300:Osc 1 coarse pitch=12" -o "$dir/x.wav"
+refuse "note past an hour" "0 to 3600" "$host" render --note C4:1e300:1 -o "$dir/x.wav"
 refuse "bad note" "\"C4:0\": a note is" "$host" render --note C4:0 -o "$dir/x.wav"
 refuse "nothing to render" "give --note or --midi" "$host" render -o "$dir/x.wav"
 printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\50\0' >"$dir/cut.mid"
