@@ -1,6 +1,5 @@
 // Surface compositing per megapixel, beside pixman's OVER of the same pixels.
 #include <benchmark/benchmark.h>
-#include <dlfcn.h>
 #include <pixman.h>
 
 #include <cstring>
@@ -71,21 +70,17 @@ void BM_FillRectOpaque(benchmark::State& State) {
 }
 BENCHMARK(BM_FillRectOpaque);
 
-// The box filter runs in the signal library when it is built beside the benchmark.
+// The box filter runs in the signal library, bound as the plug-in binds it, from beside the benchmark.
 bool BindBoxFilter() {
-#ifdef TERNION_SIGNAL_LIBRARY
-  static void* library = dlopen(TERNION_SIGNAL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-  if (library)
-    platform::ippiFilterBox_8u_C4IR =
-        reinterpret_cast<platform::ippiFilterBox_8u_C4IR_fn>(dlsym(library, "ippiFilterBox_8u_C4IR"));
-#endif
+  platform::LoadSignalLibrary();
   return platform::ippiFilterBox_8u_C4IR != nullptr;
 }
 
 void BM_BoxBlur(benchmark::State& State) {
   const bool library = State.range(0) != 0;
+  const bool bound = BindBoxFilter();
   const auto saved = platform::ippiFilterBox_8u_C4IR;
-  if (library && !BindBoxFilter()) {
+  if (library && !bound) {
     State.SkipWithError("signal library not built");
     return;
   }
