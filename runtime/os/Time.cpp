@@ -359,7 +359,12 @@ BOOL DeleteTimerQueueTimer(HANDLE Queue, HANDLE Timer, HANDLE CompletionEvent) {
       Fail(ERROR_IO_PENDING);
       return 0;
     }
-    WaitUntil(guard, kNoDeadline, [&] { return !t->Running; });
+    // The record goes once its callback is done: look it up by handle each time.
+    WaitUntil(guard, kNoDeadline, [&] {
+      for (const TQueueTimer& x : q->Timers)
+        if (x.Handle == Timer) return !x.Running;
+      return true;
+    });
     return 1;
   }
   if (CompletionEvent) {
