@@ -33,15 +33,15 @@ String FixedNoDecimals(double Value) {
 // The application's hint goes to the host through the instance whose editor owns
 // the hint control, the most recently shown editor first.
 void RouteHint() {
-  const graphics::TQuickList& open = PlugHelper->OpenEditors;
+  const graphics::TQuickListOf<TVclKestrelPlug>& open = PlugHelper->OpenEditors;
   if (open.Count == 0) return;
   const vcl::TComponent* control = vcl::Application->HintControl;
   TVclKestrelPlug* target = nullptr;
   for (int32_t i = open.Count - 1; i >= 0 && !target; --i) {
-    auto* plug = static_cast<TVclKestrelPlug*>(open[i]);
+    TVclKestrelPlug* plug = open[i];
     if (plug->HintRouting && control && plug->Editor && control->Owner() == plug->Editor) target = plug;
   }
-  if (!target) target = static_cast<TVclKestrelPlug*>(open[0]);
+  if (!target) target = open[0];
   target->ShowHostHint(vcl::GetLongHint(vcl::Application->Hint()), "");
 }
 
@@ -57,7 +57,7 @@ TRegisteredSideIOList::TRegisteredSideIOList(TVclKestrelPlug* AOwner, uint8_t AK
     : Owner(AOwner), Kind(AKind), HostNumber(AKind == sioInputs ? hcSideInputs : AKind == sioOutputs ? hcSideOutputs : -1) {}
 
 TRegisteredSideIOList::~TRegisteredSideIOList() {
-  for (int32_t i = 0; i < Items.Count; ++i) delete static_cast<TRegisteredSideIO*>(Items[i]);
+  for (int32_t i = 0; i < Items.Count; ++i) delete Items[i];
 }
 
 // ---- texts ----

@@ -43,7 +43,7 @@ class TRegisteredSideIOList : public vcl::TObject {
 
   TVclKestrelPlug* Owner;
   uint8_t Kind;
-  graphics::TQuickList Items;  // of TRegisteredSideIO*
+  graphics::TQuickListOf<TRegisteredSideIO> Items;
   int32_t HostNumber;
 };
 
@@ -101,10 +101,10 @@ String WithUnitText(double Value, int32_t Unit);
 class TPlugHelper : public vcl::TObject {
  public:
   os::HWND MainWindow = 0;
-  graphics::TQuickList Instances{true};    // in creation order
-  graphics::TQuickList OpenEditors{true};  // in the order they were shown
+  graphics::TQuickListOf<TVclKestrelPlug> Instances{true};    // in creation order
+  graphics::TQuickListOf<TVclKestrelPlug> OpenEditors{true};  // in the order they were shown
 
-  TVclKestrelPlug* Instance(int32_t Index) const { return static_cast<TVclKestrelPlug*>(Instances[Index]); }
+  TVclKestrelPlug* Instance(int32_t Index) const { return Instances[Index]; }
 };
 
 extern TPlugHelper* PlugHelper;

@@ -80,7 +80,7 @@ TTestPlug::TTestPlug(int32_t Tag, HostObject* AHost) : TVclKestrelPlug(Tag, AHos
 
 // Voices the host did not kill go with the plug-in.
 TTestPlug::~TTestPlug() {
-  for (int32_t i = 0; i < Voices.Count; ++i) delete static_cast<TVoiceRecord*>(Voices[i]);
+  for (int32_t i = 0; i < Voices.Count; ++i) delete Voices[i];
 }
 
 // ---- commands ----

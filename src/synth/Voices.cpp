@@ -60,7 +60,7 @@ intptr_t KP_STDCALL TTestPlug::StartVoice(VoiceParams* AParams, int32_t VoiceTag
 void KP_STDCALL TTestPlug::ReleaseVoice(intptr_t) {}
 
 void KP_STDCALL TTestPlug::KillVoice(intptr_t Handle) {
-  const int32_t index = Voices.IndexOf(reinterpret_cast<void*>(Handle));
+  const int32_t index = Voices.IndexOf(reinterpret_cast<TVoiceRecord*>(Handle));
   if (index < 0) return;  // not a live voice: nothing to free
   Voices.Delete(index);
   delete reinterpret_cast<TVoiceRecord*>(Handle);
