@@ -82,22 +82,24 @@ String WithUnitText(double Value, int32_t Unit) {
 
 // ---- TVclKestrelPlug ----
 
+// The instance joins the process-wide list last, once nothing can fail any more: a
+// constructor that throws leaves no entry behind, and its members free themselves.
 TVclKestrelPlug::TVclKestrelPlug(int32_t Tag, HostObject* AHost) : Host(AHost) {
   HostTag = Tag;
   HostDispatch(hcAnnounce);
-  PlugHelper->Instances.Add(this);
   vcl::Application->MainFormOnTaskBar = true;
   PlugHelper->MainWindow = static_cast<os::HWND>(HostDispatch(hcQueryMainWindow));
   vcl::Application->OnGetMainFormHandle = [](os::HWND& Handle) { Handle = PlugHelper->MainWindow; };
   vcl::Application->OnHint = [](vcl::TObject*) { RouteHint(); };
   vcl::Application->Handle = Host->AppWindow;
   vcl::Application->IdleHintSearch = false;
-  SampleRateHolder = new TAudioRenderer(44100);
-  ProgressReporter = this;
-  PathManager = new TPathManagerWrapper(HostDispatch(hcQueryPathManager));
+  SampleRateHolder = std::make_unique<TAudioRenderer>(44100);
+  PathManager = std::make_unique<TPathManagerWrapper>(HostDispatch(hcQueryPathManager));
   HostText = vcl::UTF8ToString(reinterpret_cast<const char*>(HostDispatch(hcQueryHostText)));
-  SideInputs = new TRegisteredSideIOList(this, sioInputs);
-  SideOutputs = new TRegisteredSideIOList(this, sioOutputs);
+  SideInputs = std::make_unique<TRegisteredSideIOList>(this, sioInputs);
+  SideOutputs = std::make_unique<TRegisteredSideIOList>(this, sioOutputs);
+  PlugHelper->Instances.Add(this);
+  ProgressReporter = this;
 }
 
 TVclKestrelPlug::~TVclKestrelPlug() {
@@ -106,11 +108,7 @@ TVclKestrelPlug::~TVclKestrelPlug() {
   const int32_t index = PlugHelper->Instances.IndexOf(this);
   if (index >= 0) PlugHelper->Instances.Delete(index);
   ProgressReporter = PlugHelper->Instances.Count > 0 ? PlugHelper->Instance(0) : nullptr;
-  delete SampleRateHolder;
-  delete Editor;
-  delete PathManager;
-  delete SideInputs;
-  delete SideOutputs;
+  delete Editor;  // handed over by whoever shows it; goes while the rest still stands
 }
 
 void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }

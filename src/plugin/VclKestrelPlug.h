@@ -4,6 +4,7 @@
 // and pitch helpers concrete plug-ins use.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "graphics/QuickLists.h"
 #include "plugin/KP_PlugClass.h"
@@ -78,14 +79,14 @@ class TVclKestrelPlug : public TKestrelPlug {
 
   HostObject* Host;
   vcl::TComponent* Editor = nullptr;
-  TAudioRenderer* SampleRateHolder = nullptr;
+  std::unique_ptr<TAudioRenderer> SampleRateHolder;
   int32_t EventValue = 0;
   std::atomic<float> PitchFactor{0.0f};  // read by rendering threads
   String HostText;
   bool KeepEditorTick = false;
-  TPathManagerWrapper* PathManager = nullptr;
-  TRegisteredSideIOList* SideInputs = nullptr;
-  TRegisteredSideIOList* SideOutputs = nullptr;
+  std::unique_ptr<TPathManagerWrapper> PathManager;
+  std::unique_ptr<TRegisteredSideIOList> SideInputs;
+  std::unique_ptr<TRegisteredSideIOList> SideOutputs;
   bool HintRouting = true;
 
  private:
