@@ -253,8 +253,8 @@ INSTANTIATE_TEST_SUITE_P(
 struct TFarFill {
   const char* Name;
   TFloatRect Rect;
-  uint32_t Columns[4];  // row 1 of the surface; Rows gives which rows match it
-  bool Rows[4];
+  uint32_t Columns[4];  // the pixels of each row that Rows names (bit y for row y); the others stay 0
+  uint32_t Rows;
 };
 
 class FarFill : public ::testing::TestWithParam<TFarFill> {};
@@ -268,7 +268,7 @@ TEST_P(FarFill, ClipsAndFills) {
   d.FillRectF(c.Rect, 0xFF204080u, 256);
   for (int32_t y = 0; y < 4; ++y)
     for (int32_t x = 0; x < 4; ++x)
-      EXPECT_EQ(At(d, x, y), c.Rows[y] ? c.Columns[x] : 0u) << "pixel " << x << "," << y;
+      EXPECT_EQ(At(d, x, y), (c.Rows >> y) & 1 ? c.Columns[x] : 0u) << "pixel " << x << "," << y;
 }
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -277,11 +277,12 @@ constexpr uint32_t kHalf = 0x7F102040u;  // half coverage: (0 × 128 + c × 128)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FarFill,
-    ::testing::Values(TFarFill{"InfiniteAcross", {-kInf, 1.0f, kInf, 2.0f}, {kFull, kFull, kFull, kFull}, {false, true, false, false}},
-                      TFarFill{"InfiniteWithAHalfColumn", {-kInf, -kInf, 2.5f, kInf}, {kFull, kFull, kHalf, 0}, {true, true, true, true}},
-                      TFarFill{"BeyondThirtyTwoBits", {-3e9f, 1.0f, 3e9f, 3.0f}, {kFull, kFull, kFull, kFull}, {false, true, true, false}},
-                      TFarFill{"FarRightOfTheClip", {1e30f, 0.0f, kInf, 4.0f}, {0, 0, 0, 0}, {false, false, false, false}},
-                      TFarFill{"NotANumber", {std::nanf(""), 0.0f, 4.0f, 4.0f}, {0, 0, 0, 0}, {false, false, false, false}}),
+    ::testing::Values(
+        TFarFill{"InfiniteAcross", {-kInf, 1.0f, kInf, 2.0f}, {kFull, kFull, kFull, kFull}, 0b0010},
+        TFarFill{"InfiniteWithAHalfColumn", {-kInf, -kInf, 2.5f, kInf}, {kFull, kFull, kHalf, 0}, 0b1111},
+        TFarFill{"BeyondThirtyTwoBits", {-3e9f, 1.0f, 3e9f, 3.0f}, {kFull, kFull, kFull, kFull}, 0b0110},
+        TFarFill{"FarRightOfTheClip", {1e30f, 0.0f, kInf, 4.0f}, {0, 0, 0, 0}, 0},
+        TFarFill{"NotANumber", {std::nanf(""), 0.0f, 4.0f, 4.0f}, {0, 0, 0, 0}, 0}),
     [](const ::testing::TestParamInfo<TFarFill>& param) { return std::string(param.param.Name); });
 
 // ---- resampling when the library refuses
@@ -289,14 +290,16 @@ INSTANTIATE_TEST_SUITE_P(
 ipp::IppStatus IPP_STDCALL RefuseBufferSize(ipp::IppiSize, int, int, int*) { return ipp::ippStsSizeErr; }
 
 ipp::IppStatus IPP_STDCALL RefuseResize(const ipp::Ipp8u*, ipp::IppiSize, int, ipp::IppiRect, ipp::Ipp8u*, int,
-                                         ipp::IppiRect, double, double, double, double, int, ipp::Ipp8u*) {
+                                        ipp::IppiRect, double, double, double, double, int, ipp::Ipp8u*) {
   return ipp::ippStsSizeErr;
 }
 
 TEST(Resampling, WhatTheLibraryRefusesIsDoneWithoutIt) {
   const auto resized = [](const std::function<void()>& Bind) {
     TDIB s(9, 7, 32, true), t(14, 11, 32, true);
-    Paint32(s, [](int32_t x, int32_t y) { return 0xFF000000u | static_cast<uint32_t>(x * 25) | static_cast<uint32_t>(y * 30) << 8; });
+    Paint32(s, [](int32_t x, int32_t y) {
+      return 0xFF000000u | static_cast<uint32_t>(x * 25) | static_cast<uint32_t>(y * 30) << 8;
+    });
     Paint32(t, [](int32_t, int32_t) { return 0u; });
     Bind();
     s.Resize(&t, t.ImageRect(), RS_Lanczos, s.ImageRect());
@@ -386,7 +389,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 8 bits, default colour cube: values 5 and 9 replicated outwards.
         TPackedExtend{"EightBitsReplicated", 8, {5, 9}, 2, {1, 1, 1, 0}, 1, 0, {{5, 5, 9, 9}, {5, 5, 9, 9}}},
         // Pure red is entry 180 of the cube (6 × 6 × 6 from blue up: red 5 × 36).
-        TPackedExtend{"EightBitsFilledWithTheNearestColour", 8, {5, 9}, 2, {0, 0, 2, 0}, 0, 0xFF0000u, {{5, 9, 180, 180}}},
+        TPackedExtend{"EightBitsFilledWithTheNearest", 8, {5, 9}, 2, {0, 0, 2, 0}, 0, 0xFF0000u, {{5, 9, 180, 180}}},
         // 4 bits, odd offsets: nibbles 1 2 3 shifted by one.
         TPackedExtend{"FourBitsReplicated", 4, {0x12, 0x30}, 3, {1, 0, 1, 0}, 1, 0, {{1, 1, 2, 3, 3}}},
         // White is entry 15 of the VGA colours.
