@@ -244,6 +244,7 @@ namespace {
 
 // Sends to a window of another thread; Timeout in ms (INFINITE for none). False on timeout.
 bool SendAcross(TGuard& Guard, TQueue& Target, const std::shared_ptr<TSent>& S, DWORD Timeout) {
+  if (Target.Ended) return true;  // nobody will answer: 0
   Target.Sent.push_back(S);
   Target.NewBits |= QS_SENDMESSAGE;
   Changed();
@@ -341,7 +342,7 @@ BOOL PostMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
 BOOL PostThreadMessage(DWORD ThreadId, UINT Message, WPARAM WParam, LPARAM LParam) {
   TGuard guard(Lock());
   TQueue* q = ThreadId == GetCurrentThreadId() ? &Own() : QueueOf(ThreadId);
-  if (!q) {
+  if (!q || q->Ended) {
     Fail(ERROR_INVALID_THREAD_ID);
     return 0;
   }

@@ -135,6 +135,14 @@ void WaitChange(TGuard& Guard, uint64_t DeadlineNs) {
   }
 }
 
+namespace {
+struct TThreadEnd {
+  ~TThreadEnd() {
+    if (OwnQueue) EndThread(*OwnQueue);
+  }
+};
+}  // namespace
+
 TQueue& Own() {
   // Queues live as long as the process: the thread keeps a pointer to its own.
   if (OwnQueue) return *OwnQueue;
@@ -148,6 +156,8 @@ TQueue& Own() {
     it = queues.emplace(id, std::move(q)).first;
   }
   OwnQueue = it->second.get();
+  static thread_local TThreadEnd end;
+  (void)end;
   return *OwnQueue;
 }
 

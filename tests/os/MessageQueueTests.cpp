@@ -310,3 +310,28 @@ TEST_F(WindowSystem, TranslateMessageMakesCharactersFromTheKeysText) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wstest;
+
+TEST_F(WindowSystem, AThreadThatEndsTakesItsWindowsAndLetsItsSendersGo) {
+  std::atomic<HWND> theirs{0};
+  std::atomic<bool> go{false};
+  std::thread worker([&] {
+    theirs = Make({0, 0, 10, 10}, 0, HWND_MESSAGE);
+    while (!go) std::this_thread::yield();
+    // Ends without destroying its window or reading the message waiting for it.
+  });
+  while (!theirs) std::this_thread::yield();
+  std::atomic<LRESULT> answer{-1};
+  std::thread sender([&] { answer = SendMessage(theirs, WM_USER, 0, 0); });
+  go = true;  // the send may be queued before the thread ends or come after: both end with 0
+  worker.join();
+  sender.join();
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_FALSE(IsWindow(theirs));
+  EXPECT_EQ(SendMessage(theirs, WM_USER, 0, 0), 0);
+}
+
+}  // namespace
