@@ -206,6 +206,9 @@ void BecomeDisplayThread();
 // Takes the backend's pending events and turns them into messages (lock released).
 bool TakeNativeEvents();
 bool DisplayLost();
+// A native event waits that no descriptor announces (headless input): set under the lock.
+void NoteNativePending();
+bool TakeNativePending();
 
 // Painting (lock held): invalidates a region in client coordinates.
 void InvalidateLocked(TWindow& W, const TRegion& Region, bool Erase, bool Children);
