@@ -149,6 +149,8 @@ void DestroyForeignWindow(uint32_t Id) {
   if (THeadlessBackend* b = Current()) b->RemoveForeign(Id);
 }
 
+bool LoseDisplay() { return Inject(Event(TBackendEvent::TKind::ConnectionLost)); }
+
 bool RequestClose(TNativeWindow Window) {
   TBackendEvent e = Event(TBackendEvent::TKind::CloseRequest);
   e.Window = Window;
