@@ -1465,6 +1465,27 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       return 0;
     case WM_GETMINMAXINFO:
       return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // Sizable windows are held to the track sizes they answer.
+      auto* wp = reinterpret_cast<WINDOWPOS*>(LParam);
+      DWORD style;
+      {
+        TGuard guard(Lock());
+        const TWindow* w = Find(Window);
+        if (!w || !wp) return 0;
+        style = w->Style;
+      }
+      if ((wp->flags & SWP_NOSIZE) || !(style & (WS_THICKFRAME | WS_CAPTION)) || (style & WS_CHILD)) return 0;
+      MINMAXINFO mm{};
+      const int32_t vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+      mm.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+      mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+      mm.ptMaxTrackSize = {vw, vh};
+      Send(Window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+      wp->cx = std::clamp<int32_t>(wp->cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
+      wp->cy = std::clamp<int32_t>(wp->cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
+      return 0;
+    }
     case WM_WINDOWPOSCHANGED: {
       const auto* wp = reinterpret_cast<const WINDOWPOS*>(LParam);
       RECT client{};
