@@ -1,0 +1,305 @@
+// Software primitives: discs, rings, sectors, glows and radial fills, computed row by
+// row with the signal library's vector routines and drawn through BlendProc.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "graphics/DIBmp.h"
+#include "graphics/Primitives.h"
+#include "graphics/Primitives/RowMath.h"
+
+namespace graphics {
+
+const uint8_t DitherTable[16] = {32, 36, 40, 44, 0, 4, 8, 12, 48, 52, 56, 60, 16, 20, 24, 28};
+
+namespace {
+
+using rows::TScratch;
+constexpr float kTwoPi = 2 * std::numbers::pi_v<float>;
+
+int32_t RoundI(float X) { return static_cast<int32_t>(std::nearbyint(X)); }
+
+// The box a disc of radius R round (CX, CY) covers, right and bottom exclusive.
+TRect DiscBox(float CX, float CY, float R) {
+  const float r = R + 0.5f;
+  return {RoundI(CX - r) + 1, RoundI(CY - r) + 1, RoundI(CX + r), RoundI(CY + r)};
+}
+
+void BlendRow(TDIB& D, int32_t X0, int32_t Y, const int32_t* A, int32_t N, uint32_t Color) {
+  const TDIB::TBlendProc proc = D.BlendProc;
+  for (int32_t i = 0; i < N; ++i)
+    if (A[i] > 0) (D.*proc)(X0 + i, Y, Color, A[i]);
+}
+
+// dx² of the pixels X0 .. X0 + N − 1 from CX.
+void SquaredOffsets(float* D, int32_t X0, int32_t N, float CX) {
+  rows::Slope(D, N, static_cast<double>(X0) - CX, 1);
+  rows::Sqr(D, N);
+}
+
+// The disc rule clamp((R² − d²) / (2 R Soft), 0, 1) for d² = Dx2 + Dy2.
+void DiscRule(const float* Dx2, float Dy2, float R, float Soft, float* Out, int32_t N) {
+  rows::Copy(Dx2, Out, N);
+  rows::AddC(Dy2, Out, N);
+  rows::SubCRev(R * R, Out, N);
+  rows::MulC(1 / (2 * R * Soft), Out, N);
+  rows::Clamp(Out, N, 0, 1);
+}
+
+// Disc or ring coverage × Scale (Inner ≤ 0: a disc).
+void RingRule(const float* Dx2, float Dy2, float Outer, float Inner, float Soft, float Scale, float* Out, float* Tmp,
+              int32_t N) {
+  DiscRule(Dx2, Dy2, Outer, Soft, Out, N);
+  if (Inner > 0) {
+    DiscRule(Dx2, Dy2, Inner, Soft, Tmp, N);
+    rows::Sub(Tmp, Out, N);
+  }
+  rows::MulC(Scale, Out, N);
+}
+
+float InnerRadius(float Width, float Radius) {
+  if (Width <= 1) return 0;
+  return std::max(Radius - (Width - 1), 1.0f / 1024);
+}
+
+int32_t DitherStart(const TDIB& D, int32_t X0, int32_t Y) {
+  const int32_t k = (X0 - D.PatternOriginX) * 4 + (Y - D.PatternOriginY) * 7;
+  return ((k % 16) + 16) % 16;
+}
+
+}  // namespace
+
+void TDIB::AADisc(uint32_t Color, float CX, float CY, float AWidth, float Radius, float Alpha) {
+  if (!(Radius > 0) || !(Alpha > 0)) return;
+  if ((Radius > 16 && AWidth == 0) || (Radius > 24 && AWidth * 1.25f > Radius)) {
+    AADiscSpans(Color, CX, CY, AWidth, Radius, Alpha);
+    return;
+  }
+  TRect box = DiscBox(CX, CY, Radius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  const int32_t n = box.Width();
+  TScratch s(3, n, 8);
+  float *dx2 = s.Row(0), *cover = s.Row(1), *tmp = s.Row(2);
+  SquaredOffsets(dx2, box.Left, n, CX);
+  const float inner = InnerRadius(AWidth, Radius), scale = Alpha * 256;
+  for (int32_t y = box.Top; y < box.Bottom; ++y) {
+    const float dy = static_cast<float>(y) - CY;
+    RingRule(dx2, dy * dy, Radius, inner, 1, scale, cover, tmp, n);
+    rows::ToInt(cover, s.Ints.data(), n);
+    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
+  }
+}
+
+void TDIB::AADiscSpans(uint32_t Color, float CX, float CY, float AWidth, float Radius, float Alpha) {
+  if (!(Radius > 0) || !(Alpha > 0)) return;
+  TRect box = DiscBox(CX, CY, Radius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  const int32_t n = box.Width();
+  TScratch s(3, n, 8);
+  float *dx2 = s.Row(0), *cover = s.Row(1), *tmp = s.Row(2);
+  const float inner = InnerRadius(AWidth, Radius), scale = Alpha * 256;
+  // The value of a fully covered pixel, exactly as the row rule gives it.
+  float one = scale;
+  int32_t full = 0;
+  rows::ToInt(&one, &full, 1);
+  // Pixels within these distances are surely inside (full), surely in the hole (none)
+  // or surely clear of the inner edge; the margin keeps rounding on the safe side.
+  constexpr double margin = 0.05;
+  const double r = Radius, ri = inner;
+  enum TClass { kCompute, kFull, kNone };
+  for (int32_t y = box.Top; y < box.Bottom; ++y) {
+    const float dy = static_cast<float>(y) - CY;
+    const double dy2 = static_cast<double>(dy) * dy;
+    const double qFull = r * r - 2 * r - dy2, qHole = ri * ri - 2 * ri - dy2, qInner = ri * ri - dy2;
+    const double aFull = qFull > 0 ? std::sqrt(qFull) - margin : -1;
+    const double aHole = inner > 0 && qHole > 0 ? std::sqrt(qHole) - margin : -1;
+    const double aInner = inner > 0 && qInner > 0 ? std::sqrt(qInner) + margin : -1;
+    auto classify = [&](int32_t x) {
+      const double d = std::fabs(x - static_cast<double>(CX));
+      if (d <= aHole) return kNone;
+      if (d <= aFull && d >= aInner) return kFull;
+      return kCompute;
+    };
+    for (int32_t x = box.Left; x < box.Right;) {
+      const TClass c = classify(x);
+      int32_t end = x + 1;
+      while (end < box.Right && classify(end) == c) ++end;
+      const int32_t len = end - x;
+      if (c == kFull) {
+        const TBlendProc proc = BlendProc;
+        for (int32_t i = x; i < end; ++i) (this->*proc)(i, y, Color, full);
+      } else if (c == kCompute) {
+        SquaredOffsets(dx2, x, len, CX);
+        RingRule(dx2, static_cast<float>(dy2), Radius, inner, 1, scale, cover, tmp, len);
+        rows::ToInt(cover, s.Ints.data(), len);
+        BlendRow(*this, x, y, s.Ints.data(), len, Color);
+      }
+      x = end;
+    }
+  }
+}
+
+void TDIB::AASector(uint32_t Color, uint32_t Flags, float CX, float CY, float InnerRadius, float OuterRadius,
+                    float Alpha, float Feather, float StartAngle, float Sweep, float TailAlpha, float EdgeSoftness) {
+  if (!(OuterRadius > 0) || !(Alpha > 0) || !(Sweep > 0)) return;
+  TRect box = DiscBox(CX, CY, OuterRadius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  const int32_t n = box.Width();
+  TScratch s(5, n, 4);
+  float *dx2 = s.Row(0), *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4);
+  SquaredOffsets(dx2, box.Left, n, CX);
+  rows::Slope(xs, n, static_cast<double>(box.Left) - CX, 1);
+  const float soft = 1 + std::max(EdgeSoftness, 0.0f);
+  const bool whole = Sweep >= kTwoPi && !(Flags & SF_Tail);
+  const float ySign = (Flags & SF_Clockwise) ? 1.0f : -1.0f;  // mathematical angles have y up
+  for (int32_t y = box.Top; y < box.Bottom; ++y) {
+    const float dy = static_cast<float>(y) - CY;
+    RingRule(dx2, dy * dy, OuterRadius, InnerRadius, soft, Alpha * 256, cover, tmp, n);
+    if (!whole) {
+      rows::Set(ySign * dy, tmp, n);
+      rows::Atan2(tmp, xs, angle, n);
+      // Distances along the arc, for the feathered ends.
+      rows::Copy(dx2, tmp, n);
+      rows::AddC(dy * dy, tmp, n);
+      rows::Sqrt(tmp, n);
+      for (int32_t i = 0; i < n; ++i) {
+        float a = angle[i] - StartAngle;
+        a -= kTwoPi * std::floor(a / kTwoPi);
+        float f = 0;
+        if (a <= Sweep) {
+          f = Feather > 0 ? std::min(1.0f, std::min(a, Sweep - a) * tmp[i] / Feather) : 1.0f;
+          if (Flags & SF_Tail) f *= TailAlpha + (1 - TailAlpha) * a / Sweep;
+        }
+        cover[i] *= f;
+      }
+    }
+    rows::ToInt(cover, s.Ints.data(), n);
+    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
+  }
+}
+
+namespace {
+
+// The glow's alpha × Scale for one row: (exp(−F ρ²) − e^−F) / (1 − e^−F), none beyond R.
+void GlowRule(const float* Dx2, float Dy2, float Radius, float Falloff, float Scale, float* Out, int32_t N) {
+  const float f = std::max(Falloff, 1e-3f), e = std::exp(-f);
+  rows::Copy(Dx2, Out, N);
+  rows::AddC(Dy2, Out, N);
+  rows::MulC(-f / (Radius * Radius), Out, N);
+  rows::Exp(Out, N);
+  rows::AddC(-e, Out, N);
+  rows::MulC(Scale / (1 - e), Out, N);
+  rows::Clamp(Out, N, 0, Scale);
+}
+
+TRect GlowBox(float CX, float CY, float R) {
+  return {static_cast<int32_t>(std::ceil(CX - R)), static_cast<int32_t>(std::ceil(CY - R)),
+          static_cast<int32_t>(std::floor(CX + R)) + 1, static_cast<int32_t>(std::floor(CY + R)) + 1};
+}
+
+}  // namespace
+
+void TDIB::Glow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
+  if (!(Radius > 0) || !(Alpha > 0)) return;
+  TRect box = GlowBox(CX, CY, Radius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  const int32_t n = box.Width();
+  TScratch s(2, n, 4);
+  SquaredOffsets(s.Row(0), box.Left, n, CX);
+  for (int32_t y = box.Top; y < box.Bottom; ++y) {
+    const float dy = static_cast<float>(y) - CY;
+    GlowRule(s.Row(0), dy * dy, Radius, Falloff, Alpha * 256, s.Row(1), n);
+    rows::ToInt(s.Row(1), s.Ints.data(), n);
+    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
+  }
+}
+
+void TDIB::DitheredGlow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
+  if (!(Radius > 0) || !(Alpha > 0)) return;
+  TRect box = GlowBox(CX, CY, Radius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  const int32_t n = box.Width();
+  TScratch s(2, n, 4);
+  SquaredOffsets(s.Row(0), box.Left, n, CX);
+  int32_t* a = s.Ints.data();
+  for (int32_t y = box.Top; y < box.Bottom; ++y) {
+    const float dy = static_cast<float>(y) - CY;
+    GlowRule(s.Row(0), dy * dy, Radius, Falloff, Alpha * 256 * 64, s.Row(1), n);
+    rows::ToInt(s.Row(1), a, n);
+    // Alpha in 1/64 steps, the remainder spread by the ordered dither.
+    const int32_t k = DitherStart(*this, box.Left, y);
+    for (int32_t i = 0; i < n; ++i) a[i] = (a[i] + DitherTable[(k + 4 * i) & 15]) >> 6;
+    BlendRow(*this, box.Left, y, a, n, Color);
+  }
+}
+
+void TDIB::RadialFill(uint32_t Color, float CX, float CY, float InnerRadius, float OuterRadius, float InnerAlpha,
+                      float OuterAlpha) {
+  if (!(OuterRadius > 0)) return;
+  TRect box = DiscBox(CX, CY, OuterRadius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  const int32_t n = box.Width();
+  TScratch s(3, n, 4);
+  float *dx2 = s.Row(0), *edge = s.Row(1), *ramp = s.Row(2);
+  SquaredOffsets(dx2, box.Left, n, CX);
+  const float span = std::max(OuterRadius - InnerRadius, 1e-6f);
+  for (int32_t y = box.Top; y < box.Bottom; ++y) {
+    const float dy = static_cast<float>(y) - CY;
+    DiscRule(dx2, dy * dy, OuterRadius, 1, edge, n);
+    rows::Copy(dx2, ramp, n);
+    rows::AddC(dy * dy, ramp, n);
+    rows::Sqrt(ramp, n);
+    rows::AddC(-InnerRadius, ramp, n);
+    rows::MulC(1 / span, ramp, n);
+    rows::Clamp(ramp, n, 0, 1);
+    rows::MulC(OuterAlpha - InnerAlpha, ramp, n);
+    rows::AddC(InnerAlpha, ramp, n);
+    rows::Mul(edge, ramp, n);
+    rows::MulC(256, ramp, n);
+    rows::Clamp(ramp, n, 0, 256);
+    rows::ToInt(ramp, s.Ints.data(), n);
+    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
+  }
+}
+
+void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float CY, float Radius, float Aspect,
+               float Lightness) {
+  TRect r = Rect;
+  if (!Surface || Surface->BitCount != 32 || !(Radius > 0) || Aspect == 0 || !Surface->ClipToRect(r)) return;
+  Surface->BeginWrite();
+  const int32_t n = r.Width();
+  TScratch s(1, n, 4);
+  float* light = s.Row(0);
+  int32_t* level = s.Ints.data();
+  const float a = static_cast<float>(Color >> 24);
+  // I × 64 = 64 (A + 256 L) − 64 × 256 L ρ, ρ the distance over the radius.
+  const float base = 64 * (a + 256 * Lightness), slope = -64 * 256 * Lightness / Radius;
+  for (int32_t y = r.Top; y < r.Bottom; ++y) {
+    const float dy = (static_cast<float>(y) - CY) / Aspect;
+    SquaredOffsets(light, r.Left, n, CX);
+    rows::AddC(dy * dy, light, n);
+    rows::Sqrt(light, n);
+    rows::MulC(slope, light, n);
+    rows::AddC(base, light, n);
+    rows::Clamp(light, n, -1e7f, 1e7f);
+    rows::ToInt(light, level, n);
+    const int32_t k = DitherStart(*Surface, r.Left, y);
+    uint8_t* p = Surface->PixelPtr(r.Left, y);
+    for (int32_t i = 0; i < n; ++i, p += 4) {
+      const int32_t l = level[i];
+      for (int c = 0; c < 4; ++c) {
+        const int32_t j = (k + 4 * i + c) & 15;
+        const int32_t v = (((p[c] * l) >> 8) + DitherTable[j]) >> 6;
+        p[c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
+      }
+    }
+  }
+}
+
+}  // namespace graphics
