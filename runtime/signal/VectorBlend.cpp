@@ -14,35 +14,35 @@ namespace agg {
 namespace {
 
 constexpr TBlendRule Rules[bmCount] = {
-    {"clear", CAIRO_OPERATOR_CLEAR, cbNone},
-    {"source", CAIRO_OPERATOR_SOURCE, cbNone},
-    {"destination", CAIRO_OPERATOR_DEST, cbNone},
-    {"source-over", CAIRO_OPERATOR_OVER, cbNone},
-    {"destination-over", CAIRO_OPERATOR_DEST_OVER, cbNone},
-    {"source-in", CAIRO_OPERATOR_IN, cbNone},
-    {"destination-in", CAIRO_OPERATOR_DEST_IN, cbNone},
-    {"source-out", CAIRO_OPERATOR_OUT, cbNone},
-    {"destination-out", CAIRO_OPERATOR_DEST_OUT, cbNone},
-    {"source-atop", CAIRO_OPERATOR_ATOP, cbNone},
-    {"destination-atop", CAIRO_OPERATOR_DEST_ATOP, cbNone},
-    {"xor", CAIRO_OPERATOR_XOR, cbNone},
-    {"plus", CAIRO_OPERATOR_ADD, cbNone},
-    {"minus", -1, cbMinus},
-    {"multiply", CAIRO_OPERATOR_MULTIPLY, cbNone},
-    {"screen", CAIRO_OPERATOR_SCREEN, cbNone},
-    {"overlay", CAIRO_OPERATOR_OVERLAY, cbNone},
-    {"darken", CAIRO_OPERATOR_DARKEN, cbNone},
-    {"lighten", CAIRO_OPERATOR_LIGHTEN, cbNone},
-    {"color-dodge", CAIRO_OPERATOR_COLOR_DODGE, cbNone},
-    {"color-burn", CAIRO_OPERATOR_COLOR_BURN, cbNone},
-    {"hard-light", CAIRO_OPERATOR_HARD_LIGHT, cbNone},
-    {"soft-light", CAIRO_OPERATOR_SOFT_LIGHT, cbNone},
-    {"difference", CAIRO_OPERATOR_DIFFERENCE, cbNone},
-    {"exclusion", CAIRO_OPERATOR_EXCLUSION, cbNone},
-    {"contrast", -1, cbContrast},
-    {"invert", -1, cbInvert},
-    {"invert-rgb", -1, cbInvertRGB},
-    {"normal", CAIRO_OPERATOR_OVER, cbNone},
+    {CAIRO_OPERATOR_CLEAR, cbNone, false},  // 0
+    {CAIRO_OPERATOR_SOURCE, cbNone, false},  // 1
+    {CAIRO_OPERATOR_DEST, cbNone, true},  // 2
+    {CAIRO_OPERATOR_OVER, cbNone, true},  // 3
+    {CAIRO_OPERATOR_DEST_OVER, cbNone, true},  // 4
+    {CAIRO_OPERATOR_IN, cbNone, false},  // 5
+    {CAIRO_OPERATOR_DEST_IN, cbNone, false},  // 6
+    {CAIRO_OPERATOR_OUT, cbNone, false},  // 7
+    {CAIRO_OPERATOR_DEST_OUT, cbNone, true},  // 8
+    {CAIRO_OPERATOR_ATOP, cbNone, true},  // 9
+    {CAIRO_OPERATOR_DEST_ATOP, cbNone, false},  // 10
+    {CAIRO_OPERATOR_XOR, cbNone, true},  // 11
+    {CAIRO_OPERATOR_ADD, cbNone, true},  // 12
+    {-1, cbMinus, false},  // 13
+    {CAIRO_OPERATOR_MULTIPLY, cbNone, true},  // 14
+    {CAIRO_OPERATOR_SCREEN, cbNone, true},  // 15
+    {CAIRO_OPERATOR_OVERLAY, cbNone, true},  // 16
+    {CAIRO_OPERATOR_DARKEN, cbNone, true},  // 17
+    {CAIRO_OPERATOR_LIGHTEN, cbNone, true},  // 18
+    {CAIRO_OPERATOR_COLOR_DODGE, cbNone, true},  // 19
+    {CAIRO_OPERATOR_COLOR_BURN, cbNone, true},  // 20
+    {CAIRO_OPERATOR_HARD_LIGHT, cbNone, true},  // 21
+    {CAIRO_OPERATOR_SOFT_LIGHT, cbNone, true},  // 22
+    {CAIRO_OPERATOR_DIFFERENCE, cbNone, true},  // 23
+    {CAIRO_OPERATOR_EXCLUSION, cbNone, true},  // 24
+    {-1, cbContrast, false},  // 25
+    {-1, cbInvert, false},  // 26
+    {-1, cbInvertRGB, false},  // 27
+    {CAIRO_OPERATOR_OVER, cbNone, true},  // 28
 };
 
 inline int32_t Mul255(int32_t A, int32_t B) {
@@ -77,6 +77,23 @@ void CombinePixel(TCombine Combine, const uint8_t* s, uint8_t* d) {
 }
 
 }  // namespace
+
+void LerpByMask(const uint8_t* Result, int32_t ResultStride, const uint8_t* Mask, int32_t MaskStride, uint8_t* Target,
+                int32_t TargetStride, int32_t Width, int32_t Height) {
+  for (int32_t y = 0; y < Height; ++y) {
+    const uint8_t* r = Result + static_cast<std::ptrdiff_t>(y) * ResultStride;
+    const uint8_t* m = Mask + static_cast<std::ptrdiff_t>(y) * MaskStride;
+    uint8_t* d = Target + static_cast<std::ptrdiff_t>(y) * TargetStride;
+    for (int32_t x = 0; x < Width; ++x) {
+      const int32_t k = m[x];
+      if (k == 0) continue;
+      for (int c = 0; c < 4; ++c) {
+        const int32_t t = d[4 * x + c];
+        d[4 * x + c] = static_cast<uint8_t>(t + Mul255(r[4 * x + c] - t, k));
+      }
+    }
+  }
+}
 
 const TBlendRule& BlendRule(int32_t Mode) { return Rules[Mode >= 0 && Mode < bmCount ? Mode : bmNormal]; }
 

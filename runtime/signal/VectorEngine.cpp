@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -258,9 +259,13 @@ class TCairoEngine final : public TVectorEngine {
     return m;
   }
 
-  void SetSource(cairo_t* C, const TPaint& Paint, const cairo_matrix_t& Drawing) {
+  // The paint as C's source; Drawing is the matrix the path was built under, and (DX, DY)
+  // moves the gradient with it onto a layer.
+  void SetSource(cairo_t* C, const TPaint& Paint, const cairo_matrix_t& Drawing, double DX = 0, double DY = 0) {
     if (Paint.Gradient && Invertible(Paint.GradientMatrix)) {
-      const cairo_matrix_t m = Shadowed(Paint.GradientMatrix);
+      cairo_matrix_t m = Shadowed(Paint.GradientMatrix);
+      m.x0 -= DX;
+      m.y0 -= DY;
       cairo_set_matrix(C, &m);
       cairo_set_source(C, Paint.Gradient.get());
       cairo_set_matrix(C, &Drawing);
@@ -269,63 +274,111 @@ class TCairoEngine final : public TVectorEngine {
     }
   }
 
-  // Fills and strokes the path as Mode says onto C, whose clip is already set.
-  void Paint(cairo_t* C, const TPath& Path, int32_t Mode, const cairo_matrix_t& Drawing) {
-    cairo_set_matrix(C, &Drawing);
-    Path.Replay(C);
-    const bool fill = (Mode == dpFill || Mode == dpFillAndStroke) && FFill.On;
-    const bool lineFill = Mode == dpFillWithLineColor && FLine.On;
-    const bool stroke = (Mode == dpStroke || Mode == dpFillAndStroke) && FLine.On && FLineWidth > 0;
-    if (fill || lineFill) {
-      SetSource(C, fill ? FFill : FLine, Drawing);
+  void SetLine(cairo_t* C) const {
+    cairo_set_line_width(C, FLineWidth);
+    cairo_set_line_cap(C, FCap);
+    cairo_set_line_join(C, FJoin);
+  }
+
+  // The passes a mode asks for: the paint of each, and whether it strokes.
+  struct TPass {
+    const TPaint* Paint;
+    bool Stroke;
+  };
+  int Passes(int32_t Mode, TPass (&Out)[2]) const {
+    int n = 0;
+    if ((Mode == dpFill || Mode == dpFillAndStroke) && FFill.On) Out[n++] = {&FFill, false};
+    if (Mode == dpFillWithLineColor && FLine.On) Out[n++] = {&FLine, false};
+    if ((Mode == dpStroke || Mode == dpFillAndStroke) && FLine.On && FLineWidth > 0) Out[n++] = {&FLine, true};
+    return n;
+  }
+
+  void Shape(cairo_t* C, bool Stroke) {
+    if (Stroke) {
+      SetLine(C);
+      cairo_stroke_preserve(C);
+    } else {
       cairo_fill_preserve(C);
     }
-    if (stroke) {
-      SetSource(C, FLine, Drawing);
-      cairo_set_line_width(C, FLineWidth);
-      cairo_set_line_cap(C, FCap);
-      cairo_set_line_join(C, FJoin);
-      cairo_stroke_preserve(C);
+  }
+
+  // Straight onto the target through a cairo operator that leaves the rest alone.
+  void RenderBounded(const TPath& Path, int32_t Mode, const TClip& R, int32_t Operator) {
+    const cairo_matrix_t drawing = Shadowed(FTransform);
+    cairo_t* c = FContext.get();
+    cairo_save(c);
+    cairo_identity_matrix(c);
+    cairo_rectangle(c, R.X1, R.Y1, R.X2 - R.X1, R.Y2 - R.Y1);
+    cairo_clip(c);
+    cairo_set_tolerance(c, Tolerance());
+    cairo_set_operator(c, static_cast<cairo_operator_t>(Operator));
+    cairo_set_matrix(c, &drawing);
+    Path.Replay(c);
+    TPass passes[2];
+    for (int i = 0, n = Passes(Mode, passes); i < n; ++i) {
+      SetSource(c, *passes[i].Paint, drawing);
+      Shape(c, passes[i].Stroke);
     }
-    cairo_new_path(C);
+    cairo_new_path(c);
+    cairo_restore(c);
+  }
+
+  // Each pass: the blend of the whole region on a copy, brought in by the shape's coverage.
+  void RenderMasked(const TPath& Path, int32_t Mode, const TClip& R, const TBlendRule& Rule) {
+    const int32_t w = R.X2 - R.X1, h = R.Y2 - R.Y1;
+    cairo_matrix_t moved = Shadowed(FTransform);
+    moved.x0 -= R.X1;
+    moved.y0 -= R.Y1;
+    const int32_t stride = cairo_image_surface_get_stride(FSurface.get());
+    uint8_t* target = cairo_image_surface_get_data(FSurface.get()) + static_cast<std::ptrdiff_t>(R.Y1) * stride + R.X1 * 4;
+    TPass passes[2];
+    for (int i = 0, n = Passes(Mode, passes); i < n; ++i) {
+      TSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
+      TContext m(cairo_create(mask.get()));
+      cairo_set_fill_rule(m.get(), CAIRO_FILL_RULE_WINDING);
+      cairo_set_tolerance(m.get(), Tolerance());
+      cairo_set_matrix(m.get(), &moved);
+      Path.Replay(m.get());
+      Shape(m.get(), passes[i].Stroke);
+      cairo_surface_flush(mask.get());
+
+      TSurface result(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      const int32_t resultStride = cairo_image_surface_get_stride(result.get());
+      uint8_t* resultData = cairo_image_surface_get_data(result.get());
+      for (int32_t y = 0; y < h; ++y)
+        std::memcpy(resultData + static_cast<std::ptrdiff_t>(y) * resultStride,
+                    target + static_cast<std::ptrdiff_t>(y) * stride, static_cast<size_t>(w) * 4);
+      cairo_surface_mark_dirty(result.get());
+      TSurface layer;
+      if (Rule.Operator < 0) layer.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h));
+      TContext c(cairo_create(Rule.Operator < 0 ? layer.get() : result.get()));
+      cairo_set_matrix(c.get(), &moved);
+      SetSource(c.get(), *passes[i].Paint, moved, R.X1, R.Y1);
+      if (Rule.Operator >= 0) cairo_set_operator(c.get(), static_cast<cairo_operator_t>(Rule.Operator));
+      cairo_paint(c.get());
+      if (layer) {
+        cairo_surface_flush(layer.get());
+        CombineLayer(Rule.Combine, cairo_image_surface_get_data(layer.get()), cairo_image_surface_get_stride(layer.get()),
+                     resultData, resultStride, w, h);
+      }
+      cairo_surface_flush(result.get());
+      LerpByMask(resultData, resultStride, cairo_image_surface_get_data(mask.get()),
+                 cairo_image_surface_get_stride(mask.get()), target, stride, w, h);
+    }
   }
 
   void Render(const TPath& Path, int32_t Mode) {
     if (!FContext || Path.Empty() || !Invertible(FTransform)) return;
-    const int32_t x1 = std::max(FClip.X1, 0), y1 = std::max(FClip.Y1, 0);
-    const int32_t x2 = std::min(FClip.X2, FWidth), y2 = std::min(FClip.Y2, FHeight);
-    if (x1 >= x2 || y1 >= y2) return;
+    const TClip r{std::max(FClip.X1, 0), std::max(FClip.Y1, 0), std::min(FClip.X2, FWidth), std::min(FClip.Y2, FHeight)};
+    if (r.X1 >= r.X2 || r.Y1 >= r.Y2) return;
     cairo_surface_mark_dirty(FSurface.get());
-    const cairo_matrix_t drawing = Shadowed(FTransform);
-    const TBlendRule rule = BlendRule(FBlend);
-    if (rule.Operator >= 0) {
-      cairo_t* c = FContext.get();
-      cairo_save(c);
-      cairo_identity_matrix(c);
-      cairo_rectangle(c, x1, y1, x2 - x1, y2 - y1);
-      cairo_clip(c);
-      cairo_set_tolerance(c, Tolerance());
-      cairo_set_operator(c, static_cast<cairo_operator_t>(rule.Operator));
-      Paint(c, Path, Mode, drawing);
-      cairo_restore(c);
-    } else {
-      // No cairo operator: the shape is drawn onto a clear layer and combined by hand.
-      TSurface layer(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, x2 - x1, y2 - y1));
-      TContext c(cairo_create(layer.get()));
-      cairo_set_fill_rule(c.get(), CAIRO_FILL_RULE_WINDING);
-      cairo_set_tolerance(c.get(), Tolerance());
-      cairo_matrix_t moved = drawing;
-      moved.x0 -= x1;
-      moved.y0 -= y1;
-      Paint(c.get(), Path, Mode, moved);
-      cairo_surface_flush(layer.get());
-      CombineLayer(rule.Combine, cairo_image_surface_get_data(layer.get()), cairo_image_surface_get_stride(layer.get()),
-                   cairo_image_surface_get_data(FSurface.get()) + static_cast<std::ptrdiff_t>(y1) *
-                                                                      cairo_image_surface_get_stride(FSurface.get()) +
-                       x1 * 4,
-                   cairo_image_surface_get_stride(FSurface.get()), x2 - x1, y2 - y1);
-    }
+    const TBlendRule& rule = BlendRule(FBlend);
+    if (rule.Bounded)
+      RenderBounded(Path, Mode, r, rule.Operator);
+    else
+      RenderMasked(Path, Mode, r, rule);
     cairo_surface_flush(FSurface.get());
+    cairo_surface_mark_dirty(FSurface.get());
     if (cairo_status(FContext.get()) != CAIRO_STATUS_SUCCESS) NewContext();
   }
 

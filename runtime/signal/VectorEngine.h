@@ -38,6 +38,13 @@ enum TBlendMode : int32_t {
 };
 static_assert(bmOverlay == 16 && bmNormal == 28);
 
+constexpr const char* BlendModeNames[bmCount] = {
+    "clear",       "source",          "destination", "source-over", "destination-over", "source-in",
+    "destination-in", "source-out",   "destination-out", "source-atop", "destination-atop", "xor",
+    "plus",        "minus",           "multiply",    "screen",      "overlay",          "darken",
+    "lighten",     "color-dodge",     "color-burn",  "hard-light",  "soft-light",       "difference",
+    "exclusion",   "contrast",        "invert",      "invert-rgb",  "normal"};
+
 enum TDrawPathMode : int32_t { dpFill = 0, dpStroke = 1, dpFillAndStroke = 2, dpFillWithLineColor = 3 };
 
 class TVectorEngine {

@@ -58,16 +58,14 @@ void RecomputeSmoothing() {
 
 }  // namespace
 
-int32_t RoundDown(float X) {
-  // Kept in single precision step by step, as the rule is stated.
-  const volatile float v = X - kHalfDown;
-  return RoundEven(v);
+int32_t RoundDown(double X) {
+  // The difference is kept wider than single precision, where 1 − 0.49999997 would tie to 0.5.
+  return static_cast<int32_t>(std::nearbyint(X - static_cast<double>(kHalfDown)));
 }
 
 void TDispMetrics::SetPPI(int32_t APPI, int32_t ATruePPI) {
   PPI = std::clamp(APPI, 96, 384);
-  const volatile float raw = static_cast<float>(PPI) / 96.0f;
-  float f = raw;
+  float f = static_cast<float>(PPI) / 96.0f;
   f = f < 2 ? static_cast<float>(RoundEven(f * 4)) / 4 : static_cast<float>(RoundEven(f * 2)) / 2;
   Factor = f;
   PPI = RoundEven(Factor * 96);
@@ -89,9 +87,9 @@ void TDispMetrics::SetPPI(int32_t APPI, int32_t ATruePPI) {
   DragThreshold = TrueScaled(2);
 }
 
-int32_t TDispMetrics::Scaled(float X) const { return RoundDown(X * Factor); }
+int32_t TDispMetrics::Scaled(float X) const { return RoundDown(static_cast<double>(X) * Factor); }
 
-int32_t TDispMetrics::TrueScaled(float X) const { return RoundDown(X * TrueFactor); }
+int32_t TDispMetrics::TrueScaled(float X) const { return RoundDown(static_cast<double>(X) * TrueFactor); }
 
 TScreenFacts ReadScreenFacts() {
   // The headless screen until the window system answers for the monitors.

@@ -33,9 +33,9 @@ class TDispMetrics {
   float Unscaled(float X) const { return X * InvFactor; }
 };
 
-// round(X − 0.49999997) in single precision, ties to even: the floor of X except just
-// below a whole number.
-int32_t RoundDown(float X);
+// round(X − 0.49999997) with the single-precision constant, ties to even: the floor of X
+// except less than 0.00000003 below a whole number.
+int32_t RoundDown(double X);
 
 // The process-wide metrics objects, made by InitDisplayMetrics; holders only borrow them.
 extern TDispMetrics* DefaultMetrics;

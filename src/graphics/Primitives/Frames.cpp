@@ -29,7 +29,7 @@ float RoundEven(float X) { return std::nearbyint(X); }
 struct TShapeContext {
   float Factor, HW, HH, M;
   float W2, H2;  // the outline's size as the corners so far left it
-  float PX(float N) const { return static_cast<float>(windows::RoundDown(N * Factor)); }
+  float PX(float N) const { return static_cast<float>(windows::RoundDown(static_cast<double>(N) * Factor)); }
 };
 
 TCorner CornerOf(uint8_t Style, const TShapeContext& s) {
