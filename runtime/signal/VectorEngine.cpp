@@ -403,6 +403,6 @@ class TCairoEngine final : public TVectorEngine {
 }  // namespace
 }  // namespace agg
 
-extern "C" __attribute__((visibility("default"))) agg::TVectorEngine* IPP_STDCALL AggCreateInstance() {
+agg::TVectorEngine* IPP_STDCALL AggCreateInstance() {
   return new agg::TCairoEngine;
 }

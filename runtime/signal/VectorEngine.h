@@ -107,3 +107,6 @@ class TVectorEngine {
 using AggCreateInstance_fn = TVectorEngine*(IPP_STDCALL*)();
 
 }  // namespace agg
+
+// The library's factory (programs that link the library directly call it).
+extern "C" __attribute__((visibility("default"))) agg::TVectorEngine* IPP_STDCALL AggCreateInstance();
