@@ -181,15 +181,13 @@ class TCairoEngine final : public TVectorEngine {
     SetGradient(cairo_pattern_create_radial(FX, FY, 0, CX, CY, Radius), Table);
   }
 
-  void ClipBox(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override { FClip = {X1, Y1, X2, Y2}; }
+  void ClipBox(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override {
+    FClip = {X1, Y1, X2, Y2};
+    ApplyClip();
+  }
 
   int32_t HitTest(double X, double Y, int32_t) override {
-    if (!FProbe) {
-      FProbeSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
-      FProbe.reset(cairo_create(FProbeSurface.get()));
-      cairo_set_fill_rule(FProbe.get(), CAIRO_FILL_RULE_WINDING);
-    }
-    cairo_t* c = FProbe.get();
+    cairo_t* c = Probe();
     if (!Invertible(FTransform)) return 0;
     cairo_set_tolerance(c, Tolerance());
     cairo_set_matrix(c, &FTransform);
@@ -222,9 +220,34 @@ class TCairoEngine final : public TVectorEngine {
     return nullptr;
   }
 
+  // A context on a pixel of its own, for questions about paths.
+  cairo_t* Probe() {
+    if (!FProbe) {
+      FProbeSurface.reset(cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1));
+      FProbe.reset(cairo_create(FProbeSurface.get()));
+      cairo_set_fill_rule(FProbe.get(), CAIRO_FILL_RULE_WINDING);
+    }
+    return FProbe.get();
+  }
+
   void NewContext() {
     FContext.reset(cairo_create(FSurface.get()));
     cairo_set_fill_rule(FContext.get(), CAIRO_FILL_RULE_WINDING);
+    ApplyClip();
+  }
+
+  // The clip box within the surface, kept on the context between drawings.
+  TClip Clipped() const {
+    return {std::max(FClip.X1, 0), std::max(FClip.Y1, 0), std::min(FClip.X2, FWidth), std::min(FClip.Y2, FHeight)};
+  }
+  void ApplyClip() {
+    if (!FContext) return;
+    cairo_t* c = FContext.get();
+    const TClip r = Clipped();
+    cairo_reset_clip(c);
+    cairo_identity_matrix(c);
+    cairo_rectangle(c, r.X1, r.Y1, std::max(r.X2 - r.X1, 0), std::max(r.Y2 - r.Y1, 0));
+    cairo_clip(c);
   }
 
   // Each step applies after the transform so far, in image space.
@@ -305,11 +328,8 @@ class TCairoEngine final : public TVectorEngine {
   // Straight onto the target through a cairo operator that leaves the rest alone.
   void RenderBounded(const TPath& Path, int32_t Mode, const TClip& R, int32_t Operator) {
     const cairo_matrix_t drawing = Shadowed(FTransform);
+    (void)R;  // the context holds the clip already
     cairo_t* c = FContext.get();
-    cairo_save(c);
-    cairo_identity_matrix(c);
-    cairo_rectangle(c, R.X1, R.Y1, R.X2 - R.X1, R.Y2 - R.Y1);
-    cairo_clip(c);
     cairo_set_tolerance(c, Tolerance());
     cairo_set_operator(c, static_cast<cairo_operator_t>(Operator));
     cairo_set_matrix(c, &drawing);
@@ -320,11 +340,44 @@ class TCairoEngine final : public TVectorEngine {
       Shape(c, passes[i].Stroke);
     }
     cairo_new_path(c);
-    cairo_restore(c);
   }
 
   // Each pass: the blend of the whole region on a copy, brought in by the shape's coverage.
-  void RenderMasked(const TPath& Path, int32_t Mode, const TClip& R, const TBlendRule& Rule) {
+  // The pixels the passes can touch, within Clip; empty when none.
+  TClip Reach(const TPath& Path, int32_t Mode, const TClip& Clip) {
+    cairo_t* c = Probe();
+    const cairo_matrix_t drawing = Shadowed(FTransform);
+    cairo_set_tolerance(c, Tolerance());
+    cairo_set_matrix(c, &drawing);
+    Path.Replay(c);
+    TClip reach{Clip.X2, Clip.Y2, Clip.X1, Clip.Y1};
+    TPass passes[2];
+    for (int i = 0, n = Passes(Mode, passes); i < n; ++i) {
+      double x1, y1, x2, y2;
+      if (passes[i].Stroke) {
+        SetLine(c);
+        cairo_stroke_extents(c, &x1, &y1, &x2, &y2);
+      } else {
+        cairo_fill_extents(c, &x1, &y1, &x2, &y2);
+      }
+      const double xs[4] = {x1, x2, x1, x2}, ys[4] = {y1, y1, y2, y2};
+      for (int k = 0; k < 4; ++k) {
+        double x = xs[k], y = ys[k];
+        cairo_user_to_device(c, &x, &y);
+        reach.X1 = std::min(reach.X1, static_cast<int32_t>(std::floor(std::max(x, -1e9))) - 1);
+        reach.Y1 = std::min(reach.Y1, static_cast<int32_t>(std::floor(std::max(y, -1e9))) - 1);
+        reach.X2 = std::max(reach.X2, static_cast<int32_t>(std::ceil(std::min(x, 1e9))) + 1);
+        reach.Y2 = std::max(reach.Y2, static_cast<int32_t>(std::ceil(std::min(y, 1e9))) + 1);
+      }
+    }
+    cairo_new_path(c);
+    return {std::max(reach.X1, Clip.X1), std::max(reach.Y1, Clip.Y1), std::min(reach.X2, Clip.X2),
+            std::min(reach.Y2, Clip.Y2)};
+  }
+
+  void RenderMasked(const TPath& Path, int32_t Mode, const TClip& Clip, const TBlendRule& Rule) {
+    const TClip R = Reach(Path, Mode, Clip);
+    if (R.X1 >= R.X2 || R.Y1 >= R.Y2) return;
     const int32_t w = R.X2 - R.X1, h = R.Y2 - R.Y1;
     cairo_matrix_t moved = Shadowed(FTransform);
     moved.x0 -= R.X1;
@@ -369,7 +422,7 @@ class TCairoEngine final : public TVectorEngine {
 
   void Render(const TPath& Path, int32_t Mode) {
     if (!FContext || Path.Empty() || !Invertible(FTransform)) return;
-    const TClip r{std::max(FClip.X1, 0), std::max(FClip.Y1, 0), std::min(FClip.X2, FWidth), std::min(FClip.Y2, FHeight)};
+    const TClip r = Clipped();
     if (r.X1 >= r.X2 || r.Y1 >= r.Y2) return;
     cairo_surface_mark_dirty(FSurface.get());
     const TBlendRule& rule = BlendRule(FBlend);
@@ -378,7 +431,6 @@ class TCairoEngine final : public TVectorEngine {
     else
       RenderMasked(Path, Mode, r, rule);
     cairo_surface_flush(FSurface.get());
-    cairo_surface_mark_dirty(FSurface.get());
     if (cairo_status(FContext.get()) != CAIRO_STATUS_SUCCESS) NewContext();
   }
 

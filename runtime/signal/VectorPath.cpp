@@ -16,9 +16,9 @@ void TPath::Clear() {
 }
 
 void TPath::Push(TKind Kind, std::initializer_list<double> Values) {
-  TCommand c{Kind, {}};
+  TCommand& c = FCommands.emplace_back();
+  c.Kind = Kind;
   std::copy(Values.begin(), Values.end(), c.V);
-  FCommands.push_back(c);
 }
 
 void TPath::MoveTo(double X, double Y) {

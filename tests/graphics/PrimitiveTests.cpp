@@ -147,7 +147,7 @@ TEST(Spotlight, LightsEachChannelWithTheDitheredFormula) {
       }
       const double dx = x - static_cast<double>(cx), dy = (y - static_cast<double>(cy)) / aspect;
       const double rho = std::sqrt(dx * dx + dy * dy) / radius;
-      const auto i64 = static_cast<int32_t>(std::nearbyint(64 * (0x30 + 256 * light * (1 - rho))));
+      const auto i64 = static_cast<int32_t>(std::trunc(64 * (0x30 + 256 * light * (1 - rho))));
       for (int c = 0; c < 4; ++c) {
         const int32_t k = ((x - 3) * 4 + (y - 1) * 7 + c) & 15;
         const int32_t want = std::clamp((((Byte(was, c) * i64) >> 8) + DitherTable[k]) >> 6, 0, 255);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "graphics/DIBmp.h"
+#include "graphics/Primitives/RowBlend.h"
 #include "graphics/Primitives/RowMath.h"
 
 namespace graphics {
@@ -29,7 +30,7 @@ void TDIB::AALine(uint32_t Color, uint32_t Flags, float XA, float YA, float XB, 
   if (!ClipToRect(box)) return;
   BeginWrite();
   rows::TScratch s(3, box.Width(), 4);
-  float *px = s.Row(0), *t = s.Row(1), *py = s.Row(2);
+  float *across = s.Row(0), *along = s.Row(1), *beyond = s.Row(2);
   const float scale = Opacity * 256;
   for (int32_t y = box.Top; y < box.Bottom; ++y) {
     // Only the part of the row within reach of the segment.
@@ -46,30 +47,31 @@ void TDIB::AALine(uint32_t Color, uint32_t Flags, float XA, float YA, float XB, 
     const int32_t right = std::min(box.Right, static_cast<int32_t>(std::floor(std::max(xa, xb) + grow)) + 1);
     const int32_t n = right - left;
     if (n <= 0) continue;
-    // Along the segment: t = (x − XA) ux + (y − YA) uy, clamped to the segment.
+    // Across the line: (x − XA) uy − (y − YA) ux; along it: (x − XA) ux + (y − YA) uy.
     const double rx0 = static_cast<double>(left) - XA;
-    rows::Slope(t, n, rx0 * ux + static_cast<double>(ry) * uy, ux);
-    rows::Clamp(t, n, 0, len);
-    // Across: (x − XA − t ux)² + (y − YA − t uy)².
-    rows::Slope(px, n, rx0, 1);
-    rows::Copy(t, py, n);
-    rows::MulC(ux, py, n);
-    rows::Sub(py, px, n);
-    rows::Sqr(px, n);
-    rows::Copy(t, py, n);
-    rows::MulC(-uy, py, n);
-    rows::AddC(ry, py, n);
-    rows::Sqr(py, n);
-    rows::Add(py, px, n);
-    rows::Sqrt(px, n);
+    const double across0 = rx0 * uy - static_cast<double>(ry) * ux, along0 = rx0 * ux + static_cast<double>(ry) * uy;
+    rows::Slope(across, n, across0, uy);
+    const double alongEnd = along0 + static_cast<double>(ux) * (n - 1);
+    if (std::min(along0, alongEnd) >= 0 && std::max(along0, alongEnd) <= len) {
+      // The whole span lies beside the segment: the distance is the one across.
+      rows::Abs(across, n);
+    } else {
+      // Past an end, the distance to that end.
+      rows::Sqr(across, n);
+      rows::Slope(along, n, along0, ux);
+      rows::Copy(along, beyond, n);
+      rows::Clamp(beyond, n, 0, len);
+      rows::Sub(beyond, along, n);
+      rows::Sqr(along, n);
+      rows::Add(along, across, n);
+      rows::Sqrt(across, n);
+    }
     // Coverage: the half width plus half a pixel, less the distance.
-    rows::SubCRev(grow, px, n);
-    rows::Clamp(px, n, 0, 1);
-    rows::MulC(scale, px, n);
-    rows::ToInt(px, s.Ints.data(), n);
-    const TBlendProc proc = BlendProc;
-    for (int32_t i = 0; i < n; ++i)
-      if (s.Ints[static_cast<size_t>(i)] > 0) (this->*proc)(left + i, y, Color, s.Ints[static_cast<size_t>(i)]);
+    rows::MulC(-scale, across, n);
+    rows::AddC(grow * scale, across, n);
+    rows::Clamp(across, n, 0, scale);
+    rows::ToInt(across, s.Ints.data(), n);
+    rows::BlendRow(*this, left, y, s.Ints.data(), n, Color);
   }
 }
 

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 #include "graphics/DIBmp.h"
 #include "graphics/Primitives.h"
+#include "graphics/Primitives/RowBlend.h"
 #include "graphics/Primitives/RowMath.h"
 
 namespace graphics {
@@ -25,11 +27,7 @@ TRect DiscBox(float CX, float CY, float R) {
   return {RoundI(CX - r) + 1, RoundI(CY - r) + 1, RoundI(CX + r), RoundI(CY + r)};
 }
 
-void BlendRow(TDIB& D, int32_t X0, int32_t Y, const int32_t* A, int32_t N, uint32_t Color) {
-  const TDIB::TBlendProc proc = D.BlendProc;
-  for (int32_t i = 0; i < N; ++i)
-    if (A[i] > 0) (D.*proc)(X0 + i, Y, Color, A[i]);
-}
+using rows::BlendRow;
 
 // dx² of the pixels X0 .. X0 + N − 1 from CX.
 void SquaredOffsets(float* D, int32_t X0, int32_t N, float CX) {
@@ -37,24 +35,22 @@ void SquaredOffsets(float* D, int32_t X0, int32_t N, float CX) {
   rows::Sqr(D, N);
 }
 
-// The disc rule clamp((R² − d²) / (2 R Soft), 0, 1) for d² = Dx2 + Dy2.
-void DiscRule(const float* Dx2, float Dy2, float R, float Soft, float* Out, int32_t N) {
-  rows::Copy(Dx2, Out, N);
-  rows::AddC(Dy2, Out, N);
-  rows::SubCRev(R * R, Out, N);
-  rows::MulC(1 / (2 * R * Soft), Out, N);
-  rows::Clamp(Out, N, 0, 1);
+// The disc rule clamp((R² − d²) / (2 R Soft), 0, 1) × Scale for d² = Dx2 + Dy2.
+void DiscRule(const float* Dx2, float Dy2, float R, float Soft, float Scale, float* Out, int32_t N) {
+  const float k = Scale / (2 * R * Soft);
+  rows::MulC(Dx2, -k, Out, N);
+  rows::AddC((R * R - Dy2) * k, Out, N);
+  rows::Clamp(Out, N, 0, Scale);
 }
 
 // Disc or ring coverage × Scale (Inner ≤ 0: a disc).
 void RingRule(const float* Dx2, float Dy2, float Outer, float Inner, float Soft, float Scale, float* Out, float* Tmp,
               int32_t N) {
-  DiscRule(Dx2, Dy2, Outer, Soft, Out, N);
+  DiscRule(Dx2, Dy2, Outer, Soft, Scale, Out, N);
   if (Inner > 0) {
-    DiscRule(Dx2, Dy2, Inner, Soft, Tmp, N);
+    DiscRule(Dx2, Dy2, Inner, Soft, Scale, Tmp, N);
     rows::Sub(Tmp, Out, N);
   }
-  rows::MulC(Scale, Out, N);
 }
 
 float InnerRadius(float Width, float Radius) {
@@ -128,8 +124,8 @@ void TDIB::AADiscSpans(uint32_t Color, float CX, float CY, float AWidth, float R
       while (end < box.Right && classify(end) == c) ++end;
       const int32_t len = end - x;
       if (c == kFull) {
-        const TBlendProc proc = BlendProc;
-        for (int32_t i = x; i < end; ++i) (this->*proc)(i, y, Color, full);
+        std::fill(s.Ints.begin(), s.Ints.begin() + len, full);
+        BlendRow(*this, x, y, s.Ints.data(), len, Color);
       } else if (c == kCompute) {
         SquaredOffsets(dx2, x, len, CX);
         RingRule(dx2, static_cast<float>(dy2), Radius, inner, 1, scale, cover, tmp, len);
@@ -251,7 +247,7 @@ void TDIB::RadialFill(uint32_t Color, float CX, float CY, float InnerRadius, flo
   const float span = std::max(OuterRadius - InnerRadius, 1e-6f);
   for (int32_t y = box.Top; y < box.Bottom; ++y) {
     const float dy = static_cast<float>(y) - CY;
-    DiscRule(dx2, dy * dy, OuterRadius, 1, edge, n);
+    DiscRule(dx2, dy * dy, OuterRadius, 1, 1, edge, n);
     rows::Copy(dx2, ramp, n);
     rows::AddC(dy * dy, ramp, n);
     rows::Sqrt(ramp, n);
@@ -268,6 +264,15 @@ void TDIB::RadialFill(uint32_t Color, float CX, float CY, float InnerRadius, flo
   }
 }
 
+namespace {
+
+// ((b × I64 / 256) + d) / 64, floored: the same as (b × I64 + 256 d) / 16384.
+inline uint8_t LightByte(uint8_t B, int32_t Level, int32_t Dither256) {
+  return static_cast<uint8_t>(std::clamp((B * Level + Dither256) >> 14, 0, 255));
+}
+
+}  // namespace
+
 void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float CY, float Radius, float Aspect,
                float Lightness) {
   TRect r = Rect;
@@ -277,8 +282,13 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
   TScratch s(1, n, 4);
   float* light = s.Row(0);
   int32_t* level = s.Ints.data();
+  std::vector<int32_t> levels(static_cast<size_t>(s.Size) * 4);
+  // The dither table repeated along a row, from any starting entry.
+  std::vector<int32_t> repeated(static_cast<size_t>(s.Size) * 4 + 16);
+  for (size_t j = 0; j < repeated.size(); ++j) repeated[j] = DitherTable[j & 15] * 256;
   const float a = static_cast<float>(Color >> 24);
-  // I × 64 = 64 (A + 256 L) − 64 × 256 L ρ, ρ the distance over the radius.
+  // I × 64 = 64 (A + 256 L) − 64 × 256 L ρ, ρ the distance over the radius; kept in whole
+  // 1/64 steps toward zero.
   const float base = 64 * (a + 256 * Lightness), slope = -64 * 256 * Lightness / Radius;
   for (int32_t y = r.Top; y < r.Bottom; ++y) {
     const float dy = (static_cast<float>(y) - CY) / Aspect;
@@ -287,18 +297,13 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
     rows::Sqrt(light, n);
     rows::MulC(slope, light, n);
     rows::AddC(base, light, n);
-    rows::Clamp(light, n, -1e7f, 1e7f);
-    rows::ToInt(light, level, n);
-    const int32_t k = DitherStart(*Surface, r.Left, y);
+    rows::Truncate(light, level, n);
+    // Each byte's light, and the row's dither from its first pixel: byte j takes entry k + j.
+    for (int32_t i = 0; i < n; ++i)
+      for (int c = 0; c < 4; ++c) levels[4 * i + c] = level[i];
+    const int32_t* dither = repeated.data() + DitherStart(*Surface, r.Left, y);
     uint8_t* p = Surface->PixelPtr(r.Left, y);
-    for (int32_t i = 0; i < n; ++i, p += 4) {
-      const int32_t l = level[i];
-      for (int c = 0; c < 4; ++c) {
-        const int32_t j = (k + 4 * i + c) & 15;
-        const int32_t v = (((p[c] * l) >> 8) + DitherTable[j]) >> 6;
-        p[c] = static_cast<uint8_t>(std::clamp(v, 0, 255));
-      }
-    }
+    for (int32_t j = 0; j < 4 * n; ++j) p[j] = LightByte(p[j], levels[j], dither[j]);
   }
 }
 

@@ -55,6 +55,21 @@ inline void Sqrt(float* D, int N) {
   }
   for (int i = 0; i < N; ++i) D[i] = std::sqrt(D[i]);
 }
+inline void Abs(float* D, int N) {
+  if (platform::ippsAbs_32f_I) {
+    platform::ippsAbs_32f_I(D, N);
+    return;
+  }
+  for (int i = 0; i < N; ++i) D[i] = std::fabs(D[i]);
+}
+// D = S × V
+inline void MulC(const float* S, float V, float* D, int N) {
+  if (platform::ippsMulC_32f) {
+    platform::ippsMulC_32f(S, V, D, N);
+    return;
+  }
+  for (int i = 0; i < N; ++i) D[i] = S[i] * V;
+}
 inline void Exp(float* D, int N) {
   if (platform::ippsExp_32f_I) {
     platform::ippsExp_32f_I(D, N);
@@ -128,6 +143,14 @@ inline void ToInt(const float* S, int32_t* D, int N) {
     return;
   }
   for (int i = 0; i < N; ++i) D[i] = static_cast<int32_t>(std::nearbyint(S[i]));
+}
+// Toward zero.
+inline void Truncate(const float* S, int32_t* D, int N) {
+  if (platform::ippsConvert_32f32s_Sfs) {
+    platform::ippsConvert_32f32s_Sfs(S, D, N, ipp::ippRndZero, 0);
+    return;
+  }
+  for (int i = 0; i < N; ++i) D[i] = static_cast<int32_t>(S[i]);
 }
 
 }  // namespace graphics::rows
