@@ -239,7 +239,7 @@ void Primitives(const std::string& Folder) {
   });
 
   // Blend modes over a checkerboard.
-  Label(d, 10, 850, "Blend modes 0..28: an orange disc at 80 % over a checkerboard with a blue bar", 13);
+  Label(d, 10, 850, "Blend modes 0..28: an orange disc at 80 % over a checkerboard with a blue bar (cleared pixels show black)", 13);
   for (int mode = 0; mode < agg::bmCount; ++mode) {
     const int col = mode % 10, row = mode / 10;
     const TRect cell{10 + col * 126, 860 + row * 120, 130 + col * 126, 980 + row * 120};
@@ -261,8 +261,11 @@ void Primitives(const std::string& Folder) {
   // Classic frames up and down, and the borders.
   Label(d, 10, 1240, "DrawClassicFrame 2..13, up and down; DrawBorder styles", 13);
   const graphics::TBevelColors bevel = graphics::BevelColors(0x00A0A4A8, 86);
+  static const char* const frameNames[12] = {"Gol3D", "Gol3D2",   "GolFlat",    "GolFlat2", "GolGradient", "Raised",
+                                             "Engraved", "Plain", "FlatBorder", "Glass",    "Glass2",      "GolFlatOld"};
   for (int style = 2; style <= 13; ++style) {
     const int x = 10 + (style - 2) * 104;
+    Label(d, x, 1344, frameNames[style - 2], 10);
     for (int down = 0; down < 2; ++down)
       InCell(d, {x, 1250 + down * 44, x + 96, 1290 + down * 44}, [&] {
         graphics::DrawClassicFrame(static_cast<graphics::TBtnFrameStyle>(style), &d, {0, 0, 96, 40}, bevel, down);
@@ -270,8 +273,11 @@ void Primitives(const std::string& Folder) {
   }
   const graphics::TQuickBorderStyle borders[] = {graphics::bsRaised, graphics::bsSingle, graphics::bsDouble,
                                                  graphics::bsFlatSingle, graphics::bsFlatDouble, graphics::bsBlack};
+  static const char* const borderNames[6] = {"bsRaised", "bsSingle", "bsDouble", "bsFlatSingle", "bsFlatDouble",
+                                              "bsBlack"};
+  for (int k = 0; k < 6; ++k) Label(d, 10 + k * 104, 1408, borderNames[k], 10);
   for (int k = 0; k < 6; ++k)
-    InCell(d, {10 + k * 104, 1350, 106 + k * 104, 1390}, [&] {
+    InCell(d, {10 + k * 104, 1356, 106 + k * 104, 1396}, [&] {
       d.FillRect({0, 0, 96, 40}, graphics::ColorToOpaquePixel(bevel.Face));
       graphics::DrawBorder(borders[k], &d, {0, 0, 96, 40}, bevel);
     });
