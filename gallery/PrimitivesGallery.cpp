@@ -26,8 +26,8 @@ constexpr uint32_t kPaper = 0xFFF4F2EE, kInk = 0xFF202428, kBlue = 0xFF3A78C8, k
 
 // Text straight onto the surface's pixels through cairo (image coordinates).
 void Label(TDIB& D, double X, double Y, const std::string& Text, double Size = 11) {
-  cairo_surface_t* s = cairo_image_surface_create_for_data(D.Image->Bits, CAIRO_FORMAT_ARGB32, D.Width, D.Height,
-                                                           D.WidthBytes);
+  cairo_surface_t* s =
+      cairo_image_surface_create_for_data(D.Image->Bits, CAIRO_FORMAT_ARGB32, D.Width, D.Height, D.WidthBytes);
   cairo_t* c = cairo_create(s);
   cairo_select_font_face(c, "sans-serif", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(c, Size);
@@ -52,10 +52,10 @@ void InCell(TDIB& D, const TRect& Cell, F Draw) {
 int CornerMask(int Style) {
   switch (Style) {
     case graphics::BC_Drop_In_H:
-    case graphics::BC_Arrow_In_H: return 1 | 8;  // left
-    case graphics::BC_Arrow_In_V: return 1 | 2;  // top
-    case graphics::BC_Arrow_Out_H: return 2 | 4;  // right
-    case graphics::BC_Arrow_Out_V: return 4 | 8;  // bottom
+    case graphics::BC_Arrow_In_H: return 1 | 8;                 // left
+    case graphics::BC_Arrow_In_V: return 1 | 2;                 // top
+    case graphics::BC_Arrow_Out_H: return 2 | 4;                // right
+    case graphics::BC_Arrow_Out_V: return 4 | 8;                // bottom
     default: return Style >= graphics::BC_Skew_H ? 1 | 4 : 15;  // skews: top-left, bottom-right
   }
 }
@@ -112,7 +112,8 @@ void Shapes(const std::string& Folder) {
               frame.Left += half, frame.Top += half, frame.Right -= half, frame.Bottom -= half;
             }
             for (int c = 0; c < 4; ++c)
-              frame.CornerStyles[c] = (CornerMask(style) >> c) & 1 ? static_cast<uint8_t>(style) : uint8_t{graphics::BC_Square};
+              frame.CornerStyles[c] =
+                  (CornerMask(style) >> c) & 1 ? static_cast<uint8_t>(style) : uint8_t{graphics::BC_Square};
             frame.Metrics = &metrics;
             if (!graphics::DrawFrameShape(frame, &d)) return;
             agg::TVectorEngine* v = d.Vector;
@@ -202,8 +203,8 @@ void Primitives(const std::string& Folder) {
     for (int k = 0; k < 5; ++k) {
       const float cx = 60.0f + static_cast<float>(k) * 110;
       d.AADisc(0xFF404852, cx, 60, 14, 44, 1);
-      d.AASector(kOrange, k >= 3 ? graphics::SF_Tail | graphics::SF_Clockwise : 0, cx, 60, 30, 44, 1,
-                 k == 0 ? 0 : 4, static_cast<float>(pi / 2 - k * 0.6), static_cast<float>(1 + k * 0.9), 0.2f, 0);
+      d.AASector(kOrange, k >= 3 ? graphics::SF_Tail | graphics::SF_Clockwise : 0, cx, 60, 30, 44, 1, k == 0 ? 0 : 4,
+                 static_cast<float>(pi / 2 - k * 0.6), static_cast<float>(1 + k * 0.9), 0.2f, 0);
     }
     d.Glow(0xFFFFD070, 640, 60, 50, 3, 1);
     d.DitheredGlow(0xFF70D0FF, 760, 60, 50, 3, 1);
@@ -213,7 +214,8 @@ void Primitives(const std::string& Folder) {
   });
 
   // Spotlight over a grey field, and the gradient tables through the engine.
-  Label(d, 10, 660, "Spotlight with its dither (aspect 1 and 0.5); gradient tables: 2 colours, 3 colours, shade, mirror", 13);
+  Label(d, 10, 660,
+        "Spotlight with its dither (aspect 1 and 0.5); gradient tables: 2 colours, 3 colours, shade, mirror", 13);
   InCell(d, {10, 668, 530, 828}, [&] {
     d.FillRect({0, 0, 520, 160}, 0xFF606060);
     graphics::Spotlight(&d, {0, 0, 250, 160}, 0x40000000, 125, 60, 130, 1, 0.9f);
@@ -239,7 +241,9 @@ void Primitives(const std::string& Folder) {
   });
 
   // Blend modes over a checkerboard.
-  Label(d, 10, 850, "Blend modes 0..28: an orange disc at 80 % over a checkerboard with a blue bar (cleared pixels show black)", 13);
+  Label(d, 10, 850,
+        "Blend modes 0..28: an orange disc at 80 % over a checkerboard with a blue bar (cleared pixels show black)",
+        13);
   for (int mode = 0; mode < agg::bmCount; ++mode) {
     const int col = mode % 10, row = mode / 10;
     const TRect cell{10 + col * 126, 860 + row * 120, 130 + col * 126, 980 + row * 120};
@@ -261,8 +265,9 @@ void Primitives(const std::string& Folder) {
   // Classic frames up and down, and the borders.
   Label(d, 10, 1240, "DrawClassicFrame 2..13, up and down; DrawBorder styles", 13);
   const graphics::TBevelColors bevel = graphics::BevelColors(0x00A0A4A8, 86);
-  static const char* const frameNames[12] = {"Gol3D", "Gol3D2",   "GolFlat",    "GolFlat2", "GolGradient", "Raised",
-                                             "Engraved", "Plain", "FlatBorder", "Glass",    "Glass2",      "GolFlatOld"};
+  static const char* const frameNames[12] = {"Gol3D",       "Gol3D2", "GolFlat",  "GolFlat2",
+                                             "GolGradient", "Raised", "Engraved", "Plain",
+                                             "FlatBorder",  "Glass",  "Glass2",   "GolFlatOld"};
   for (int style = 2; style <= 13; ++style) {
     const int x = 10 + (style - 2) * 104;
     Label(d, x, 1344, frameNames[style - 2], 10);
@@ -271,10 +276,10 @@ void Primitives(const std::string& Folder) {
         graphics::DrawClassicFrame(static_cast<graphics::TBtnFrameStyle>(style), &d, {0, 0, 96, 40}, bevel, down);
       });
   }
-  const graphics::TQuickBorderStyle borders[] = {graphics::bsRaised, graphics::bsSingle, graphics::bsDouble,
+  const graphics::TQuickBorderStyle borders[] = {graphics::bsRaised,     graphics::bsSingle,     graphics::bsDouble,
                                                  graphics::bsFlatSingle, graphics::bsFlatDouble, graphics::bsBlack};
-  static const char* const borderNames[6] = {"bsRaised", "bsSingle", "bsDouble", "bsFlatSingle", "bsFlatDouble",
-                                              "bsBlack"};
+  static const char* const borderNames[6] = {"bsRaised",     "bsSingle",     "bsDouble",
+                                             "bsFlatSingle", "bsFlatDouble", "bsBlack"};
   for (int k = 0; k < 6; ++k) Label(d, 10 + k * 104, 1408, borderNames[k], 10);
   for (int k = 0; k < 6; ++k)
     InCell(d, {10 + k * 104, 1356, 106 + k * 104, 1396}, [&] {

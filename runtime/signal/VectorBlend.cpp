@@ -14,35 +14,35 @@ namespace agg {
 namespace {
 
 constexpr TBlendRule Rules[bmCount] = {
-    {CAIRO_OPERATOR_CLEAR, cbNone, false},  // 0
-    {CAIRO_OPERATOR_SOURCE, cbNone, false},  // 1
-    {CAIRO_OPERATOR_DEST, cbNone, true},  // 2
-    {CAIRO_OPERATOR_OVER, cbNone, true},  // 3
-    {CAIRO_OPERATOR_DEST_OVER, cbNone, true},  // 4
-    {CAIRO_OPERATOR_IN, cbNone, false},  // 5
-    {CAIRO_OPERATOR_DEST_IN, cbNone, false},  // 6
-    {CAIRO_OPERATOR_OUT, cbNone, false},  // 7
-    {CAIRO_OPERATOR_DEST_OUT, cbNone, true},  // 8
-    {CAIRO_OPERATOR_ATOP, cbNone, true},  // 9
-    {CAIRO_OPERATOR_DEST_ATOP, cbNone, false},  // 10
-    {CAIRO_OPERATOR_XOR, cbNone, true},  // 11
-    {CAIRO_OPERATOR_ADD, cbNone, true},  // 12
-    {-1, cbMinus, false},  // 13
-    {CAIRO_OPERATOR_MULTIPLY, cbNone, true},  // 14
-    {CAIRO_OPERATOR_SCREEN, cbNone, true},  // 15
-    {CAIRO_OPERATOR_OVERLAY, cbNone, true},  // 16
-    {CAIRO_OPERATOR_DARKEN, cbNone, true},  // 17
-    {CAIRO_OPERATOR_LIGHTEN, cbNone, true},  // 18
+    {CAIRO_OPERATOR_CLEAR, cbNone, false},       // 0
+    {CAIRO_OPERATOR_SOURCE, cbNone, false},      // 1
+    {CAIRO_OPERATOR_DEST, cbNone, true},         // 2
+    {CAIRO_OPERATOR_OVER, cbNone, true},         // 3
+    {CAIRO_OPERATOR_DEST_OVER, cbNone, true},    // 4
+    {CAIRO_OPERATOR_IN, cbNone, false},          // 5
+    {CAIRO_OPERATOR_DEST_IN, cbNone, false},     // 6
+    {CAIRO_OPERATOR_OUT, cbNone, false},         // 7
+    {CAIRO_OPERATOR_DEST_OUT, cbNone, true},     // 8
+    {CAIRO_OPERATOR_ATOP, cbNone, true},         // 9
+    {CAIRO_OPERATOR_DEST_ATOP, cbNone, false},   // 10
+    {CAIRO_OPERATOR_XOR, cbNone, true},          // 11
+    {CAIRO_OPERATOR_ADD, cbNone, true},          // 12
+    {-1, cbMinus, false},                        // 13
+    {CAIRO_OPERATOR_MULTIPLY, cbNone, true},     // 14
+    {CAIRO_OPERATOR_SCREEN, cbNone, true},       // 15
+    {CAIRO_OPERATOR_OVERLAY, cbNone, true},      // 16
+    {CAIRO_OPERATOR_DARKEN, cbNone, true},       // 17
+    {CAIRO_OPERATOR_LIGHTEN, cbNone, true},      // 18
     {CAIRO_OPERATOR_COLOR_DODGE, cbNone, true},  // 19
-    {CAIRO_OPERATOR_COLOR_BURN, cbNone, true},  // 20
-    {CAIRO_OPERATOR_HARD_LIGHT, cbNone, true},  // 21
-    {CAIRO_OPERATOR_SOFT_LIGHT, cbNone, true},  // 22
-    {CAIRO_OPERATOR_DIFFERENCE, cbNone, true},  // 23
-    {CAIRO_OPERATOR_EXCLUSION, cbNone, true},  // 24
-    {-1, cbContrast, false},  // 25
-    {-1, cbInvert, false},  // 26
-    {-1, cbInvertRGB, false},  // 27
-    {CAIRO_OPERATOR_OVER, cbNone, true},  // 28
+    {CAIRO_OPERATOR_COLOR_BURN, cbNone, true},   // 20
+    {CAIRO_OPERATOR_HARD_LIGHT, cbNone, true},   // 21
+    {CAIRO_OPERATOR_SOFT_LIGHT, cbNone, true},   // 22
+    {CAIRO_OPERATOR_DIFFERENCE, cbNone, true},   // 23
+    {CAIRO_OPERATOR_EXCLUSION, cbNone, true},    // 24
+    {-1, cbContrast, false},                     // 25
+    {-1, cbInvert, false},                       // 26
+    {-1, cbInvertRGB, false},                    // 27
+    {CAIRO_OPERATOR_OVER, cbNone, true},         // 28
 };
 
 inline int32_t Mul255(int32_t A, int32_t B) {
@@ -69,7 +69,8 @@ void CombinePixel(TCombine Combine, const uint8_t* s, uint8_t* d) {
       for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(Mul255(da - d[c], sa) + Mul255(d[c], 255 - sa));
       break;
     case cbInvertRGB:  // inverts each channel by the source's own colour
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::min(255, Mul255(da - d[c], s[c]) + Mul255(d[c], 255 - sa)));
+      for (int c = 0; c < 3; ++c)
+        d[c] = static_cast<uint8_t>(std::min(255, Mul255(da - d[c], s[c]) + Mul255(d[c], 255 - sa)));
       d[3] = static_cast<uint8_t>(sa + da - Mul255(sa, da));
       break;
     case cbNone: break;

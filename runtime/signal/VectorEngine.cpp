@@ -42,8 +42,7 @@ struct TRGBA {
 };
 
 TRGBA FromPixel(uint32_t Color) {
-  return {((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0,
-          (Color >> 24) / 255.0};
+  return {((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0, (Color >> 24) / 255.0};
 }
 
 bool Invertible(const cairo_matrix_t& M) {
@@ -116,7 +115,9 @@ class TCairoEngine final : public TVectorEngine {
   }
 
   void ResetTransform() override { cairo_matrix_init_identity(&FTransform); }
-  void Rotate(double Angle) override { Append([&](cairo_matrix_t& m) { cairo_matrix_init_rotate(&m, Angle); }); }
+  void Rotate(double Angle) override {
+    Append([&](cairo_matrix_t& m) { cairo_matrix_init_rotate(&m, Angle); });
+  }
   void Scale(double SX, double SY) override {
     Append([&](cairo_matrix_t& m) { cairo_matrix_init_scale(&m, SX, SY); });
   }
@@ -383,7 +384,8 @@ class TCairoEngine final : public TVectorEngine {
     moved.x0 -= R.X1;
     moved.y0 -= R.Y1;
     const int32_t stride = cairo_image_surface_get_stride(FSurface.get());
-    uint8_t* target = cairo_image_surface_get_data(FSurface.get()) + static_cast<std::ptrdiff_t>(R.Y1) * stride + R.X1 * 4;
+    uint8_t* target =
+        cairo_image_surface_get_data(FSurface.get()) + static_cast<std::ptrdiff_t>(R.Y1) * stride + R.X1 * 4;
     TPass passes[2];
     for (int i = 0, n = Passes(Mode, passes); i < n; ++i) {
       TSurface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, w, h));
@@ -411,8 +413,8 @@ class TCairoEngine final : public TVectorEngine {
       cairo_paint(c.get());
       if (layer) {
         cairo_surface_flush(layer.get());
-        CombineLayer(Rule.Combine, cairo_image_surface_get_data(layer.get()), cairo_image_surface_get_stride(layer.get()),
-                     resultData, resultStride, w, h);
+        CombineLayer(Rule.Combine, cairo_image_surface_get_data(layer.get()),
+                     cairo_image_surface_get_stride(layer.get()), resultData, resultStride, w, h);
       }
       cairo_surface_flush(result.get());
       LerpByMask(resultData, resultStride, cairo_image_surface_get_data(mask.get()),
@@ -455,6 +457,4 @@ class TCairoEngine final : public TVectorEngine {
 }  // namespace
 }  // namespace agg
 
-agg::TVectorEngine* IPP_STDCALL AggCreateInstance() {
-  return new agg::TCairoEngine;
-}
+agg::TVectorEngine* IPP_STDCALL AggCreateInstance() { return new agg::TCairoEngine; }

@@ -28,22 +28,52 @@ static_assert(sizeof(TGradientEntry) == 8);
 constexpr int32_t GradientTableCount = 4;
 constexpr int32_t GradientTableSize = 256;
 
-// Blend modes by number (SetBlendMode).
+// Blend modes by number (SetBlendMode), with the cairo operator each maps onto. What
+// cairo applies beyond the shape (clear, source, the in and out forms, destination-atop)
+// and the four without an operator are combined on a copy and brought in through the
+// shape's coverage, so no mode touches pixels outside the shape.
 enum TBlendMode : int32_t {
-  bmClear, bmSource, bmDestination, bmSourceOver, bmDestinationOver, bmSourceIn, bmDestinationIn,
-  bmSourceOut, bmDestinationOut, bmSourceAtop, bmDestinationAtop, bmXor, bmPlus, bmMinus,
-  bmMultiply, bmScreen, bmOverlay, bmDarken, bmLighten, bmColorDodge, bmColorBurn, bmHardLight,
-  bmSoftLight, bmDifference, bmExclusion, bmContrast, bmInvert, bmInvertRGB, bmNormal,
+  bmClear,            // 0 CLEAR
+  bmSource,           // 1 SOURCE
+  bmDestination,      // 2 DEST
+  bmSourceOver,       // 3 OVER
+  bmDestinationOver,  // 4 DEST_OVER
+  bmSourceIn,         // 5 IN
+  bmDestinationIn,    // 6 DEST_IN
+  bmSourceOut,        // 7 OUT
+  bmDestinationOut,   // 8 DEST_OUT
+  bmSourceAtop,       // 9 ATOP
+  bmDestinationAtop,  // 10 DEST_ATOP
+  bmXor,              // 11 XOR
+  bmPlus,             // 12 ADD
+  bmMinus,            // 13 by hand: d − s
+  bmMultiply,         // 14 MULTIPLY
+  bmScreen,           // 15 SCREEN
+  bmOverlay,          // 16 OVERLAY
+  bmDarken,           // 17 DARKEN
+  bmLighten,          // 18 LIGHTEN
+  bmColorDodge,       // 19 COLOR_DODGE
+  bmColorBurn,        // 20 COLOR_BURN
+  bmHardLight,        // 21 HARD_LIGHT
+  bmSoftLight,        // 22 SOFT_LIGHT
+  bmDifference,       // 23 DIFFERENCE
+  bmExclusion,        // 24 EXCLUSION
+  bmContrast,         // 25 by hand: d pushed from its mid grey by sa
+  bmInvert,           // 26 by hand: d inverted by sa
+  bmInvertRGB,        // 27 by hand: d inverted by s
+  bmNormal,           // 28 OVER; the mode the knobs return to
   bmCount
 };
 static_assert(bmOverlay == 16 && bmNormal == 28);
 
+// clang-format off
 constexpr const char* BlendModeNames[bmCount] = {
-    "clear",       "source",          "destination", "source-over", "destination-over", "source-in",
-    "destination-in", "source-out",   "destination-out", "source-atop", "destination-atop", "xor",
-    "plus",        "minus",           "multiply",    "screen",      "overlay",          "darken",
-    "lighten",     "color-dodge",     "color-burn",  "hard-light",  "soft-light",       "difference",
-    "exclusion",   "contrast",        "invert",      "invert-rgb",  "normal"};
+    "clear",          "source",      "destination",     "source-over", "destination-over", "source-in",
+    "destination-in", "source-out",  "destination-out", "source-atop", "destination-atop", "xor",
+    "plus",           "minus",       "multiply",        "screen",      "overlay",          "darken",
+    "lighten",        "color-dodge", "color-burn",      "hard-light",  "soft-light",       "difference",
+    "exclusion",      "contrast",    "invert",          "invert-rgb",  "normal"};
+// clang-format on
 
 enum TDrawPathMode : int32_t { dpFill = 0, dpStroke = 1, dpFillAndStroke = 2, dpFillWithLineColor = 3 };
 

@@ -51,7 +51,8 @@ class OutlineTest : public ::testing::Test {
 
 TEST_F(OutlineTest, SquareCornersMakeAPlainRectangle) {
   const auto path = PathOf(Frame(2, 3, 30, 20, {BC_Square, BC_Square, BC_Square, BC_Square}));
-  EXPECT_EQ(Names(path), (std::vector<std::string>{"ResetPath", "MoveTo", "LineTo", "LineTo", "LineTo", "ClosePolygon"}));
+  EXPECT_EQ(Names(path),
+            (std::vector<std::string>{"ResetPath", "MoveTo", "LineTo", "LineTo", "LineTo", "ClosePolygon"}));
   EXPECT_EQ(path[1].Args, (std::vector<double>{2, 3}));
   EXPECT_EQ(path[2].Args, (std::vector<double>{30, 3}));
   EXPECT_EQ(path[3].Args, (std::vector<double>{30, 20}));
@@ -64,10 +65,8 @@ TEST_F(OutlineTest, FullRoundingOfASquareIsACircleOfFourQuarters) {
                                                    "CubicCurveTo", "CubicCurveTo", "ClosePolygon"}));
   EXPECT_EQ(path[1].Args, (std::vector<double>{0, 10}));
   const double k = 10 * 0.4477152501692064;  // the control points' distance from the corner
-  const std::vector<std::vector<double>> curves = {{0, k, k, 0, 10, 0},
-                                                   {20 - k, 0, 20, k, 20, 10},
-                                                   {20, 20 - k, 20 - k, 20, 10, 20},
-                                                   {k, 20, 0, 20 - k, 0, 10}};
+  const std::vector<std::vector<double>> curves = {
+      {0, k, k, 0, 10, 0}, {20 - k, 0, 20, k, 20, 10}, {20, 20 - k, 20 - k, 20, 10, 20}, {k, 20, 0, 20 - k, 0, 10}};
   for (size_t i = 0; i < curves.size(); ++i)
     for (size_t j = 0; j < 6; ++j) EXPECT_NEAR(path[2 + i].Args[j], curves[i][j], 1e-5) << i << "," << j;
 }
@@ -135,24 +134,23 @@ TEST_P(CornerStyleTest, ResolvesRadiiKindAndCurvature) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Styles, CornerStyleTest,
-    ::testing::Values(TStyleCase{BC_Rounded_Medium, 40, 20, 2, 7, 7, 1, 1},
-                      TStyleCase{BC_Rounded_Light, 40, 20, 1.5f, 0.5f, 0.5f, 1, 1},
-                      TStyleCase{BC_Balloon_Full, 40, 20, 1, 20, 10, 1, 0.5f},
-                      TStyleCase{BC_Pad_Soft, 40, 20, 2, 8, 8, 12, 0.92f},  // m − px(1)
-                      TStyleCase{BC_Pad_Full, 40, 20, 1, 9, 9, 13, 0.76f},
-                      TStyleCase{BC_Pad_Cut, 40, 20, 1, 4, 4, 12, 1.0f / 3},
-                      TStyleCase{BC_Bulge_H, 40, 20, 1.5f, 6, 10, 1, 2.0f / 3},   // px(4) = 6
-                      TStyleCase{BC_Drop_H, 40, 20, 1, 20.0f / 3, 10, 1, 1},
-                      TStyleCase{BC_Bean_Alt_H, 60, 40, 1.5f, 16.5f, 16.5f, 1, 0.15f},
-                      TStyleCase{BC_Cushion_Medium_H, 40, 20, 1, 5, 10, 1, 0.1f},
-                      TStyleCase{BC_Arrow_Out_H, 40, 20, 1, 8, 10, 2, 0.225f},  // round(8.24)
-                      TStyleCase{BC_Arrow_Out_V, 20, 40, 1, 10, 8, 3, 0.225f},
-                      TStyleCase{BC_Skew_H, 40, 20, 1, 20 * 0.6590990257655f, 20, 8, 0.3f},
-                      TStyleCase{BC_AltSkew_V, 20, 40, 1, 20, 20 * 0.712132034354f, 11, 0.3f},
-                      TStyleCase{BC_SharpSkew_H, 40, 20, 1, 10, 20, 0, 1},
-                      TStyleCase{200, 40, 20, 1, 0, 0, 0, 1}));  // outside the enumeration: square
+INSTANTIATE_TEST_SUITE_P(Styles, CornerStyleTest,
+                         ::testing::Values(TStyleCase{BC_Rounded_Medium, 40, 20, 2, 7, 7, 1, 1},
+                                           TStyleCase{BC_Rounded_Light, 40, 20, 1.5f, 0.5f, 0.5f, 1, 1},
+                                           TStyleCase{BC_Balloon_Full, 40, 20, 1, 20, 10, 1, 0.5f},
+                                           TStyleCase{BC_Pad_Soft, 40, 20, 2, 8, 8, 12, 0.92f},  // m − px(1)
+                                           TStyleCase{BC_Pad_Full, 40, 20, 1, 9, 9, 13, 0.76f},
+                                           TStyleCase{BC_Pad_Cut, 40, 20, 1, 4, 4, 12, 1.0f / 3},
+                                           TStyleCase{BC_Bulge_H, 40, 20, 1.5f, 6, 10, 1, 2.0f / 3},  // px(4) = 6
+                                           TStyleCase{BC_Drop_H, 40, 20, 1, 20.0f / 3, 10, 1, 1},
+                                           TStyleCase{BC_Bean_Alt_H, 60, 40, 1.5f, 16.5f, 16.5f, 1, 0.15f},
+                                           TStyleCase{BC_Cushion_Medium_H, 40, 20, 1, 5, 10, 1, 0.1f},
+                                           TStyleCase{BC_Arrow_Out_H, 40, 20, 1, 8, 10, 2, 0.225f},  // round(8.24)
+                                           TStyleCase{BC_Arrow_Out_V, 20, 40, 1, 10, 8, 3, 0.225f},
+                                           TStyleCase{BC_Skew_H, 40, 20, 1, 20 * 0.6590990257655f, 20, 8, 0.3f},
+                                           TStyleCase{BC_AltSkew_V, 20, 40, 1, 20, 20 * 0.712132034354f, 11, 0.3f},
+                                           TStyleCase{BC_SharpSkew_H, 40, 20, 1, 10, 20, 0, 1},
+                                           TStyleCase{200, 40, 20, 1, 0, 0, 0, 1}));  // outside the enumeration: square
 
 TEST(CornerStyles, LaterCornersSeeTheNarrowedOutline) {
   TFrameDesc f;
@@ -204,7 +202,8 @@ TEST_F(OutlineTest, TheEngineStartsOnTheSurfaceWithItsOriginAndClip) {
   d.RotateAround(10, 20, 0.5, 1, 2);
   d.ScaleAround(10, 20, 2, 3);
   const double ox = d.OriginX, oy = d.OriginY;
-  EXPECT_EQ(e->Names(), (std::vector<std::string>{"Translate", "Rotate", "Translate", "Translate", "Scale", "Translate"}));
+  EXPECT_EQ(e->Names(),
+            (std::vector<std::string>{"Translate", "Rotate", "Translate", "Translate", "Scale", "Translate"}));
   EXPECT_EQ(e->Calls[0].Args, (std::vector<double>{-(ox + 10), -(oy + 20)}));
   EXPECT_EQ(e->Calls[2].Args, (std::vector<double>{ox + 11, oy + 22}));
   EXPECT_EQ(e->Calls[4].Args, (std::vector<double>{2, 3}));

@@ -81,9 +81,9 @@ TEST_P(DiscRuleTest, FollowsTheCoverageRule) {
 INSTANTIATE_TEST_SUITE_P(Discs, DiscRuleTest,
                          ::testing::Values(TDiscCase{10, 10, 0, 3, 1}, TDiscCase{10.3f, 9.7f, 0, 5.5f, 0.7f},
                                            TDiscCase{20, 20, 4, 12, 1}, TDiscCase{50.5f, 50.5f, 1, 16, 1},
-                                           TDiscCase{50, 50, 0, 30, 1},      // spans
+                                           TDiscCase{50, 50, 0, 30, 1},         // spans
                                            TDiscCase{50, 49.5f, 40, 30, 0.5f},  // spans, a thick ring
-                                           TDiscCase{50, 50, 6, 40, 1},        // rows, a thin large ring
+                                           TDiscCase{50, 50, 6, 40, 1},         // rows, a thin large ring
                                            TDiscCase{30, 30, 1.5f, 0.5f, 1}));  // the inner edge at its least
 
 TEST(AADisc, TheSpanVariantDrawsTheSameDiscs) {
@@ -217,35 +217,42 @@ TFrameDesc RoundFrame(float L, float T, float R, float B) {
 
 INSTANTIATE_TEST_SUITE_P(
     Primitives, ClippedPrimitiveTest,
-    ::testing::Values(
-        TPrimitive{"AALine", [](TDIB& d) { d.AALine(kWhite, 0, -4, -2, 40, 33, 4, 1); }},
-        TPrimitive{"AADisc", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 0, 14, 1); }},
-        TPrimitive{"AADiscRing", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 5, 16, 0.8f); }},
-        TPrimitive{"AADiscSpans", [](TDIB& d) { d.AADiscSpans(kWhite, 20, 15, 0, 24, 1); }},
-        TPrimitive{"AASector",
-                   [](TDIB& d) { d.AASector(kWhite, SF_Tail, 20, 15, 8, 22, 1, 4, 0.5f, 4, 0.2f, 0); }},
-        TPrimitive{"Glow", [](TDIB& d) { d.Glow(kWhite, 20, 15, 22, 3, 1); }},
-        TPrimitive{"DitheredGlow", [](TDIB& d) { d.DitheredGlow(kWhite, 20, 15, 22, 3, 1); }},
-        TPrimitive{"RadialFill", [](TDIB& d) { d.RadialFill(kWhite, 20, 15, 5, 22, 1, 0.2f); }},
-        TPrimitive{"Spotlight", [](TDIB& d) { Spotlight(&d, {-7, -5, 57, 51}, 0x80000000, 20, 15, 30, 1, 1); }},
-        TPrimitive{"FrameShape",
-                   [](TDIB& d) {
-                     ASSERT_TRUE(DrawFrameShape(RoundFrame(-3.5f, 1.25f, 40, 34), &d));
-                     d.Vector->FillColor(kWhite);
-                     d.Vector->LineColor(0xFF808080);
-                     d.Vector->LineWidth(2);
-                     d.Vector->DrawPath(agg::dpFillAndStroke);
-                   }},
-        TPrimitive{"DrawRing",
-                   [](TDIB& d) {
-                     ASSERT_NE(d.GetVector(), nullptr);
-                     d.Vector->LineColor(kWhite);
-                     d.Vector->FillColor(0xFF806040);
-                     d.DrawRing(20, 15, 14, 3);
-                   }},
-        TPrimitive{"DrawBorder", [](TDIB& d) { DrawBorder(bsDouble, &d, {-2, -1, 20, 15}, BevelColors(0x808080, 86)); }},
-        TPrimitive{"DrawClassicFrame",
-                   [](TDIB& d) { DrawClassicFrame(FS_Gol3D2, &d, {-2, -1, 40, 36}, BevelColors(0x808080, 86), true); }}),
+    ::testing::Values(TPrimitive{"AALine", [](TDIB& d) { d.AALine(kWhite, 0, -4, -2, 40, 33, 4, 1); }},
+                      TPrimitive{"AADisc", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 0, 14, 1); }},
+                      TPrimitive{"AADiscRing", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 5, 16, 0.8f); }},
+                      TPrimitive{"AADiscSpans", [](TDIB& d) { d.AADiscSpans(kWhite, 20, 15, 0, 24, 1); }},
+                      TPrimitive{"AASector",
+                                 [](TDIB& d) { d.AASector(kWhite, SF_Tail, 20, 15, 8, 22, 1, 4, 0.5f, 4, 0.2f, 0); }},
+                      TPrimitive{"Glow", [](TDIB& d) { d.Glow(kWhite, 20, 15, 22, 3, 1); }},
+                      TPrimitive{"DitheredGlow", [](TDIB& d) { d.DitheredGlow(kWhite, 20, 15, 22, 3, 1); }},
+                      TPrimitive{"RadialFill", [](TDIB& d) { d.RadialFill(kWhite, 20, 15, 5, 22, 1, 0.2f); }},
+                      TPrimitive{"Spotlight",
+                                 [](TDIB& d) {
+                                   Spotlight(&d, {-7, -5, 57, 51}, 0x80000000, 20, 15, 30, 1, 1);
+                                 }},
+                      TPrimitive{"FrameShape",
+                                 [](TDIB& d) {
+                                   ASSERT_TRUE(DrawFrameShape(RoundFrame(-3.5f, 1.25f, 40, 34), &d));
+                                   d.Vector->FillColor(kWhite);
+                                   d.Vector->LineColor(0xFF808080);
+                                   d.Vector->LineWidth(2);
+                                   d.Vector->DrawPath(agg::dpFillAndStroke);
+                                 }},
+                      TPrimitive{"DrawRing",
+                                 [](TDIB& d) {
+                                   ASSERT_NE(d.GetVector(), nullptr);
+                                   d.Vector->LineColor(kWhite);
+                                   d.Vector->FillColor(0xFF806040);
+                                   d.DrawRing(20, 15, 14, 3);
+                                 }},
+                      TPrimitive{"DrawBorder",
+                                 [](TDIB& d) {
+                                   DrawBorder(bsDouble, &d, {-2, -1, 20, 15}, BevelColors(0x808080, 86));
+                                 }},
+                      TPrimitive{"DrawClassicFrame",
+                                 [](TDIB& d) {
+                                   DrawClassicFrame(FS_Gol3D2, &d, {-2, -1, 40, 36}, BevelColors(0x808080, 86), true);
+                                 }}),
     [](const ::testing::TestParamInfo<TPrimitive>& Case) { return std::string(Case.param.Name); });
 
 // Sums of coverage (alpha of white over black) and their centre, in image coordinates.
@@ -309,7 +316,7 @@ uint32_t Px(TColor C) { return ColorToOpaquePixel(C); }
 
 TEST(Bevel, ColoursFollowTheLumaOfTheFace) {
   EXPECT_FLOAT_EQ(Bevel.Depth, 86.0f * 128 / 256);  // luma 128
-  EXPECT_EQ(Bevel.Shadow, 0x00555555u);              // 43 off each channel
+  EXPECT_EQ(Bevel.Shadow, 0x00555555u);             // 43 off each channel
   EXPECT_EQ(Bevel.Highlight, 0x00ABABABu);
   EXPECT_EQ(BevelBrighten(Bevel, 1.75f), 0x00CBCBCBu);  // round(75.25)
   const TBevelColors white = BevelColors(0x00FFFFFF, 100);
@@ -421,8 +428,8 @@ TEST(Colors, HueSaturationLightnessRoundTrips) {
   EXPECT_FLOAT_EQ(red.H, 0);
   EXPECT_FLOAT_EQ(red.S, 1);
   EXPECT_FLOAT_EQ(red.L, 0.5f);
-  EXPECT_NEAR(ColorToHSL(0x00FF0000).H, 2.0f / 3, 1e-6);  // blue
-  EXPECT_EQ(HSLToColor(0.25f, 0, 0.5f), 0x00808080u);    // no saturation: grey
+  EXPECT_NEAR(ColorToHSL(0x00FF0000).H, 2.0f / 3, 1e-6);         // blue
+  EXPECT_EQ(HSLToColor(0.25f, 0, 0.5f), 0x00808080u);            // no saturation: grey
   EXPECT_EQ(HSLToColor(1.0f + 1.0f / 3, 1, 0.5f), 0x0000FF00u);  // hue wraps
   for (TColor c : {0x00123456u, 0x00FF8000u, 0x00808080u, 0x00010203u, 0x00FFFFFFu}) {
     const THSL h = ColorToHSL(c);

@@ -2,6 +2,7 @@
 // hit testing, gradients, caps and the blend-mode table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -203,12 +204,11 @@ INSTANTIATE_TEST_SUITE_P(Modes, BlendModeTest,
                          ::testing::Values(TBlendCase{bmClear, 0x00000000}, TBlendCase{bmSource, 0xFF806040},
                                            TBlendCase{bmDestination, kBack}, TBlendCase{bmSourceOver, 0xFF806040},
                                            TBlendCase{bmDestinationOver, kBack}, TBlendCase{bmSourceIn, 0xFF806040},
-                                           TBlendCase{bmDestinationOut, 0x00000000},
-                                           TBlendCase{bmPlus, 0xFFA0A0C0}, TBlendCase{bmMinus, 0xFF000040},
-                                           TBlendCase{bmMultiply, 0xFF101820}, TBlendCase{bmScreen, 0xFF9088A0},
-                                           TBlendCase{bmDifference, 0xFF602040}, TBlendCase{bmInvert, 0xFFDFBF7F},
-                                           TBlendCase{bmNormal, 0xFF806040}, TBlendCase{bmCount, 0xFF806040},
-                                           TBlendCase{-1, 0xFF806040}));
+                                           TBlendCase{bmDestinationOut, 0x00000000}, TBlendCase{bmPlus, 0xFFA0A0C0},
+                                           TBlendCase{bmMinus, 0xFF000040}, TBlendCase{bmMultiply, 0xFF101820},
+                                           TBlendCase{bmScreen, 0xFF9088A0}, TBlendCase{bmDifference, 0xFF602040},
+                                           TBlendCase{bmInvert, 0xFFDFBF7F}, TBlendCase{bmNormal, 0xFF806040},
+                                           TBlendCase{bmCount, 0xFF806040}, TBlendCase{-1, 0xFF806040}));
 
 TEST(VectorEngine, EveryBlendModeKeepsOutsideAPartlyCoveredShape) {
   for (int32_t mode = 0; mode < bmCount; ++mode) {

@@ -50,15 +50,15 @@ TEST_P(SetPPITest, QuantisesAndDerivesTheBorders) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SetPPITest,
-                         ::testing::Values(TPPICase{96, 1, 96, 1, 1, 1, 1, 1},        // strokes of 1 at 96
-                                           TPPICase{108, 1, 96, 1, 1, 1, 1, 1},       // 4.5 rounds to 4
-                                           TPPICase{180, 1, 192, 2, 2, 1, 2, 2},      // 7.5 rounds to 8
+                         ::testing::Values(TPPICase{96, 1, 96, 1, 1, 1, 1, 1},    // strokes of 1 at 96
+                                           TPPICase{108, 1, 96, 1, 1, 1, 1, 1},   // 4.5 rounds to 4
+                                           TPPICase{180, 1, 192, 2, 2, 1, 2, 2},  // 7.5 rounds to 8
                                            TPPICase{120, 1, 120, 1.25f, 1, 1, 1.25f, 1},
-                                           TPPICase{500, 1, 384, 4, 4, 2, 4, 4},      // clamped to 384
-                                           TPPICase{50, 1, 96, 1, 1, 1, 1, 1},        // clamped to 96
-                                           TPPICase{144, 0, 144, 1.5f, 1, 1, 1, 1},   // 0.75 raised to 1
+                                           TPPICase{500, 1, 384, 4, 4, 2, 4, 4},     // clamped to 384
+                                           TPPICase{50, 1, 96, 1, 1, 1, 1, 1},       // clamped to 96
+                                           TPPICase{144, 0, 144, 1.5f, 1, 1, 1, 1},  // 0.75 raised to 1
                                            TPPICase{144, 1, 144, 1.5f, 1, 1, 1.5f, 1},
-                                           TPPICase{288, 1, 288, 3, 3, 1, 3, 3},      // 1.65 thin rounds to 1
+                                           TPPICase{288, 1, 288, 3, 3, 1, 3, 3},  // 1.65 thin rounds to 1
                                            TPPICase{288, 0, 288, 3, 1, 1, 1.5f, 3},
                                            TPPICase{232, 1, 240, 2.5f, 2, 1, 2.5f, 2}));  // halves above 2
 
@@ -119,9 +119,10 @@ class DisplaySettingsTest : public ::testing::Test {
     InitDisplayMetrics();
   }
   void UseSettings(const std::string& Values) {
-    os::SetRegistrySources({{Files.Write("registry.reg", "Windows Registry Editor Version 5.00\n\n"
-                                                         "[HKEY_CURRENT_USER\\Software\\Lumenfold\\Shared\\General]\n" +
-                                                             Values),
+    os::SetRegistrySources({{Files.Write("registry.reg",
+                                         "Windows Registry Editor Version 5.00\n\n"
+                                         "[HKEY_CURRENT_USER\\Software\\Lumenfold\\Shared\\General]\n" +
+                                             Values),
                              os::rhBoth}});
   }
   static void CountHooks() {
@@ -203,8 +204,7 @@ TEST_P(SafetyClipTest, KeepsFiveHundredTwelveLogicalPixels) {
 INSTANTIATE_TEST_SUITE_P(Desktops, SafetyClipTest,
                          ::testing::Values(TClipCase{1080, 288, 192, true},  // 202 quantised to factor 2
                                            TClipCase{1080, 144, 144, true},  // toolbars 400 clipped
-                                           TClipCase{2160, 288, 288, false},
-                                           TClipCase{768, 192, 144, true}));
+                                           TClipCase{2160, 288, 288, false}, TClipCase{768, 192, 144, true}));
 
 TEST_F(DisplaySettingsTest, TheNoticeIsNeverClearedByALaterScaling) {
   Screen.DesktopHeight = 1080;

@@ -138,8 +138,8 @@ void GolFlatOld(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
   S->FillRect(Inset(R, 1), Px(B.Face));
 }
 
-constexpr TClassic ClassicFrames[14] = {nullptr, nullptr, Gol3D,      Gol3D2, GolFlat, GolFlat2, GolGradient,
-                                        Raised,  Engraved, Plain,      FlatBorder, Glass, Glass2, GolFlatOld};
+constexpr TClassic ClassicFrames[14] = {nullptr, nullptr,  Gol3D, Gol3D2,     GolFlat, GolFlat2, GolGradient,
+                                        Raised,  Engraved, Plain, FlatBorder, Glass,   Glass2,   GolFlatOld};
 
 }  // namespace
 

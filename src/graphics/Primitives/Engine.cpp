@@ -15,8 +15,9 @@ agg::AggCreateInstance_fn VectorFactory = nullptr;
 
 void FindVectorFactory() {
   const os::HMODULE library = platform::SignalLibraryHandle();
-  VectorFactory = library ? platform::SlotCast<agg::AggCreateInstance_fn>(os::GetProcAddress(library, "AggCreateInstance"))
-                          : nullptr;
+  VectorFactory = library
+                      ? platform::SlotCast<agg::AggCreateInstance_fn>(os::GetProcAddress(library, "AggCreateInstance"))
+                      : nullptr;
 }
 
 agg::TVectorEngine* TDIB::GetVector() {
@@ -150,7 +151,7 @@ namespace {
 
 // Factor rows of the two-segment corners, kinds 2 to 13.
 constexpr float CornerFactors[12][6] = {
-    {1, 0.5f, 0, 0, 1, 0.5f}, {0.5f, 1, 0, 0, 0.5f, 1}, {0, 1, 0, -1, 0, 1}, {1, 0, -1, 0, 1, 0},
+    {1, 0.5f, 0, 0, 1, 0.5f}, {0.5f, 1, 0, 0, 0.5f, 1}, {0, 1, 0, -1, 0, 1},      {1, 0, -1, 0, 1, 0},
     {0, 0, 1, -1, 0, 0},      {0, 0, -1, 1, 0, 0},      {1, 0.5f, 0, 0, 1, 0.5f}, {0.5f, 1, 0, 0, 0.5f, 1},
     {1, 0, 0, 0, 1, 0},       {0, 1, 0, 0, 0, 1},       {1, 1, 0, 0, 1, 1},       {1, 1, 0, 0, 0, 0},
 };

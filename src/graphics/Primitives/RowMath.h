@@ -12,7 +12,8 @@ namespace graphics::rows {
 // Scratch rows of one call, rounded up to a multiple of Multiple entries.
 struct TScratch {
   TScratch(int32_t Count, int32_t Length, int32_t Multiple)
-      : Size((Length + Multiple - 1) / Multiple * Multiple), Floats(static_cast<size_t>(Size) * static_cast<size_t>(Count)),
+      : Size((Length + Multiple - 1) / Multiple * Multiple),
+        Floats(static_cast<size_t>(Size) * static_cast<size_t>(Count)),
         Ints(static_cast<size_t>(Size)) {}
   float* Row(int32_t I) { return Floats.data() + static_cast<size_t>(I) * static_cast<size_t>(Size); }
   int32_t Size;
