@@ -128,15 +128,23 @@ TEST(AALine, CoverageFallsOffAcrossTheLineAndEndsAreShortened) {
   EXPECT_EQ(At(*dot, 33, 20), BlendWhite(128));
 }
 
-TEST(Spotlight, LightsEachChannelWithTheDitheredFormula) {
+struct TSpotCase {
+  uint32_t Color;
+  float Lightness;
+};
+
+class SpotlightTest : public ::testing::TestWithParam<TSpotCase> {};
+
+TEST_P(SpotlightTest, LightsEachChannelWithTheDitheredFormula) {
+  const TSpotCase t = GetParam();
   std::unique_ptr<TDIB> d(Surface(64, 32));
   dibtest::Paint32(*d, [](int32_t x, int32_t y) { return dibtest::Mix(x, y, 7); });
   std::vector<uint32_t> before;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) before.push_back(At(*d, x, y));
   d->SetPatternOrigin(3, 1);
-  const float cx = 30, cy = 10, radius = 40, aspect = 0.5f, light = 0.8f;
-  Spotlight(d.get(), {2, 3, 60, 30}, 0x30000000, cx, cy, radius, aspect, light);
+  const float cx = 30, cy = 10, radius = 40, aspect = 0.5f, light = t.Lightness;
+  Spotlight(d.get(), {2, 3, 60, 30}, t.Color, cx, cy, radius, aspect, light);
   int exact = 0, total = 0;
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) {
@@ -147,7 +155,7 @@ TEST(Spotlight, LightsEachChannelWithTheDitheredFormula) {
       }
       const double dx = x - static_cast<double>(cx), dy = (y - static_cast<double>(cy)) / aspect;
       const double rho = std::sqrt(dx * dx + dy * dy) / radius;
-      const auto i64 = static_cast<int32_t>(std::trunc(64 * (0x30 + 256 * light * (1 - rho))));
+      const auto i64 = static_cast<int32_t>(std::trunc(64 * ((t.Color >> 24) + 256 * light * (1 - rho))));
       for (int c = 0; c < 4; ++c) {
         const int32_t k = ((x - 3) * 4 + (y - 1) * 7 + c) & 15;
         const int32_t want = std::clamp((((Byte(was, c) * i64) >> 8) + DitherTable[k]) >> 6, 0, 255);
@@ -159,6 +167,11 @@ TEST(Spotlight, LightsEachChannelWithTheDitheredFormula) {
     }
   EXPECT_GT(exact, total * 99 / 100);
 }
+
+// Levels within 16 bits, and beyond them near the centre.
+INSTANTIATE_TEST_SUITE_P(Lights, SpotlightTest,
+                         ::testing::Values(TSpotCase{0x30000000, 0.8f}, TSpotCase{0x60000000, 4.0f},
+                                           TSpotCase{0xFF000000, -0.5f}));
 
 TEST(Spotlight, TheDitherRepeatsEveryFourPixelsAndMovesSevenEntriesARow) {
   std::unique_ptr<TDIB> d(Surface(16, 4, 0xC8C8C8C8));

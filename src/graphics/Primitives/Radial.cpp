@@ -271,6 +271,13 @@ inline uint8_t LightByte(uint8_t B, int32_t Level, int32_t Dither256) {
   return static_cast<uint8_t>(std::clamp((B * Level + Dither256) >> 14, 0, 255));
 }
 
+// The same for levels below 2^16 in 16-bit steps: (b × high + (b × low) / 256 + d) / 64.
+inline uint8_t LightByte16(uint8_t B, uint16_t High, uint16_t Low, uint16_t Dither) {
+  const auto v = static_cast<uint16_t>(static_cast<uint16_t>(B * High) +
+                                       static_cast<uint16_t>(static_cast<uint16_t>(B * Low) >> 8) + Dither);
+  return static_cast<uint8_t>(std::min<uint16_t>(static_cast<uint16_t>(v >> 6), 255));
+}
+
 }  // namespace
 
 void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float CY, float Radius, float Aspect,
@@ -285,7 +292,11 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
   std::vector<int32_t> levels(static_cast<size_t>(s.Size) * 4);
   // The dither table repeated along a row, from any starting entry.
   std::vector<int32_t> repeated(static_cast<size_t>(s.Size) * 4 + 16);
-  for (size_t j = 0; j < repeated.size(); ++j) repeated[j] = DitherTable[j & 15] * 256;
+  std::vector<uint16_t> repeated16(repeated.size()), high(levels.size()), low(levels.size());
+  for (size_t j = 0; j < repeated.size(); ++j) {
+    repeated[j] = DitherTable[j & 15] * 256;
+    repeated16[j] = DitherTable[j & 15];
+  }
   const float a = static_cast<float>(Color >> 24);
   // I × 64 = 64 (A + 256 L) − 64 × 256 L ρ, ρ the distance over the radius; kept in whole
   // 1/64 steps toward zero.
@@ -298,12 +309,29 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
     rows::MulC(slope, light, n);
     rows::AddC(base, light, n);
     rows::Truncate(light, level, n);
-    // Each byte's light, and the row's dither from its first pixel: byte j takes entry k + j.
-    for (int32_t i = 0; i < n; ++i)
-      for (int c = 0; c < 4; ++c) levels[4 * i + c] = level[i];
-    const int32_t* dither = repeated.data() + DitherStart(*Surface, r.Left, y);
+    // The row's dither from its first pixel: byte j takes entry k + j.
+    const int32_t k = DitherStart(*Surface, r.Left, y);
     uint8_t* p = Surface->PixelPtr(r.Left, y);
-    for (int32_t j = 0; j < 4 * n; ++j) p[j] = LightByte(p[j], levels[j], dither[j]);
+    int32_t top = 0;
+    for (int32_t i = 0; i < n; ++i) top = std::max(top, level[i]);
+    if (top < 65536) {
+      // Levels of 16 bits: b × I64 = b × high × 256 + b × low, each part within 16 bits.
+      for (int32_t i = 0; i < n; ++i) {
+        const int32_t l = std::max(level[i], 0);
+        for (int c = 0; c < 4; ++c) {
+          high[static_cast<size_t>(4 * i + c)] = static_cast<uint16_t>(l >> 8);
+          low[static_cast<size_t>(4 * i + c)] = static_cast<uint16_t>(l & 255);
+        }
+      }
+      const uint16_t* d = repeated16.data() + k;
+      for (int32_t j = 0; j < 4 * n; ++j)
+        p[j] = LightByte16(p[j], high[static_cast<size_t>(j)], low[static_cast<size_t>(j)], d[j]);
+      continue;
+    }
+    for (int32_t i = 0; i < n; ++i)
+      for (int c = 0; c < 4; ++c) levels[static_cast<size_t>(4 * i + c)] = level[i];
+    const int32_t* dither = repeated.data() + k;
+    for (int32_t j = 0; j < 4 * n; ++j) p[j] = LightByte(p[j], levels[static_cast<size_t>(j)], dither[j]);
   }
 }
 
