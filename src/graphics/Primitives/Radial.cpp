@@ -58,6 +58,30 @@ float InnerRadius(float Width, float Radius) {
   return std::max(Radius - (Width - 1), 1.0f / 1024);
 }
 
+// d = √(dx² + dy²) for the row.
+void Distances(const float* Dx2, float Dy2, float* Out, int32_t N) {
+  rows::Copy(Dx2, Out, N);
+  rows::AddC(Dy2, Out, N);
+  rows::Sqrt(Out, N);
+}
+
+// The row scheme of the radial primitives: Box clipped, scratch rows made once (row 0
+// holding dx² of the box's columns), and per row Coverage(s, x0, y, dy, n) leaving the
+// row's alphas in s.Ints, which are blended.
+template <class TCoverage>
+void RadialRows(TDIB& D, TRect Box, float CX, float CY, int32_t Rows, int32_t Multiple, uint32_t Color,
+                TCoverage Coverage) {
+  if (!D.ClipToRect(Box)) return;
+  D.BeginWrite();
+  const int32_t n = Box.Width();
+  TScratch s(Rows, n, Multiple);
+  SquaredOffsets(s.Row(0), Box.Left, n, CX);
+  for (int32_t y = Box.Top; y < Box.Bottom; ++y) {
+    Coverage(s, Box.Left, y, static_cast<float>(y) - CY, n);
+    BlendRow(D, Box.Left, y, s.Ints.data(), n, Color);
+  }
+}
+
 int32_t DitherStart(const TDIB& D, int32_t X0, int32_t Y) {
   const int32_t k = (X0 - D.PatternOriginX) * 4 + (Y - D.PatternOriginY) * 7;
   return ((k % 16) + 16) % 16;
@@ -71,20 +95,12 @@ void TDIB::AADisc(uint32_t Color, float CX, float CY, float AWidth, float Radius
     AADiscSpans(Color, CX, CY, AWidth, Radius, Alpha);
     return;
   }
-  TRect box = DiscBox(CX, CY, Radius);
-  if (!ClipToRect(box)) return;
-  BeginWrite();
-  const int32_t n = box.Width();
-  TScratch s(3, n, 8);
-  float *dx2 = s.Row(0), *cover = s.Row(1), *tmp = s.Row(2);
-  SquaredOffsets(dx2, box.Left, n, CX);
   const float inner = InnerRadius(AWidth, Radius), scale = Alpha * 256;
-  for (int32_t y = box.Top; y < box.Bottom; ++y) {
-    const float dy = static_cast<float>(y) - CY;
-    RingRule(dx2, dy * dy, Radius, inner, 1, scale, cover, tmp, n);
-    rows::ToInt(cover, s.Ints.data(), n);
-    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
-  }
+  RadialRows(*this, DiscBox(CX, CY, Radius), CX, CY, 3, 8, Color,
+             [&](TScratch& s, int32_t, int32_t, float Dy, int32_t N) {
+               RingRule(s.Row(0), Dy * Dy, Radius, inner, 1, scale, s.Row(1), s.Row(2), N);
+               rows::ToInt(s.Row(1), s.Ints.data(), N);
+             });
 }
 
 void TDIB::AADiscSpans(uint32_t Color, float CX, float CY, float AWidth, float Radius, float Alpha) {
@@ -140,41 +156,32 @@ void TDIB::AADiscSpans(uint32_t Color, float CX, float CY, float AWidth, float R
 void TDIB::AASector(uint32_t Color, uint32_t Flags, float CX, float CY, float InnerRadius, float OuterRadius,
                     float Alpha, float Feather, float StartAngle, float Sweep, float TailAlpha, float EdgeSoftness) {
   if (!(OuterRadius > 0) || !(Alpha > 0) || !(Sweep > 0)) return;
-  TRect box = DiscBox(CX, CY, OuterRadius);
-  if (!ClipToRect(box)) return;
-  BeginWrite();
-  const int32_t n = box.Width();
-  TScratch s(5, n, 4);
-  float *dx2 = s.Row(0), *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4);
-  SquaredOffsets(dx2, box.Left, n, CX);
-  rows::Slope(xs, n, static_cast<double>(box.Left) - CX, 1);
   const float soft = 1 + std::max(EdgeSoftness, 0.0f);
   const bool whole = Sweep >= kTwoPi && !(Flags & SF_Tail);
   const float ySign = (Flags & SF_Clockwise) ? 1.0f : -1.0f;  // mathematical angles have y up
-  for (int32_t y = box.Top; y < box.Bottom; ++y) {
-    const float dy = static_cast<float>(y) - CY;
-    RingRule(dx2, dy * dy, OuterRadius, InnerRadius, soft, Alpha * 256, cover, tmp, n);
-    if (!whole) {
-      rows::Set(ySign * dy, tmp, n);
-      rows::Atan2(tmp, xs, angle, n);
-      // Distances along the arc, for the feathered ends.
-      rows::Copy(dx2, tmp, n);
-      rows::AddC(dy * dy, tmp, n);
-      rows::Sqrt(tmp, n);
-      for (int32_t i = 0; i < n; ++i) {
-        float a = angle[i] - StartAngle;
-        a -= kTwoPi * std::floor(a / kTwoPi);
-        float f = 0;
-        if (a <= Sweep) {
-          f = Feather > 0 ? std::min(1.0f, std::min(a, Sweep - a) * tmp[i] / Feather) : 1.0f;
-          if (Flags & SF_Tail) f *= TailAlpha + (1 - TailAlpha) * a / Sweep;
-        }
-        cover[i] *= f;
-      }
-    }
-    rows::ToInt(cover, s.Ints.data(), n);
-    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
-  }
+  RadialRows(*this, DiscBox(CX, CY, OuterRadius), CX, CY, 5, 4, Color,
+             [&](TScratch& s, int32_t X0, int32_t, float Dy, int32_t N) {
+               float *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4);
+               RingRule(s.Row(0), Dy * Dy, OuterRadius, InnerRadius, soft, Alpha * 256, cover, tmp, N);
+               if (!whole) {
+                 rows::Slope(xs, N, static_cast<double>(X0) - CX, 1);
+                 rows::Set(ySign * Dy, tmp, N);
+                 rows::Atan2(tmp, xs, angle, N);
+                 // Distances along the arc, for the feathered ends.
+                 Distances(s.Row(0), Dy * Dy, tmp, N);
+                 for (int32_t i = 0; i < N; ++i) {
+                   float a = angle[i] - StartAngle;
+                   a -= kTwoPi * std::floor(a / kTwoPi);
+                   float f = 0;
+                   if (a <= Sweep) {
+                     f = Feather > 0 ? std::min(1.0f, std::min(a, Sweep - a) * tmp[i] / Feather) : 1.0f;
+                     if (Flags & SF_Tail) f *= TailAlpha + (1 - TailAlpha) * a / Sweep;
+                   }
+                   cover[i] *= f;
+                 }
+               }
+               rows::ToInt(cover, s.Ints.data(), N);
+             });
 }
 
 namespace {
@@ -200,68 +207,45 @@ TRect GlowBox(float CX, float CY, float R) {
 
 void TDIB::Glow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
   if (!(Radius > 0) || !(Alpha > 0)) return;
-  TRect box = GlowBox(CX, CY, Radius);
-  if (!ClipToRect(box)) return;
-  BeginWrite();
-  const int32_t n = box.Width();
-  TScratch s(2, n, 4);
-  SquaredOffsets(s.Row(0), box.Left, n, CX);
-  for (int32_t y = box.Top; y < box.Bottom; ++y) {
-    const float dy = static_cast<float>(y) - CY;
-    GlowRule(s.Row(0), dy * dy, Radius, Falloff, Alpha * 256, s.Row(1), n);
-    rows::ToInt(s.Row(1), s.Ints.data(), n);
-    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
-  }
+  RadialRows(*this, GlowBox(CX, CY, Radius), CX, CY, 2, 4, Color,
+             [&](TScratch& s, int32_t, int32_t, float Dy, int32_t N) {
+               GlowRule(s.Row(0), Dy * Dy, Radius, Falloff, Alpha * 256, s.Row(1), N);
+               rows::ToInt(s.Row(1), s.Ints.data(), N);
+             });
 }
 
 void TDIB::DitheredGlow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
   if (!(Radius > 0) || !(Alpha > 0)) return;
-  TRect box = GlowBox(CX, CY, Radius);
-  if (!ClipToRect(box)) return;
-  BeginWrite();
-  const int32_t n = box.Width();
-  TScratch s(2, n, 4);
-  SquaredOffsets(s.Row(0), box.Left, n, CX);
-  int32_t* a = s.Ints.data();
-  for (int32_t y = box.Top; y < box.Bottom; ++y) {
-    const float dy = static_cast<float>(y) - CY;
-    GlowRule(s.Row(0), dy * dy, Radius, Falloff, Alpha * 256 * 64, s.Row(1), n);
-    rows::ToInt(s.Row(1), a, n);
-    // Alpha in 1/64 steps, the remainder spread by the ordered dither.
-    const int32_t k = DitherStart(*this, box.Left, y);
-    for (int32_t i = 0; i < n; ++i) a[i] = (a[i] + DitherTable[(k + 4 * i) & 15]) >> 6;
-    BlendRow(*this, box.Left, y, a, n, Color);
-  }
+  RadialRows(*this, GlowBox(CX, CY, Radius), CX, CY, 2, 4, Color,
+             [&](TScratch& s, int32_t X0, int32_t Y, float Dy, int32_t N) {
+               GlowRule(s.Row(0), Dy * Dy, Radius, Falloff, Alpha * 256 * 64, s.Row(1), N);
+               int32_t* a = s.Ints.data();
+               rows::ToInt(s.Row(1), a, N);
+               // Alpha in 1/64 steps, the remainder spread by the ordered dither.
+               const int32_t k = DitherStart(*this, X0, Y);
+               for (int32_t i = 0; i < N; ++i) a[i] = (a[i] + DitherTable[(k + 4 * i) & 15]) >> 6;
+             });
 }
 
 void TDIB::RadialFill(uint32_t Color, float CX, float CY, float InnerRadius, float OuterRadius, float InnerAlpha,
                       float OuterAlpha) {
   if (!(OuterRadius > 0)) return;
-  TRect box = DiscBox(CX, CY, OuterRadius);
-  if (!ClipToRect(box)) return;
-  BeginWrite();
-  const int32_t n = box.Width();
-  TScratch s(3, n, 4);
-  float *dx2 = s.Row(0), *edge = s.Row(1), *ramp = s.Row(2);
-  SquaredOffsets(dx2, box.Left, n, CX);
   const float span = std::max(OuterRadius - InnerRadius, 1e-6f);
-  for (int32_t y = box.Top; y < box.Bottom; ++y) {
-    const float dy = static_cast<float>(y) - CY;
-    DiscRule(dx2, dy * dy, OuterRadius, 1, 1, edge, n);
-    rows::Copy(dx2, ramp, n);
-    rows::AddC(dy * dy, ramp, n);
-    rows::Sqrt(ramp, n);
-    rows::AddC(-InnerRadius, ramp, n);
-    rows::MulC(1 / span, ramp, n);
-    rows::Clamp(ramp, n, 0, 1);
-    rows::MulC(OuterAlpha - InnerAlpha, ramp, n);
-    rows::AddC(InnerAlpha, ramp, n);
-    rows::Mul(edge, ramp, n);
-    rows::MulC(256, ramp, n);
-    rows::Clamp(ramp, n, 0, 256);
-    rows::ToInt(ramp, s.Ints.data(), n);
-    BlendRow(*this, box.Left, y, s.Ints.data(), n, Color);
-  }
+  RadialRows(*this, DiscBox(CX, CY, OuterRadius), CX, CY, 3, 4, Color,
+             [&](TScratch& s, int32_t, int32_t, float Dy, int32_t N) {
+               float *edge = s.Row(1), *ramp = s.Row(2);
+               DiscRule(s.Row(0), Dy * Dy, OuterRadius, 1, 1, edge, N);
+               Distances(s.Row(0), Dy * Dy, ramp, N);
+               rows::AddC(-InnerRadius, ramp, N);
+               rows::MulC(1 / span, ramp, N);
+               rows::Clamp(ramp, N, 0, 1);
+               rows::MulC(OuterAlpha - InnerAlpha, ramp, N);
+               rows::AddC(InnerAlpha, ramp, N);
+               rows::Mul(edge, ramp, N);
+               rows::MulC(256, ramp, N);
+               rows::Clamp(ramp, N, 0, 256);
+               rows::ToInt(ramp, s.Ints.data(), N);
+             });
 }
 
 namespace {
