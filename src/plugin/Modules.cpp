@@ -3,6 +3,7 @@
 #include "graphics/DIBmp.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
+#include "windows/QuickDispMetrics.h"
 #include "vcl/Forms.h"
 
 namespace kp {
@@ -19,6 +20,8 @@ const TModule ModuleTable[] = {
     {platform::StartSignalLibrary, platform::UnloadSignalLibrary},
     {vcl::StartApplication, vcl::EndApplication},
     {graphics::StartDIBmp, graphics::EndDIBmp},
+    // Started here until the popup-menu module starts it.
+    {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
     {StartPlugWrapper, EndPlugWrapper},
 };
 
