@@ -1,6 +1,7 @@
 #include "plugin/Modules.h"
 
 #include "graphics/DIBmp.h"
+#include "graphics/QuickFont.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
 #include "vcl/Forms.h"
@@ -19,6 +20,7 @@ const TModule ModuleTable[] = {
     {platform::StartSignalLibrary, platform::UnloadSignalLibrary},
     {vcl::StartApplication, vcl::EndApplication},
     {graphics::StartDIBmp, graphics::EndDIBmp},
+    {graphics::StartQuickFonts, graphics::EndQuickFonts},
     {StartPlugWrapper, EndPlugWrapper},
 };
 
