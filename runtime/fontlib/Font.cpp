@@ -148,6 +148,10 @@ void TFont::ComputeMetrics() {
 void TFont::BuildCurve() {
   double s = FParams.Sharpness;
   if (FParams.Filter == qffSharper) s *= 1.6;
+  if (s == 1 && FParams.Filter != qffGreyscale) {
+    for (int i = 0; i < 256; ++i) FCurve[static_cast<size_t>(i)] = static_cast<uint8_t>(i);
+    return;
+  }
   for (int i = 0; i < 256; ++i) {
     const double c = i / 255.0;
     const double a = std::pow(c, s), b = std::pow(1 - c, s);

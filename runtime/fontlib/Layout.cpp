@@ -308,8 +308,20 @@ void TLayouter::Draw() {
                            static_cast<int>(std::round(std::clamp(FRequest.Top, -1e9, 1e9))),
                            static_cast<int>(std::round(std::clamp(FRequest.Right, -1e9, 1e9))),
                            static_cast<int>(std::round(std::clamp(FRequest.Bottom, -1e9, 1e9)))});
+  if (clip.Empty()) return;
+  const TTarget target{FRequest.Target, FRequest.Stride, clip};
+  if (FilterIsPlain(FFont.Filter())) {
+    for (const TPlaced& placed : FPlaced) CompositeGlyph(*placed.Bitmap, placed.X, placed.Y, target, FRequest.Color, FRequest.Alpha);
+    for (const auto& line : FUnderlines) {
+      TMask& mask = ScratchMask(TRectI{line[0], line[1], line[2], line[3]}.Intersect(clip));
+      if (mask.Area().Empty()) continue;
+      mask.Fill(mask.Area());
+      Composite(mask, target, FRequest.Color, FRequest.Alpha);
+    }
+    return;
+  }
   double l, t, r, b;
-  if (clip.Empty() || !InkBox(l, t, r, b)) return;
+  if (!InkBox(l, t, r, b)) return;
   const int margin = FilterMargin(FFont.Filter());
   const TRectI area = TRectI{static_cast<int>(l) - margin, static_cast<int>(t) - margin, static_cast<int>(r) + margin,
                              static_cast<int>(b) + margin}.Intersect(clip.Grow(margin));
@@ -317,7 +329,6 @@ void TLayouter::Draw() {
   TMask& mask = ScratchMask(area);
   for (const TPlaced& placed : FPlaced) mask.Add(*placed.Bitmap, placed.X, placed.Y);
   for (const auto& line : FUnderlines) mask.Fill({line[0], line[1], line[2], line[3]});
-  TTarget target{FRequest.Target, FRequest.Stride, clip};
   DrawFiltered(mask, FFont.Filter(), target, FRequest.Color, FRequest.Alpha);
 }
 

@@ -1,6 +1,10 @@
 #include "fontlib/Mask.h"
 
 #include <algorithm>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace fontlib {
 
@@ -102,30 +106,102 @@ TMask& ScratchMask(const TRectI& Area) {
 
 int FilterMargin(uint16_t Filter) { return Filter < qffCount ? Effects[Filter].Margin : 0; }
 
-void Composite(const TMask& Mask, const TTarget& Target, uint32_t Color, int32_t Alpha, int DX, int DY) {
-  const TRectI area = Mask.Area();
-  const TRectI cover = TRectI{area.Left + DX, area.Top + DY, area.Right + DX, area.Bottom + DY}.Intersect(Target.Clip);
-  const uint32_t gain = static_cast<uint32_t>(std::clamp(Alpha, 0, 512));
+// The premultiplied source pixel for each cover value of one colour and alpha; the last
+// colour's table is kept, as labels draw many texts in one colour.
+struct TSourceTable {
+  uint32_t Color = 0, Gain = 0;
+  bool Valid = false;
+  uint32_t Pixel[256];
+};
+
+const TSourceTable& SourceTable(uint32_t Color, uint32_t Gain) {
+  thread_local TSourceTable table;
+  if (table.Valid && table.Color == Color && table.Gain == Gain) return table;
   uint32_t colorAlpha = Color >> 24;
   if (colorAlpha == 0) colorAlpha = 255;  // colours without an alpha byte are opaque
   const uint32_t red = (Color >> 16) & 0xFF, green = (Color >> 8) & 0xFF, blue = Color & 0xFF;
+  for (uint32_t c = 0; c < 256; ++c) {
+    const uint32_t k = std::min<uint32_t>(255, (c * Gain + 128) >> 8);
+    const uint32_t a = Div255(k * colorAlpha);
+    table.Pixel[c] = (a << 24) | (Div255(red * a) << 16) | (Div255(green * a) << 8) | Div255(blue * a);
+  }
+  table.Color = Color, table.Gain = Gain, table.Valid = true;
+  return table;
+}
+
+// d × (255 − a) / 255 on all four bytes at once, two at a time in 16-bit lanes.
+inline uint32_t ScaleBytes(uint32_t D, uint32_t Keep) {
+  uint32_t even = (D & 0x00FF00FFu) * Keep + 0x00800080u;
+  even = ((even + ((even >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t odd = ((D >> 8) & 0x00FF00FFu) * Keep + 0x00800080u;
+  odd = (odd + ((odd >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return even | odd;
+}
+
+#if defined(__SSE2__)
+// Four pixels: s + d × (255 − a) / 255 per byte, in 16-bit lanes.
+inline void CompositeFour(uint32_t* Pixels, const uint32_t* Cells, const TSourceTable& Source) {
+  const uint32_t cells = *Cells;
+  const __m128i s = _mm_set_epi32(static_cast<int>(Source.Pixel[cells >> 24]), static_cast<int>(Source.Pixel[(cells >> 16) & 0xFF]),
+                                  static_cast<int>(Source.Pixel[(cells >> 8) & 0xFF]), static_cast<int>(Source.Pixel[cells & 0xFF]));
+  const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
+  const __m128i keep32 = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
+  const __m128i keep16 = _mm_packs_epi32(keep32, keep32);
+  const __m128i pairs = _mm_unpacklo_epi16(keep16, keep16);
+  const __m128i keepLow = _mm_unpacklo_epi32(pairs, pairs), keepHigh = _mm_unpackhi_epi32(pairs, pairs);
+  const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Pixels));
+  __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keepLow), half);
+  __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keepHigh), half);
+  low = _mm_srli_epi16(_mm_add_epi16(low, _mm_srli_epi16(low, 8)), 8);
+  high = _mm_srli_epi16(_mm_add_epi16(high, _mm_srli_epi16(high, 8)), 8);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(Pixels), _mm_add_epi8(_mm_packus_epi16(low, high), s));
+}
+#endif
+
+// One row of cover over pixels; runs of empty cover are skipped.
+void CompositeRow(const uint8_t* Cells, uint32_t* Pixels, int Count, const TSourceTable& Source) {
+  int x = 0;
+  for (; x + 4 <= Count; x += 4) {
+    uint32_t four;
+    std::memcpy(&four, Cells + x, sizeof four);
+    if (!four) continue;
+#if defined(__SSE2__)
+    CompositeFour(Pixels + x, &four, Source);
+#else
+    for (int i = 0; i < 4; ++i) {
+      const uint32_t s = Source.Pixel[Cells[x + i]];
+      Pixels[x + i] = s + ScaleBytes(Pixels[x + i], 255 - (s >> 24));
+    }
+#endif
+  }
+  for (; x < Count; ++x) {
+    const uint32_t s = Source.Pixel[Cells[x]];
+    Pixels[x] = s + ScaleBytes(Pixels[x], 255 - (s >> 24));
+  }
+}
+
+void Composite(const TMask& Mask, const TTarget& Target, uint32_t Color, int32_t Alpha, int DX, int DY) {
+  const TRectI area = Mask.Area();
+  const TRectI cover = TRectI{area.Left + DX, area.Top + DY, area.Right + DX, area.Bottom + DY}.Intersect(Target.Clip);
+  if (cover.Empty()) return;
+  const TSourceTable& source = SourceTable(Color, static_cast<uint32_t>(std::clamp(Alpha, 0, 512)));
   for (int y = cover.Top; y < cover.Bottom; ++y) {
     const uint8_t* cells = Mask.Row(y - DY - area.Top) - area.Left - DX;
     uint32_t* pixels = reinterpret_cast<uint32_t*>(Target.Pixels + static_cast<ptrdiff_t>(y) * Target.Stride);
-    for (int x = cover.Left; x < cover.Right; ++x) {
-      const uint32_t c = cells[x];
-      if (!c) continue;
-      const uint32_t k = std::min<uint32_t>(255, (c * gain + 128) >> 8);
-      const uint32_t a = Div255(k * colorAlpha);
-      if (!a) continue;
-      const uint32_t d = pixels[x], keep = 255 - a;
-      const uint32_t outA = a + Div255(((d >> 24) & 0xFF) * keep);
-      const uint32_t outR = Div255(red * a) + Div255(((d >> 16) & 0xFF) * keep);
-      const uint32_t outG = Div255(green * a) + Div255(((d >> 8) & 0xFF) * keep);
-      const uint32_t outB = Div255(blue * a) + Div255((d & 0xFF) * keep);
-      pixels[x] = (std::min(outA, 255u) << 24) | (std::min(outR, 255u) << 16) | (std::min(outG, 255u) << 8) |
-                  std::min(outB, 255u);
-    }
+    CompositeRow(cells + cover.Left, pixels + cover.Left, cover.Right - cover.Left, source);
+  }
+}
+
+bool FilterIsPlain(uint16_t Filter) { return Filter < qffCount && Filter != qffSmoother && Filter != qffBlur && Effects[Filter].Strength == 0; }
+
+void CompositeGlyph(const TGlyphBitmap& Glyph, int X, int Y, const TTarget& Target, uint32_t Color, int32_t Alpha) {
+  const TRectI cover = TRectI{X, Y, X + Glyph.Width, Y + Glyph.Rows}.Intersect(Target.Clip);
+  if (cover.Empty()) return;
+  const TSourceTable& source = SourceTable(Color, static_cast<uint32_t>(std::clamp(Alpha, 0, 512)));
+  for (int y = cover.Top; y < cover.Bottom; ++y) {
+    const uint8_t* cells = Glyph.Coverage.data() + static_cast<size_t>(y - Y) * static_cast<size_t>(Glyph.Width) - X;
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(Target.Pixels + static_cast<ptrdiff_t>(y) * Target.Stride);
+    CompositeRow(cells + cover.Left, pixels + cover.Left, cover.Right - cover.Left, source);
   }
 }
 

@@ -47,6 +47,9 @@ struct TTarget {
 int FilterMargin(uint16_t Filter);
 // Applies Filter to Mask and draws it (and the filter's shadow or glow) into Target.
 void DrawFiltered(TMask& Mask, uint16_t Filter, const TTarget& Target, uint32_t Color, int32_t Alpha);
+// Filters without a spread or a second layer draw each glyph straight into the target.
+bool FilterIsPlain(uint16_t Filter);
+void CompositeGlyph(const TGlyphBitmap& Glyph, int X, int Y, const TTarget& Target, uint32_t Color, int32_t Alpha);
 // Source-over of Color at the mask's cover times Alpha (0..512; above 256 a capped gain).
 void Composite(const TMask& Mask, const TTarget& Target, uint32_t Color, int32_t Alpha);
 
