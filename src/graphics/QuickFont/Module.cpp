@@ -23,9 +23,12 @@ struct TModuleState {
   bool Started = false;
 };
 
+// Module start and end run outside the library's static lifetime (the end after its
+// destructors): the state is made on first use and freed by the module's end.
+TModuleState* ModuleState = nullptr;
 TModuleState& State() {
-  static TModuleState state;
-  return state;
+  if (!ModuleState) ModuleState = new TModuleState;
+  return *ModuleState;
 }
 
 String Lower(String Text) {
@@ -290,7 +293,7 @@ void TQuickFont::SetName(const String& Value) {
 
 const TFontLibrary& FontLibrary() { return State().Library; }
 int32_t ProcessorCount() { return State().Processors; }
-bool QuickFontsStarted() { return State().Started; }
+bool QuickFontsStarted() { return ModuleState && ModuleState->Started; }
 
 void StartQuickFonts() { StartQuickFontsWith(FontLibraryName); }
 
@@ -306,14 +309,11 @@ void StartQuickFontsWith(const String& LibraryName) {
 }
 
 void EndQuickFonts() {
-  TModuleState& state = State();
-  if (!state.Started) return;
-  state.Started = false;
+  if (!ModuleState) return;
   FreePresets();
-  state.Installed.clear();
-  state.Folders.clear();
-  if (state.Library.Handle) os::FreeLibrary(state.Library.Handle);
-  state.Library = TFontLibrary{};
+  if (ModuleState->Library.Handle) os::FreeLibrary(ModuleState->Library.Handle);
+  delete ModuleState;
+  ModuleState = nullptr;
 }
 
 }  // namespace graphics
