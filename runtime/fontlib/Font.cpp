@@ -146,7 +146,8 @@ void TFont::ComputeMetrics() {
 
 // Coverage contrast: c^s / (c^s + (1 - c)^s) keeps 0, 1/2 and 1 and steepens with s.
 void TFont::BuildCurve() {
-  double s = FParams.Sharpness;
+  // QFF_None keeps the coverage as rasterised, whatever the sharpness.
+  double s = FParams.Filter == qffNone ? 1.0 : FParams.Sharpness;
   if (FParams.Filter == qffSharper) s *= 1.6;
   if (s == 1 && FParams.Filter != qffGreyscale) {
     for (int i = 0; i < 256; ++i) FCurve[static_cast<size_t>(i)] = static_cast<uint8_t>(i);

@@ -349,17 +349,15 @@ TEST_F(QuickFontLayout, TheGlyphFontDrawsEveryGlyphThePartsUse) {
   }
 }
 
+// Counts the runs of each entry index in the job's context.
+void QF_CALL CountRun(fontlib::TBankJobEntry* Entry) {
+  auto* runs = static_cast<std::vector<std::atomic<int>>*>(Entry->Job->Context);
+  (*runs)[static_cast<size_t>(Entry->Index)].fetch_add(1);
+}
+
 TEST_F(QuickFontLayout, TheWorkerBankRunsEveryEntryOnItsOwnThreads) {
   std::vector<std::atomic<int>> runs(64);
-  struct TContext {
-    std::vector<std::atomic<int>>* Runs;
-  } context{&runs};
-  TQuickBankJob job(
-      [](fontlib::TBankJobEntry* Entry) {
-        auto* c = static_cast<TContext*>(Entry->Job->Context);
-        (*c->Runs)[static_cast<size_t>(Entry->Index)].fetch_add(1);
-      },
-      &context, 0, 3);
+  TQuickBankJob job(CountRun, &runs, 0, 3);
   ASSERT_TRUE(job.Valid());
   EXPECT_EQ(job.WorkerCount(), ProcessorCount());
   EXPECT_EQ(job.Record()->State, fontlib::bjIdle);

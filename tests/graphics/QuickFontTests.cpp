@@ -317,6 +317,8 @@ TEST_F(QuickFontNames, SetNameResolvesFacesFilesAndFolders) {
   EXPECT_TRUE(vcl::FileExists(file)) << file;
 }
 
+void QF_CALL Nothing(fontlib::TBankJobEntry*) {}
+
 TEST(QuickFontLibrary, AMissingLibraryShowsTheBoxAndStartUpGoesOn) {
   graphics::EndQuickFonts();
   {
@@ -335,7 +337,7 @@ TEST(QuickFontLibrary, AMissingLibraryShowsTheBoxAndStartUpGoesOn) {
     double w = 1, h = 1;
     font.MeasureF("text", 0, false, w, h);
     EXPECT_EQ(w, 0);
-    TQuickBankJob job([](fontlib::TBankJobEntry*) {}, nullptr);
+    TQuickBankJob job(Nothing, nullptr);
     EXPECT_FALSE(job.Valid());
   }
   os::TMessageBoxCapture none;
