@@ -69,6 +69,8 @@ foreach(entry ${installed})
   else()
     continue()
   endif()
+  # Windows names slanted faces Italic.
+  string(REPLACE "Oblique" "Italic" style "${style}")
   if(style MATCHES "^(Regular|Book|Normal|Roman)$")
     set(name "${family} (${kind})")
   else()

@@ -29,10 +29,9 @@ HANDLE CreateEventA(void*, BOOL ManualReset, BOOL InitialState, const char*) {
 BOOL SetEvent(HANDLE Event) {
   TEvent* event = AsEvent(Event);
   if (!event) return 0;
-  {
-    std::lock_guard<std::mutex> guard(event->Lock);
-    event->Set = true;
-  }
+  // Signalled under the lock: a waiter that wakes may free the event at once.
+  std::lock_guard<std::mutex> guard(event->Lock);
+  event->Set = true;
   event->Changed.notify_all();
   return 1;
 }

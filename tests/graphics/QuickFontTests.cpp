@@ -133,6 +133,7 @@ TEST_F(QuickFontObjects, AColourChangeKeepsTheObjectAndAParameterChangeReplacesI
   font.OnChange = [&](vcl::TObject*) { ++changes; };
   fontlib::TFontObject* first = font.Object();
   ASSERT_NE(first, nullptr);
+  first->Entries->AddRef(first);  // kept, so a new object cannot take its address
   font.SetColor(0x00FF00);
   EXPECT_EQ(changes, 1);
   EXPECT_FALSE(font.Dirty);
@@ -145,6 +146,7 @@ TEST_F(QuickFontObjects, AColourChangeKeepsTheObjectAndAParameterChangeReplacesI
   EXPECT_NE(font.Object(), first);
   font.SetWeight(0.4f);
   EXPECT_EQ(changes, 2);
+  first->Entries->Release(first);
 }
 
 TEST_F(QuickFontObjects, EqualDescriptionsShareOneCachedObject) {
