@@ -80,8 +80,8 @@ void Presets(TSheet& Sheet) {
     Sheet.Caption(preset->Name + "  " + std::to_string(static_cast<int>(preset->Height())) + " px", 12, Sheet.Y);
     const uint32_t color = preset->Color == -1 ? Light : static_cast<uint32_t>(preset->Color);
     const TTextBox box = Sheet.Sample(*preset, sample, 170, Sheet.Y, color);
-    double w = 0, h = 0;
-    preset->MeasureF(sample, 0, false, w, h);
+    int32_t w = 0, h = 0;
+    preset->Measure(sample, 0, w, h);
     Sheet.Sizes << preset->Name << '\t' << sample << '\t' << w << '\t' << h << '\n';
     Sheet.Y = static_cast<int>(std::ceil(std::max(box.Bottom, Sheet.Y + 14.0))) + 8;
   }
@@ -104,8 +104,8 @@ void Presets(TSheet& Sheet) {
     font.SetHeight(e.Height), font.SetWeight(e.Weight), font.SetItalic(e.Italic), font.SetXSpacing(e.XSpacing);
     Sheet.Caption(String("editor ") + e.Name, 12, Sheet.Y);
     const TTextBox box = Sheet.Sample(font, e.Text, 170, Sheet.Y, e.Color);
-    double w = 0, h = 0;
-    font.MeasureF(e.Text, 0, false, w, h);
+    int32_t w = 0, h = 0;
+    font.Measure(e.Text, 0, w, h);
     Sheet.Sizes << "editor " << e.Name << '\t' << e.Text << '\t' << w << '\t' << h << '\n';
     Sheet.Y = static_cast<int>(std::ceil(box.Bottom)) + 8;
   }

@@ -313,9 +313,10 @@ void TLayouter::Draw() {
   if (FilterIsPlain(FFont.Filter())) {
     for (const TPlaced& placed : FPlaced) CompositeGlyph(*placed.Bitmap, placed.X, placed.Y, target, FRequest.Color, FRequest.Alpha);
     for (const auto& line : FUnderlines) {
-      TMask& mask = ScratchMask(TRectI{line[0], line[1], line[2], line[3]}.Intersect(clip));
-      if (mask.Area().Empty()) continue;
-      mask.Fill(mask.Area());
+      const TRectI underline = TRectI{line[0], line[1], line[2], line[3]}.Intersect(clip);
+      if (underline.Empty()) continue;
+      TMask& mask = ScratchMask(underline);
+      mask.Fill(underline);
       Composite(mask, target, FRequest.Color, FRequest.Alpha);
     }
     return;

@@ -76,12 +76,13 @@ TRectI TRectI::Intersect(const TRectI& R) const {
 }
 
 void TMask::Reset(const TRectI& AArea) {
-  FArea = AArea;
+  FArea = AArea.Empty() ? TRectI{} : AArea;
   FCells.assign(static_cast<size_t>(Width()) * static_cast<size_t>(Height()), 0);
 }
 
 void TMask::Add(const TGlyphBitmap& Glyph, int X, int Y) {
   const TRectI cover = TRectI{X, Y, X + Glyph.Width, Y + Glyph.Rows}.Intersect(FArea);
+  if (cover.Empty()) return;
   for (int y = cover.Top; y < cover.Bottom; ++y) {
     const uint8_t* source = Glyph.Coverage.data() + static_cast<size_t>(y - Y) * static_cast<size_t>(Glyph.Width);
     uint8_t* cells = Row(y - FArea.Top);
@@ -94,6 +95,7 @@ void TMask::Add(const TGlyphBitmap& Glyph, int X, int Y) {
 
 void TMask::Fill(const TRectI& R) {
   const TRectI cover = R.Intersect(FArea);
+  if (cover.Empty()) return;
   for (int y = cover.Top; y < cover.Bottom; ++y)
     std::fill(Row(y - FArea.Top) + (cover.Left - FArea.Left), Row(y - FArea.Top) + (cover.Right - FArea.Left), 255);
 }

@@ -282,7 +282,11 @@ TEST_F(QuickFontLayout, WritesNeverLeaveTheTargetArea) {
                          {0, 0, 64, 24, 12, fontlib::qffGlow, 0x40000 | 0x40, true},
                          {-1e7, -1e7, 1e7, 1e7, 200, fontlib::qffLightShadow, 0x2000 | 0x18 | 2, false},
                          {1e300, -1e300, -1e300, 1e300, 16, fontlib::qffGreyscale, 0x18 | 2, false},
-                         {10, 5, 8, 3, 16, fontlib::qffSmoother, 0x2000000 | 1, true}};
+                         {10, 5, 8, 3, 16, fontlib::qffSmoother, 0x2000000 | 1, true},
+                         // accelerator underlines beside the target, through both drawing paths
+                         {-50, 4, 60, 24, 16, fontlib::qffGlow, 0x4, true},
+                         {-50, 4, 60, 24, 16, fontlib::qffDefault, 0x4, true},
+                         {30, -40, 200, -20, 16, fontlib::qffOutGlow, 0x4, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Height);
     std::vector<uint32_t> memory(static_cast<size_t>((W + 2 * Guard) * (H + 2 * Guard)), Pattern);
@@ -290,7 +294,7 @@ TEST_F(QuickFontLayout, WritesNeverLeaveTheTargetArea) {
     font.SetName("OpenSans-Regular");
     font.SetHeight(c.Height);
     font.SetFilter(static_cast<TQFFilter>(c.Filter));
-    const std::u16string text = ToUtf16("Wave WWW\nshape gjy");
+    const std::u16string text = ToUtf16("Wave &WWW\nshape gjy &x");
     TLayoutRequest request;
     request.Target = reinterpret_cast<uint8_t*>(memory.data() + Guard * (W + 2 * Guard) + Guard);
     request.Stride = Stride;
