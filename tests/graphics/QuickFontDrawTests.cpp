@@ -169,6 +169,15 @@ TEST_F(QuickFontLayout, ClippingToAnEmptyBoxDrawsNothingAndClearsTheMeasure) {
   EXPECT_FALSE(ChangedBounds(surface, 0).IsEmpty());
 }
 
+TEST_F(QuickFontLayout, SurfacesOtherThan32BitAreMeasuredButNotDrawnInto) {
+  TDIB surface(60, 20, 24, true);
+  surface.FillRect(surface.ImageRect(), 0x123456, 256);
+  TTextBox box{0, 0, 60, 20};
+  DrawText(&surface, &Font, "Wave", 256, White, QTF_MeasureBox, box);
+  EXPECT_GT(box.Right, 20);
+  EXPECT_EQ(ChangedBounds(surface, surface.GetPixel(0, 0)), vcl::TRect{});
+}
+
 TEST_F(QuickFontLayout, YOffsetMovesTheDrawnTextButNotTheReportedLineBox) {
   const TBoxes plain = Lay("Detune", 0, Box);
   Font.SetYOffset(3);

@@ -71,7 +71,8 @@ void DrawText(TDIB* Surface, TQuickFont* Font, const String& Text, int32_t Alpha
   const TRect target = Surface->ClipRect;
   const std::u16string text = ToUtf16(Text);
   TLayoutRequest request;
-  const bool draws = Alpha >= 1 && !(Flags & QTF_MeasureOnly) && !target.IsEmpty() && Surface->Bits;
+  // The library writes 32-bit pixels only.
+  const bool draws = Alpha >= 1 && !(Flags & QTF_MeasureOnly) && !target.IsEmpty() && Surface->Bits && Surface->BitCount == 32;
   if (draws) {
     Surface->BeginWrite();
     request.Target = Surface->PixelPtr(target.Left, target.Top);
