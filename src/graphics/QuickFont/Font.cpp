@@ -2,13 +2,13 @@
 #include <cmath>
 
 #include "graphics/QuickFont.h"
+#include "graphics/QuickFont/Internal.h"
 
 namespace graphics {
 
-namespace {
+using quickfont::RoundEven;
 
-// Integer results of floating-point values round half to even.
-int32_t RoundEven(double Value) { return static_cast<int32_t>(std::nearbyint(std::clamp(Value, -2e9, 2e9))); }
+namespace {
 
 template <class T>
 void Store(TQuickFont& Font, T& Field, T Value) {

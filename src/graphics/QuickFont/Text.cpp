@@ -3,12 +3,13 @@
 #include <cmath>
 
 #include "graphics/QuickFont.h"
+#include "graphics/QuickFont/Internal.h"
 
 namespace graphics {
 
-namespace {
+using quickfont::RoundEven;
 
-int32_t RoundEven(double Value) { return static_cast<int32_t>(std::nearbyint(std::clamp(Value, -2e9, 2e9))); }
+namespace {
 
 // A VCL colour (0xAABBGGRR) as a pixel word (0xAARRGGBB).
 uint32_t PixelWord(uint32_t Color) {
