@@ -143,8 +143,7 @@ void BM_FreeTypeHarfBuzzCold(benchmark::State& state) {
           auto* pixel = reinterpret_cast<uint32_t*>(surface.Dib.PixelPtr(tx, ty));
           const uint32_t d = *pixel, keep = 255 - a;
           uint32_t out = 0;
-          for (int shift = 0; shift < 32; shift += 8)
-            out |= ((a + ((d >> shift) & 0xFF) * keep / 255) & 0xFF) << shift;
+          for (int shift = 0; shift < 32; shift += 8) out |= ((a + ((d >> shift) & 0xFF) * keep / 255) & 0xFF) << shift;
           *pixel = out;
         }
       pen += pos[i].x_advance / 64.0;

@@ -49,11 +49,13 @@ struct TSheet {
     Y += 30;
   }
   // Text at (X, Y) with its measured line box framed; returns the box.
-  TTextBox Sample(TQuickFont& Font, const String& Sample, double X, double Top, uint32_t Color, uint32_t Flags = 0x8000) {
+  TTextBox Sample(TQuickFont& Font, const String& Sample, double X, double Top, uint32_t Color,
+                  uint32_t Flags = 0x8000) {
     TTextBox box{X, Top, SheetWidth - 8.0, Top + 200};
     DrawText(&Surface, &Font, Sample, 256, Color, Flags | QTF_MeasureBox | QTF_MeasureOnly, box);
-    const vcl::TRect frame{static_cast<int32_t>(std::floor(box.Left)) - 1, static_cast<int32_t>(std::floor(box.Top)) - 1,
-                           static_cast<int32_t>(std::ceil(box.Right)) + 1, static_cast<int32_t>(std::ceil(box.Bottom)) + 1};
+    const vcl::TRect frame{
+        static_cast<int32_t>(std::floor(box.Left)) - 1, static_cast<int32_t>(std::floor(box.Top)) - 1,
+        static_cast<int32_t>(std::ceil(box.Right)) + 1, static_cast<int32_t>(std::ceil(box.Bottom)) + 1};
     Surface.FrameRect(frame, Pixel(0x00A09A8F), 72, 1);
     TTextBox draw{X, Top, SheetWidth - 8.0, Top + 200};
     DrawText(&Surface, &Font, Sample, 256, Color, Flags, draw);
@@ -113,8 +115,8 @@ void Presets(TSheet& Sheet) {
 
 void Filters(TSheet& Sheet) {
   Sheet.Heading("Filter (rows) by hinting (columns): OpenSans-Regular 13 px");
-  const char* filters[] = {"QFF_None", "QFF_Default", "QFF_Sharper", "QFF_Smoother", "QFF_Greyscale",
-                           "QFF_Blur", "QFF_LightShadow", "QFF_StrongShadow", "QFF_Glow", "QFF_OutGlow"};
+  const char* filters[] = {"QFF_None", "QFF_Default",     "QFF_Sharper",      "QFF_Smoother", "QFF_Greyscale",
+                           "QFF_Blur", "QFF_LightShadow", "QFF_StrongShadow", "QFF_Glow",     "QFF_OutGlow"};
   const char* hintings[] = {"QFH_None", "QFH_Default", "QFH_Light", "QFH_Internal", "QFH_LCD"};
   constexpr int column = 160, left = 130;
   for (int h = 0; h < 5; ++h) Sheet.Caption(hintings[h], left + h * column, Sheet.Y);

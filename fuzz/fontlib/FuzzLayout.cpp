@@ -10,7 +10,8 @@
 #include "os/Module.h"
 #include "vcl/SysUtils.h"
 
-extern "C" fontlib::TFontObject* QF_CALL FontCache_AcquireFont(const char* FileName, const fontlib::TFontParams* Params);
+extern "C" fontlib::TFontObject* QF_CALL FontCache_AcquireFont(const char* FileName,
+                                                               const fontlib::TFontParams* Params);
 
 namespace {
 

@@ -180,8 +180,10 @@ const std::vector<TShapedGlyph>& TFont::Shape(const std::u32string& Text) {
                         static_cast<int>(Text.size()));
     hb_buffer_guess_segment_properties(buffer);
     // Glyph fonts map code points to glyphs one to one.
-    static const hb_feature_t plain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u}, {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
-                                         {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u}, {HB_TAG('c', 'a', 'l', 't'), 0, 0, ~0u}};
+    static const hb_feature_t plain[] = {{HB_TAG('k', 'e', 'r', 'n'), 0, 0, ~0u},
+                                         {HB_TAG('l', 'i', 'g', 'a'), 0, 0, ~0u},
+                                         {HB_TAG('c', 'l', 'i', 'g'), 0, 0, ~0u},
+                                         {HB_TAG('c', 'a', 'l', 't'), 0, 0, ~0u}};
     hb_shape(FHBFont.get(), buffer, FGlyphFont ? plain : nullptr, FGlyphFont ? 4 : 0);
     unsigned count = 0;
     const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);

@@ -39,15 +39,15 @@ namespace fontlib {
 // The 36-byte parameter block of a font.
 struct TFontParams {
   uint32_t Reserved = 0;
-  float Height = 16;        // pixels, 1..1000
-  float Aspect = 1;         // horizontal scale
-  float Weight = 0;         // emboldening in pixels; negative lightens
-  float WeightAspect = 0;   // vertical emboldening as a share of Weight
-  float Italic = 0;         // slant; 1 shears by 0.3 of the height
-  float Sharpness = 1;      // coverage contrast; above 1 sharper, below softer
-  uint16_t Filter = 1;      // TQFFilter
-  uint16_t Hinting = 1;     // TQFHinting
-  uint32_t FontFlags = 0;   // ffGlyphFont marks a glyph font
+  float Height = 16;       // pixels, 1..1000
+  float Aspect = 1;        // horizontal scale
+  float Weight = 0;        // emboldening in pixels; negative lightens
+  float WeightAspect = 0;  // vertical emboldening as a share of Weight
+  float Italic = 0;        // slant; 1 shears by 0.3 of the height
+  float Sharpness = 1;     // coverage contrast; above 1 sharper, below softer
+  uint16_t Filter = 1;     // TQFFilter
+  uint16_t Hinting = 1;    // TQFHinting
+  uint32_t FontFlags = 0;  // ffGlyphFont marks a glyph font
 };
 static_assert(sizeof(TFontParams) == 36);
 
@@ -56,8 +56,17 @@ constexpr uint32_t ffGlyphFont = 0x20;
 constexpr uint32_t ffSymbolFont = 0x100;
 
 enum : uint16_t {
-  qffNone, qffDefault, qffSharper, qffSmoother, qffGreyscale, qffBlur, qffLightShadow, qffStrongShadow, qffGlow,
-  qffOutGlow, qffCount
+  qffNone,
+  qffDefault,
+  qffSharper,
+  qffSmoother,
+  qffGreyscale,
+  qffBlur,
+  qffLightShadow,
+  qffStrongShadow,
+  qffGlow,
+  qffOutGlow,
+  qffCount
 };
 enum : uint16_t { qfhNone, qfhDefault, qfhLight, qfhInternal, qfhLCD, qfhCount };
 
@@ -76,22 +85,22 @@ constexpr uint32_t lfKeepInside = 0x2000000;
 
 // One measuring or drawing call. Offsets are those of the 32-bit build.
 struct TLayoutRequest {
-  uint32_t Reserved = 0;          // 0
-  uint8_t* Target = nullptr;      // 4: first pixel of the target area; null when measuring
-  int32_t Stride = 0;             // 8: bytes per row
-  int32_t Width = 0;              // 12
-  int32_t Height = 0;             // 16
-  double Left = 0;                // 20: layout box relative to the target area
-  double Top = 0;                 // 28
-  double Right = 0;               // 36: on return the right edge of the laid-out text
-  double Bottom = 0;              // 44: on return the bottom edge
-  const char16_t* Text = nullptr; // 52: zero-terminated
-  int32_t Alpha = 256;            // 56
-  uint32_t Color = 0;             // 60: pixel word 0xAARRGGBB (not premultiplied)
-  uint32_t Flags = 0;             // 64
-  double XSpacing = 0;            // 68
-  double YSpacing = 1;            // 76
-  double MaxXSpacing = 8;         // 84
+  uint32_t Reserved = 0;           // 0
+  uint8_t* Target = nullptr;       // 4: first pixel of the target area; null when measuring
+  int32_t Stride = 0;              // 8: bytes per row
+  int32_t Width = 0;               // 12
+  int32_t Height = 0;              // 16
+  double Left = 0;                 // 20: layout box relative to the target area
+  double Top = 0;                  // 28
+  double Right = 0;                // 36: on return the right edge of the laid-out text
+  double Bottom = 0;               // 44: on return the bottom edge
+  const char16_t* Text = nullptr;  // 52: zero-terminated
+  int32_t Alpha = 256;             // 56
+  uint32_t Color = 0;              // 60: pixel word 0xAARRGGBB (not premultiplied)
+  uint32_t Flags = 0;              // 64
+  double XSpacing = 0;             // 68
+  double YSpacing = 1;             // 76
+  double MaxXSpacing = 8;          // 84
 };
 #if defined(__i386__)
 static_assert(offsetof(TLayoutRequest, Target) == 4 && offsetof(TLayoutRequest, Stride) == 8);
@@ -110,7 +119,7 @@ enum { fmAscent, fmDescent, fmCapHeight, fmLineHeight, fmXHeight, fmAverageWidth
 struct TFontObject;
 struct TFontObjectEntries {
   void(QF_CALL* Release)(TFontObject* Self);
-  void(QF_CALL* AddRef)(TFontObject* Self);       // not used by the program
+  void(QF_CALL* AddRef)(TFontObject* Self);         // not used by the program
   int32_t(QF_CALL* FaceLoaded)(TFontObject* Self);  // not used by the program: 0 on the fallback face
   void(QF_CALL* Layout)(TFontObject* Self, TLayoutRequest* Request);
   void(QF_CALL* GetMetrics)(TFontObject* Self, float* Values);
@@ -123,17 +132,17 @@ struct TFontObject {
 // entry (on as many workers as the job has) and sets Event when all have finished.
 struct TBankJob;
 struct TBankJobEntry {
-  int32_t Index;   // first index + entry number
+  int32_t Index;  // first index + entry number
   TBankJob* Job;
-  void* Free;      // the work procedure's own
+  void* Free;  // the work procedure's own
 };
 using TBankJobProc = void(QF_CALL*)(TBankJobEntry* Entry);
 struct TBankJob {
   int32_t WorkerCount;
-  int32_t State;        // 2 idle, 1 running
+  int32_t State;  // 2 idle, 1 running
   TBankJobProc Proc;
   void* Context;
-  void* Event;          // an auto-reset event of the OS layer
+  void* Event;               // an auto-reset event of the OS layer
   TBankJobEntry Entries[1];  // WorkerCount of them
 };
 constexpr int32_t bjIdle = 2, bjRunning = 1;

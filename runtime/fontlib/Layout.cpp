@@ -123,7 +123,8 @@ void TLayouter::BuildLines(const std::u32string& Text, int Underline) {
   for (size_t i = 0; i <= Text.size(); ++i) {
     if (i < Text.size() && Text[i] != U'\n' && Text[i] != U'\r') continue;
     const int mark = Underline >= static_cast<int>(start) && Underline < static_cast<int>(i)
-                         ? Underline - static_cast<int>(start) : -1;
+                         ? Underline - static_cast<int>(start)
+                         : -1;
     AddParagraph(Text.substr(start, i - start), start, mark);
     if (i + 1 < Text.size() && Text[i] == U'\r' && Text[i + 1] == U'\n') ++i;
     start = i + 1;
@@ -236,8 +237,10 @@ void TLayouter::Place(double Top) {
     width += gap * static_cast<double>(line.Glyphs.empty() ? 0 : line.Glyphs.size() - 1);
     const uint32_t align = flags & lfAlignMask;
     double x = FRequest.Left;
-    if (align == lfRight) x = FRequest.Right - width;
-    else if (align == lfCenter) x = (FRequest.Left + FRequest.Right - width) / 2;
+    if (align == lfRight)
+      x = FRequest.Right - width;
+    else if (align == lfCenter)
+      x = (FRequest.Left + FRequest.Right - width) / 2;
     if ((flags & lfKeepInside) && align != lfCenter && width > FBoxWidth) x = FRequest.Left;
     line.X = snap ? std::round(x) : x;
     line.Baseline = std::round(FTop + static_cast<double>(i) * FLineHeight + ascent);
@@ -311,7 +314,8 @@ void TLayouter::Draw() {
   if (clip.Empty()) return;
   const TTarget target{FRequest.Target, FRequest.Stride, clip};
   if (FilterIsPlain(FFont.Filter())) {
-    for (const TPlaced& placed : FPlaced) CompositeGlyph(*placed.Bitmap, placed.X, placed.Y, target, FRequest.Color, FRequest.Alpha);
+    for (const TPlaced& placed : FPlaced)
+      CompositeGlyph(*placed.Bitmap, placed.X, placed.Y, target, FRequest.Color, FRequest.Alpha);
     for (const auto& line : FUnderlines) {
       const TRectI underline = TRectI{line[0], line[1], line[2], line[3]}.Intersect(clip);
       if (underline.Empty()) continue;
@@ -325,7 +329,8 @@ void TLayouter::Draw() {
   if (!InkBox(l, t, r, b)) return;
   const int margin = FilterMargin(FFont.Filter());
   const TRectI area = TRectI{static_cast<int>(l) - margin, static_cast<int>(t) - margin, static_cast<int>(r) + margin,
-                             static_cast<int>(b) + margin}.Intersect(clip.Grow(margin));
+                             static_cast<int>(b) + margin}
+                          .Intersect(clip.Grow(margin));
   if (area.Empty()) return;
   TMask& mask = ScratchMask(area);
   for (const TPlaced& placed : FPlaced) mask.Add(*placed.Bitmap, placed.X, placed.Y);

@@ -55,19 +55,19 @@ TMask& SecondMask() {
 
 struct TEffect {
   int Margin;
-  int Blurs;        // blur passes of the effect layer
-  int Strength;     // effect cover × Strength / 256
-  int DX, DY;       // offset of the effect layer
-  bool Shadow;      // black instead of the text colour
-  bool OnlyOutside; // the effect is cut away under the text
+  int Blurs;         // blur passes of the effect layer
+  int Strength;      // effect cover × Strength / 256
+  int DX, DY;        // offset of the effect layer
+  bool Shadow;       // black instead of the text colour
+  bool OnlyOutside;  // the effect is cut away under the text
 };
 
 // Indexed by filter: the shadow and glow layers drawn under the text.
-const TEffect Effects[qffCount] = {
-    {0, 0, 0, 0, 0, false, false},     {0, 0, 0, 0, 0, false, false},  {0, 0, 0, 0, 0, false, false},
-    {1, 0, 0, 0, 0, false, false},     {0, 0, 0, 0, 0, false, false},  {2, 0, 0, 0, 0, false, false},
-    {3, 1, 110, 1, 1, true, false},    {4, 2, 230, 1, 1, true, false}, {3, 2, 160, 0, 0, false, false},
-    {4, 3, 400, 0, 0, false, true}};
+const TEffect Effects[qffCount] = {{0, 0, 0, 0, 0, false, false},   {0, 0, 0, 0, 0, false, false},
+                                   {0, 0, 0, 0, 0, false, false},   {1, 0, 0, 0, 0, false, false},
+                                   {0, 0, 0, 0, 0, false, false},   {2, 0, 0, 0, 0, false, false},
+                                   {3, 1, 110, 1, 1, true, false},  {4, 2, 230, 1, 1, true, false},
+                                   {3, 2, 160, 0, 0, false, false}, {4, 3, 400, 0, 0, false, true}};
 
 }  // namespace
 
@@ -144,8 +144,9 @@ inline uint32_t ScaleBytes(uint32_t D, uint32_t Keep) {
 // Four pixels: s + d × (255 − a) / 255 per byte, in 16-bit lanes.
 inline void CompositeFour(uint32_t* Pixels, const uint32_t* Cells, const TSourceTable& Source) {
   const uint32_t cells = *Cells;
-  const __m128i s = _mm_set_epi32(static_cast<int>(Source.Pixel[cells >> 24]), static_cast<int>(Source.Pixel[(cells >> 16) & 0xFF]),
-                                  static_cast<int>(Source.Pixel[(cells >> 8) & 0xFF]), static_cast<int>(Source.Pixel[cells & 0xFF]));
+  const __m128i s =
+      _mm_set_epi32(static_cast<int>(Source.Pixel[cells >> 24]), static_cast<int>(Source.Pixel[(cells >> 16) & 0xFF]),
+                    static_cast<int>(Source.Pixel[(cells >> 8) & 0xFF]), static_cast<int>(Source.Pixel[cells & 0xFF]));
   const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128);
   const __m128i keep32 = _mm_sub_epi32(_mm_set1_epi32(255), _mm_srli_epi32(s, 24));
   const __m128i keep16 = _mm_packs_epi32(keep32, keep32);
@@ -194,7 +195,9 @@ void Composite(const TMask& Mask, const TTarget& Target, uint32_t Color, int32_t
   }
 }
 
-bool FilterIsPlain(uint16_t Filter) { return Filter < qffCount && Filter != qffSmoother && Filter != qffBlur && Effects[Filter].Strength == 0; }
+bool FilterIsPlain(uint16_t Filter) {
+  return Filter < qffCount && Filter != qffSmoother && Filter != qffBlur && Effects[Filter].Strength == 0;
+}
 
 void CompositeGlyph(const TGlyphBitmap& Glyph, int X, int Y, const TTarget& Target, uint32_t Color, int32_t Alpha) {
   const TRectI cover = TRectI{X, Y, X + Glyph.Width, Y + Glyph.Rows}.Intersect(Target.Clip);
@@ -218,7 +221,8 @@ void DrawFiltered(TMask& Mask, uint16_t Filter, const TTarget& Target, uint32_t 
     soft.CopyFrom(Mask);
     Blur(soft);
     for (int y = 0; y < Mask.Height(); ++y)
-      for (int x = 0; x < Mask.Width(); ++x) Mask.Row(y)[x] = static_cast<uint8_t>((Mask.Row(y)[x] + soft.Row(y)[x] + 1) / 2);
+      for (int x = 0; x < Mask.Width(); ++x)
+        Mask.Row(y)[x] = static_cast<uint8_t>((Mask.Row(y)[x] + soft.Row(y)[x] + 1) / 2);
   } else if (Filter == qffBlur) {
     Blur(Mask);
     Blur(Mask);

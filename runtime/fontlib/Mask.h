@@ -40,7 +40,7 @@ TMask& ScratchMask(const TRectI& Area);
 struct TTarget {
   uint8_t* Pixels;  // pixel (0, 0)
   int32_t Stride;
-  TRectI Clip;      // only these pixels are written
+  TRectI Clip;  // only these pixels are written
 };
 
 // Pixels a filter spreads the text by.

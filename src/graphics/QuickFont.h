@@ -17,8 +17,16 @@ namespace graphics {
 using vcl::String;
 
 enum TQFFilter : uint16_t {
-  QFF_None, QFF_Default, QFF_Sharper, QFF_Smoother, QFF_Greyscale, QFF_Blur, QFF_LightShadow, QFF_StrongShadow,
-  QFF_Glow, QFF_OutGlow
+  QFF_None,
+  QFF_Default,
+  QFF_Sharper,
+  QFF_Smoother,
+  QFF_Greyscale,
+  QFF_Blur,
+  QFF_LightShadow,
+  QFF_StrongShadow,
+  QFF_Glow,
+  QFF_OutGlow
 };
 enum TQFHinting : uint16_t { QFH_None, QFH_Default, QFH_Light, QFH_Internal, QFH_LCD };
 

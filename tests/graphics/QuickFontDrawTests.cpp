@@ -64,8 +64,7 @@ TEST_F(QuickFontLayout, EveryFlagTheToolkitPassesPlacesTheText) {
   const TFlagCase cases[] = {
       {"left", 0, "COARSE", [](const TBoxes& b, auto&) { EXPECT_DOUBLE_EQ(b.Line.Left, Box.Left); }},
       {"right", 1, "COARSE", [](const TBoxes& b, auto&) { EXPECT_NEAR(b.Line.Right, Box.Right, 1e-9); }},
-      {"centre", 2, "COARSE",
-       [](const TBoxes& b, auto&) { EXPECT_NEAR((b.Line.Left + b.Line.Right) / 2, 100, 1e-9); }},
+      {"centre", 2, "COARSE", [](const TBoxes& b, auto&) { EXPECT_NEAR((b.Line.Left + b.Line.Right) / 2, 100, 1e-9); }},
       {"top", 0, "COARSE", [](const TBoxes& b, auto&) { EXPECT_DOUBLE_EQ(b.Line.Top, Box.Top); }},
       {"bottom 0x08", 0x08, "COARSE", [](const TBoxes& b, auto&) { EXPECT_NEAR(b.Line.Bottom, Box.Bottom, 1e-9); }},
       {"centre of the line box 0x18", 0x18, "COARSE",
@@ -188,8 +187,8 @@ TEST_F(QuickFontLayout, YOffsetMovesTheDrawnTextButNotTheReportedLineBox) {
 }
 
 // The same face rendered by FreeType alone, glyph by glyph at its own advances.
-std::vector<uint8_t> Reference(const std::string& File, const char* Text, int Height, int Width, int Rows,
-                               double PenX, int Baseline) {
+std::vector<uint8_t> Reference(const std::string& File, const char* Text, int Height, int Width, int Rows, double PenX,
+                               int Baseline) {
   std::vector<uint8_t> cover(static_cast<size_t>(Width * Rows), 0);
   FT_Library library = nullptr;
   FT_Face face = nullptr;
@@ -336,7 +335,8 @@ TEST_F(QuickFontLayout, TheGlyphFontDrawsEveryGlyphThePartsUse) {
   TQuickFont glyphs;
   glyphs.SetName("P_LmfGlyphs");
   const char* const used[] = {"\uF063", "\uF064", "\uF065", "\uF410", "\uF0D0", "\uF0C2", "\uF44B", "\uF092",
-                              "\uF09F", "\uF014", "\uF0A0", "a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"};
+                              "\uF09F", "\uF014", "\uF0A0", "a",      "b",      "c",      "d",      "e",
+                              "f",      "g",      "h",      "i",      "j",      "k",      "l"};
   for (const char* glyph : used) {
     TDIB surface(20, 20, 32, true);
     surface.FillRect(surface.ImageRect(), 0, 256);

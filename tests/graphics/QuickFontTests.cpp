@@ -24,13 +24,20 @@ TEST_F(QuickFontPresets, EveryPresetResolvesToAnExistingFileOfItsBranch) {
     const char* File;
   };
   // This machine has no Segoe UI: every preset takes its other branch.
-  const TRow rows[] = {{"P_SmallBold", 9, "OpenSans-Regular.ttf"},  {"P_Small", 9, "OpenSans-Regular.ttf"},
-                       {"P_Tiny", 7, "tahoma.ttf"},                 {"P_Tiny2", 7, "tahoma.ttf"},
-                       {"P_Normal", 11, "OpenSans-Regular.ttf"},    {"P_NormalLight", 11, "OpenSans-Regular.ttf"},
-                       {"P_NormalBold", 11, "OpenSans-Regular.ttf"}, {"P_Large", 13, "OpenSans-Regular.ttf"},
-                       {"P_LargeBold", 13, "OpenSans-Regular.ttf"},  {"P_TitleBar", 11, "OpenSans-Regular.ttf"},
-                       {"P_LargeTitleBar", 13, "OpenSans-Regular.ttf"}, {"P_DigitWheel", 18, "OpenSans-CondLight.ttf"},
-                       {"P_Monospaced", 11, "lucon.ttf"},           {"P_LmfGlyphs", 16, "LmfGlyphsEx.lmffont"}};
+  const TRow rows[] = {{"P_SmallBold", 9, "OpenSans-Regular.ttf"},
+                       {"P_Small", 9, "OpenSans-Regular.ttf"},
+                       {"P_Tiny", 7, "tahoma.ttf"},
+                       {"P_Tiny2", 7, "tahoma.ttf"},
+                       {"P_Normal", 11, "OpenSans-Regular.ttf"},
+                       {"P_NormalLight", 11, "OpenSans-Regular.ttf"},
+                       {"P_NormalBold", 11, "OpenSans-Regular.ttf"},
+                       {"P_Large", 13, "OpenSans-Regular.ttf"},
+                       {"P_LargeBold", 13, "OpenSans-Regular.ttf"},
+                       {"P_TitleBar", 11, "OpenSans-Regular.ttf"},
+                       {"P_LargeTitleBar", 13, "OpenSans-Regular.ttf"},
+                       {"P_DigitWheel", 18, "OpenSans-CondLight.ttf"},
+                       {"P_Monospaced", 11, "lucon.ttf"},
+                       {"P_LmfGlyphs", 16, "LmfGlyphsEx.lmffont"}};
   ASSERT_EQ(Presets().size(), 15u);
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -273,7 +280,7 @@ TEST_F(QuickFontNames, FindFontFilePrefersExactThenRegularThenNearest) {
   };
   const TCase cases[] = {
       {"Slanted", fsBold, 1, "/fonts/slanted-b.ttf"},
-      {"Slanted", 0, 2, "/fonts/slanted-b.ttf"},  // nearest: one bit away, the first such
+      {"Slanted", 0, 2, "/fonts/slanted-b.ttf"},   // nearest: one bit away, the first such
       {"Plain", fsItalic, 2, "/fonts/plain.ttf"},  // no record with one bit: the regular one
       {"Plain", fsBold | fsItalic, 1, "/fonts/plain-bi.otf"},
       {"Pair", fsBold, 1, "/fonts/pair.ttc"},
@@ -297,12 +304,12 @@ TEST_F(QuickFontNames, SetNameResolvesFacesFilesAndFolders) {
   };
   const std::string system = FontsFolders().front(), artwork = FontsFolders().back();
   const TCase cases[] = {
-      {"Slanted", "/fonts/slanted-b.ttf"},                          // installed face, nearest style
+      {"Slanted", "/fonts/slanted-b.ttf"},                         // installed face, nearest style
       {"OpenSans-CondLight", artwork + "OpenSans-CondLight.ttf"},  // found in the last folder
-      {"tahoma", system + "tahoma.ttf"},                             // the system folder first
+      {"tahoma", system + "tahoma.ttf"},                           // the system folder first
       {"LmfCursors.lmffont", artwork + "LmfCursors.lmffont"},
-      {"/some/where/face", "/some/where/face.ttf"},                  // a path is kept
-      {"NoSuchFace", system + "NoSuchFace.ttf"},                     // the last tried path stays
+      {"/some/where/face", "/some/where/face.ttf"},  // a path is kept
+      {"NoSuchFace", system + "NoSuchFace.ttf"},     // the last tried path stays
   };
   ASSERT_EQ(FontsFolders().size(), 2u);
   for (const TCase& c : cases) {

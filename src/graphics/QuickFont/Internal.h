@@ -7,8 +7,6 @@
 namespace graphics::quickfont {
 
 // Integer results of floating-point values round half to even.
-inline int32_t RoundEven(double Value) {
-  return static_cast<int32_t>(std::nearbyint(std::clamp(Value, -2e9, 2e9)));
-}
+inline int32_t RoundEven(double Value) { return static_cast<int32_t>(std::nearbyint(std::clamp(Value, -2e9, 2e9))); }
 
 }  // namespace graphics::quickfont

@@ -97,52 +97,64 @@ void ResolveInto(TQuickFont& Font, const String& File) {
 String UIFile(bool Segoe) { return Segoe ? "segoeui" : "OpenSans-Regular"; }
 
 const TPresetRow PresetRows[] = {
-    {"P_SmallBold", nullptr, 9, [](TQuickFont& f, bool s) {
+    {"P_SmallBold", nullptr, 9,
+     [](TQuickFont& f, bool s) {
        ResolveInto(f, UIFile(s));
        f.SetWeight(0.65f), f.SetXSpacing(0.65);
      }},
-    {"P_Small", nullptr, 9, [](TQuickFont& f, bool s) {
+    {"P_Small", nullptr, 9,
+     [](TQuickFont& f, bool s) {
        ResolveInto(f, UIFile(s));
        f.SetWeight(0.1f), f.SetXSpacing(s ? 0.1 : 0.3);
      }},
-    {"P_Tiny", nullptr, 7, [](TQuickFont& f, bool s) {
+    {"P_Tiny", nullptr, 7,
+     [](TQuickFont& f, bool s) {
        ResolveInto(f, s ? "segoeui" : "tahoma");
        f.SetSharpness(1.5f), f.SetAspect(0.8f);
        f.SetWeight(s ? 1.0f : 0.7f), f.SetXSpacing(s ? 2.0 : 1.7);
      }},
     {"P_Tiny2", "P_Tiny", 0, [](TQuickFont& f, bool) { f.SetAspect(0.9f); }},
-    {"P_Normal", nullptr, 11, [](TQuickFont& f, bool s) {
+    {"P_Normal", nullptr, 11,
+     [](TQuickFont& f, bool s) {
        ResolveInto(f, UIFile(s));
        if (!s) f.SetWeight(-0.075f), f.SetAspect(0.92f);
      }},
-    {"P_NormalLight", "P_Normal", 0, [](TQuickFont& f, bool) {
-       if (vcl::FileExists(FontsFolders()[0] + "segoeuisl.ttf")) ResolveInto(f, "segoeuisl");
-       else f.SetWeight(-0.2f);
+    {"P_NormalLight", "P_Normal", 0,
+     [](TQuickFont& f, bool) {
+       if (vcl::FileExists(FontsFolders()[0] + "segoeuisl.ttf"))
+         ResolveInto(f, "segoeuisl");
+       else
+         f.SetWeight(-0.2f);
        f.SetXSpacing(f.Params.Weight);
      }},
-    {"P_NormalBold", nullptr, 11, [](TQuickFont& f, bool s) {
+    {"P_NormalBold", nullptr, 11,
+     [](TQuickFont& f, bool s) {
        ResolveInto(f, UIFile(s));
        f.SetWeight(0.5f), f.SetXSpacing(0.5);
        if (!s) f.SetAspect(0.96f);
      }},
     {"P_Large", "P_Normal", 13, [](TQuickFont&, bool) {}},
     {"P_LargeBold", "P_NormalBold", 13, [](TQuickFont&, bool) {}},
-    {"P_TitleBar", nullptr, 11, [](TQuickFont& f, bool s) {
+    {"P_TitleBar", nullptr, 11,
+     [](TQuickFont& f, bool s) {
        ResolveInto(f, UIFile(s));
        f.SetWeight(0.5f), f.SetXSpacing(0.5);
        if (!s) f.SetAspect(0.96f);
      }},
     {"P_LargeTitleBar", "P_TitleBar", 13, [](TQuickFont&, bool) {}},
-    {"P_DigitWheel", nullptr, 18, [](TQuickFont& f, bool) {
+    {"P_DigitWheel", nullptr, 18,
+     [](TQuickFont& f, bool) {
        ResolveInto(f, "OpenSans-CondLight");
        f.SetWeight(0.2f), f.SetXSpacing(0.2);
      }},
     {"P_Monospaced", nullptr, 11, [](TQuickFont& f, bool s) { ResolveInto(f, s ? "consola" : "lucon"); }},
-    {"P_LmfGlyphs", nullptr, 16, [](TQuickFont& f, bool) {
+    {"P_LmfGlyphs", nullptr, 16,
+     [](TQuickFont& f, bool) {
        ResolveInto(f, "LmfGlyphsEx.lmffont");
        f.SetFontFlags(f.Params.FontFlags | 0x20), f.SetFilter(QFF_Sharper), f.SetHinting(QFH_Internal);
      }},
-    {"P_WebSymbols", nullptr, 16, [](TQuickFont& f, bool) {
+    {"P_WebSymbols", nullptr, 16,
+     [](TQuickFont& f, bool) {
        ResolveInto(f, "WebSymbols-Regular.otf");
        f.SetFontFlags(f.Params.FontFlags | 0x120), f.SetFilter(QFF_Sharper), f.SetHinting(QFH_Internal);
      }},
@@ -171,7 +183,7 @@ void FreePresets() {
 String SystemFontsFolder() {
   char path[os::MAX_PATH];
   return os::SHGetFolderPathA(0, os::CSIDL_FONTS, nullptr, os::SHGFP_TYPE_CURRENT, path) == os::S_OK ? String(path)
-                                                                                                       : String();
+                                                                                                     : String();
 }
 
 const std::vector<String>& FontsFolders() {

@@ -12,9 +12,7 @@ using quickfont::RoundEven;
 namespace {
 
 // A VCL colour (0xAABBGGRR) as a pixel word (0xAARRGGBB).
-uint32_t PixelWord(uint32_t Color) {
-  return (Color & 0xFF00FF00u) | ((Color & 0xFFu) << 16) | ((Color >> 16) & 0xFFu);
-}
+uint32_t PixelWord(uint32_t Color) { return (Color & 0xFF00FF00u) | ((Color & 0xFFu) << 16) | ((Color >> 16) & 0xFFu); }
 
 }  // namespace
 
@@ -73,7 +71,8 @@ void DrawText(TDIB* Surface, TQuickFont* Font, const String& Text, int32_t Alpha
   const std::u16string text = ToUtf16(Text);
   TLayoutRequest request;
   // The library writes 32-bit pixels only.
-  const bool draws = Alpha >= 1 && !(Flags & QTF_MeasureOnly) && !target.IsEmpty() && Surface->Bits && Surface->BitCount == 32;
+  const bool draws =
+      Alpha >= 1 && !(Flags & QTF_MeasureOnly) && !target.IsEmpty() && Surface->Bits && Surface->BitCount == 32;
   if (draws) {
     Surface->BeginWrite();
     request.Target = Surface->PixelPtr(target.Left, target.Top);
