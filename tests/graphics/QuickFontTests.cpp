@@ -52,6 +52,19 @@ TEST_F(QuickFontPresets, EveryPresetResolvesToAnExistingFileOfItsBranch) {
   }
 }
 
+TEST_F(QuickFontPresets, TheStagedFoldersHoldTheWindowsFacesAndTheInstalledTable) {
+  const String system = FontsFolders().front();
+  EXPECT_EQ(system, SystemFontsFolder() + "/");
+  for (const char* face : {"arial.ttf", "arialbd.ttf", "tahoma.ttf", "consola.ttf", "lucon.ttf", "cour.ttf"})
+    EXPECT_TRUE(vcl::FileExists(system + face)) << face;
+  EXPECT_FALSE(vcl::FileExists(system + "segoeui.ttf"));  // the presets take their other branch
+  ASSERT_GT(InstalledFonts().size(), 3u);
+  for (const TInstalledFont& record : InstalledFonts()) {
+    EXPECT_FALSE(record.FaceName.empty());
+    EXPECT_TRUE(vcl::FileExists(record.FileName)) << record.FileName;
+  }
+}
+
 TEST_F(QuickFontPresets, CopiesTakeTheirSourceAndTheirOwnChanges) {
   const TQuickFont* normal = FindPreset("P_Normal");
   const TQuickFont* large = FindPreset("P_Large");
