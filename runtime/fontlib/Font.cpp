@@ -200,12 +200,16 @@ const std::vector<TShapedGlyph>& TFont::Shape(const std::u32string& Text) {
   return entry.Glyphs;
 }
 
+// A layout holds on to the glyphs it placed: the cache is trimmed only between layouts.
+void TFont::TrimGlyphs() {
+  if (FGlyphs.size() >= MaxGlyphs) FGlyphs.clear();
+}
+
 const TGlyphBitmap& TFont::Glyph(uint32_t Id, int SubPixel) {
   if (!FSubPixel) SubPixel = 0;
   const uint64_t key = (static_cast<uint64_t>(Id) << 8) | static_cast<uint64_t>(SubPixel);
   auto found = FGlyphs.find(key);
   if (found != FGlyphs.end()) return found->second;
-  if (FGlyphs.size() >= MaxGlyphs) FGlyphs.clear();
   TGlyphBitmap& bitmap = FGlyphs[key];
   if (!FFace || FT_Load_Glyph(FFace.get(), Id, FLoadFlags) != 0) return bitmap;
   FT_GlyphSlot slot = FFace->glyph;

@@ -341,6 +341,7 @@ void TLayouter::Draw() {
 }  // namespace
 
 void TFont::Layout(TLayoutRequest& Request) {
+  TrimGlyphs();
   TLayouter layouter(*this, Request);
   layouter.Run();
 }

@@ -40,7 +40,9 @@ class TFont {
 
   // Shapes one line of code points (cached by text).
   const std::vector<TShapedGlyph>& Shape(const std::u32string& Text);
+  // Stays valid until the next layout starts.
   const TGlyphBitmap& Glyph(uint32_t Id, int SubPixel);
+  void TrimGlyphs();
 
   static constexpr int SubPixelSteps = 4;
 
