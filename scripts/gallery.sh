@@ -1,15 +1,20 @@
 #!/usr/bin/env bash
-# Draws the contact sheets into build/release/out/gallery/ for a person to judge: builds
-# the release variant, then runs every gallery program listed here.
+# Builds the release variant and draws the contact sheets into build/release/out/gallery/:
+# each gallery program below writes its sheets (PNG) and measurements (text) there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-programs=(
-  primitivesgallery   # shapes.png, primitives.png, metrics.txt
-)
-JOBS=${JOBS:-3} "$root/scripts/build.sh" release
+"$root/scripts/build.sh" release
+bin="$root/build/release/bin"
 out="$root/build/release/out/gallery"
 mkdir -p "$out"
-for program in "${programs[@]}"; do
-  "$root/build/release/bin/$program" "$out"
+
+# One line per gallery program (bin/gallery_NAME OUTPUT_FOLDER).
+galleries=(
+  fonts        # fonts.png, fonts.txt
+  primitives   # shapes.png, primitives.png, metrics.txt
+)
+
+for gallery in "${galleries[@]}"; do
+  "$bin/gallery_$gallery" "$out"
 done
-echo "gallery: $out"
+ls -1 "$out"

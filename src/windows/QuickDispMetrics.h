@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "vcl/SysUtils.h"
+#include "graphics/QuickFont.h"
 
 namespace windows {
 
@@ -67,7 +68,7 @@ struct TDisplayHooks {
   void (*ReloadPopupFonts)() = nullptr;
   void (*UpdatePopupFadeMode)() = nullptr;
   void (*SetPopupMargins)(int32_t Margin) = nullptr;
-  void (*StartFonts)() = nullptr;
+  void (*StartFonts)() = graphics::StartQuickFonts;  // does nothing once started
   void (*SetTimerFramePeriod)(int32_t Period) = nullptr;
 };
 extern TDisplayHooks DisplayHooks;
