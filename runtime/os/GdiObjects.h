@@ -11,6 +11,9 @@
 #include "os/Pixman.h"
 #include "os/Window.h"
 
+// Internal to the library: not exported, called directly.
+#pragma GCC visibility push(hidden)
+
 namespace os {
 
 // A handle for a new GDI object, unique among bitmaps, DCs, palettes, brushes and regions.
@@ -45,3 +48,5 @@ HWND SurfaceWindow(HDC DC);
 bool MemoryPixels(HDC DC, std::vector<uint32_t>& Pixels, int32_t& Width, int32_t& Height);
 
 }  // namespace os
+
+#pragma GCC visibility pop

@@ -78,16 +78,16 @@ bool Eaten(const MSG& M, bool Remove, TGuard& Guard) {
 
 // Finds the next message for the calling thread in the order of retrieval.
 bool Retrieve(TGuard& Guard, MSG& Out, HWND Filter, UINT Min, UINT Max, bool Remove) {
-  while (HandleSent(Guard)) {
+  TQueue& q = Own();
+  while (!q.Sent.empty() && HandleSent(Guard)) {
   }
-  if (DisplayThread() == GetCurrentThreadId()) {
+  if (DisplayThread() == q.Thread) {
     Guard.unlock();
     TakeNativeEvents();
     Guard.lock();
-    while (HandleSent(Guard)) {
+    while (!q.Sent.empty() && HandleSent(Guard)) {
     }
   }
-  TQueue& q = Own();
   q.NewBits = 0;
   for (auto it = q.Posted.begin(); it != q.Posted.end(); ++it) {
     if (!InRange(it->message, Min, Max) || !PassesWindow(it->hwnd, Filter)) continue;

@@ -23,7 +23,6 @@ namespace {
 #define TERNION_FAST_TLS __attribute__((tls_model("initial-exec")))
 thread_local DWORD LastError TERNION_FAST_TLS = 0;
 thread_local DWORD ThreadId TERNION_FAST_TLS = 0;
-thread_local ws::TQueue* OwnQueue TERNION_FAST_TLS = nullptr;
 std::atomic<DWORD> NextThreadId{1};
 
 struct TEvent {
@@ -156,9 +155,10 @@ struct TThreadEnd {
 };
 }  // namespace
 
-TQueue& Own() {
-  // Queues live as long as the process: the thread keeps a pointer to its own.
-  if (OwnQueue) return *OwnQueue;
+// Queues live as long as the process: the thread keeps a pointer to its own.
+thread_local TQueue* OwnQueue TERNION_FAST_TLS = nullptr;
+
+TQueue& MakeOwn() {
   const DWORD id = GetCurrentThreadId();
   auto& queues = Queues();
   auto it = queues.find(id);

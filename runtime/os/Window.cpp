@@ -158,9 +158,23 @@ std::vector<HWND>& TopLevel() {
   return *list;
 }
 
+namespace {
+// Under the lock: the window found last, as messages come to one window in runs.
+HWND LastHandle = 0;
+TWindow* LastWindow = nullptr;
+
+void Erase(HWND Window) {
+  if (LastHandle == Window) LastHandle = 0, LastWindow = nullptr;
+  Windows().erase(Window);
+}
+}  // namespace
+
 TWindow* Find(HWND Window) {
+  if (Window == LastHandle && Window) return LastWindow;
   const auto it = Windows().find(Window);
-  return it == Windows().end() ? nullptr : it->second.get();
+  if (it == Windows().end()) return nullptr;
+  LastHandle = Window, LastWindow = it->second.get();
+  return LastWindow;
 }
 
 TWindow* Need(HWND Window) {
@@ -226,7 +240,7 @@ void FreeSilently(HWND Window) {
   --w->Class->Windows;
   DropTimers(Window);
   DropNative(*w);
-  Windows().erase(Window);
+  Erase(Window);
 }
 
 }  // namespace
@@ -575,7 +589,7 @@ void Free(HWND Window) {
     std::erase_if(q->Input, [&](const MSG& m) { return m.hwnd == Window; });
   }
   DropNative(*w);
-  Windows().erase(Window);
+  Erase(Window);
 }
 
 }  // namespace

@@ -23,6 +23,9 @@
 #include "os/Time.h"
 #include "os/Window.h"
 
+// Internal to the library: not exported, called directly.
+#pragma GCC visibility push(hidden)
+
 namespace os::ws {
 
 using TGuard = std::unique_lock<std::mutex>;
@@ -122,7 +125,9 @@ struct TQueue {
 void EndThread(TQueue& Q);
 
 // The calling thread's queue, made on first use.
-TQueue& Own();
+extern thread_local TQueue* OwnQueue __attribute__((tls_model("initial-exec")));
+TQueue& MakeOwn();
+inline TQueue& Own() { return OwnQueue ? *OwnQueue : MakeOwn(); }
 TQueue* QueueOf(DWORD Thread);
 
 struct TWindow {
@@ -258,3 +263,5 @@ POINT CursorScreen();
 DWORD TickNow();
 
 }  // namespace os::ws
+
+#pragma GCC visibility pop
