@@ -50,12 +50,22 @@ struct TVoicePhases {
   uint32_t Right;
 };
 
+// The increments of the last block, by channel and oscillator, with the pitch sums and
+// the pitch factor they were made from: short blocks skip the exponentials while
+// nothing they depend on changed. Only the render thread touches it.
+struct TIncrementCache {
+  uint32_t Factor[2] = {~0u, ~0u};  // bits of the pitch factor; no factor has these
+  uint32_t Cents[2][NumOscs]{};      // bits of the pitch sum
+  uint32_t Increment[2][NumOscs]{};
+};
+
 // One per started voice; its address is the handle the host holds.
 struct TVoiceRecord {
   int32_t VoiceTag;
   kp::VoiceParams* Params;
   TVoicePhases Phases[NumOscs];
   uint8_t Stereo;  // renders its right channel separately; once set it stays set
+  TIncrementCache Increments;
 };
 
 class TTestPlug : public kp::TVclKestrelPlug {
@@ -98,10 +108,11 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void RestoreState(kp::IStream* Stream);
   void ReapplyParams();
   bool PlanKinds(TPassKind (&Kinds)[NumOscs]) const;
-  void PlanPasses(TVoiceRecord& Voice, float Pitch, bool Right, TOscPass (&Passes)[NumOscs]) const;
+  void PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right, TOscPass (&Passes)[NumOscs]) const;
   void RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
                    int32_t Length);
-  void RenderChannel(const TPassKind (&Kinds)[NumOscs], TOscPass (&Passes)[NumOscs], float* Out, int32_t Length);
+  void RenderChannels(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
+                      int32_t Length);
 };
 
 }  // namespace synth

@@ -77,16 +77,17 @@ int32_t KP_STDCALL TTestPlug::RenderVoice(intptr_t Handle, StereoFrame* Buffer, 
   const bool stereo = voice.Stereo != 0;
   float* frames = reinterpret_cast<float*>(Buffer);
 
+  const float factor = PitchFactor.load(Relaxed);
+
   TPassKind kinds[NumOscs];
   const bool fusable = PlanKinds(kinds);
   TOscPass left[NumOscs], right[NumOscs];
-  PlanPasses(voice, pitch, false, left);
-  if (stereo) PlanPasses(voice, pitch, true, right);
+  PlanPasses(voice, pitch, factor, false, left);
+  if (stereo) PlanPasses(voice, pitch, factor, true, right);
   if (fusable) {
     RenderFused(kinds, left, stereo ? right : nullptr, frames, length);
   } else {
-    RenderChannel(kinds, left, frames, length);
-    if (stereo) RenderChannel(kinds, right, frames + 1, length);
+    RenderChannels(kinds, left, stereo ? right : nullptr, frames, length);
   }
   if (!stereo) {
     for (TVoicePhases& phases : voice.Phases) phases.Right = phases.Left;
@@ -124,8 +125,15 @@ bool TTestPlug::PlanKinds(TPassKind (&Kinds)[NumOscs]) const {
 }
 
 // Table, gain, increment and phase of each oscillator on one channel. Noise draws a
-// fresh increment; the right channel adds the detune.
-void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, bool Right, TOscPass (&Passes)[NumOscs]) const {
+// fresh increment; the right channel adds the detune. An increment is made anew only
+// when its pitch sum or the pitch factor changed since the voice's last block.
+void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right,
+                           TOscPass (&Passes)[NumOscs]) const {
+  TIncrementCache& cache = Voice.Increments;
+  const int32_t side = Right ? 1 : 0;
+  const auto factorBits = std::bit_cast<uint32_t>(Factor);
+  const bool sameFactor = cache.Factor[side] == factorBits;
+  cache.Factor[side] = factorBits;
   for (int32_t o = 0; o < NumOscs; ++o) {
     const TOscRecord& osc = Osc[o];
     uint32_t increment;
@@ -134,7 +142,13 @@ void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, bool Right, TOscPas
     } else {
       float cents = static_cast<float>(osc.Cents.load(Relaxed)) + Pitch;
       if (Right) cents = cents + static_cast<float>(osc.Detune.load(Relaxed));
-      increment = static_cast<uint32_t>(PitchToIncrement(cents));
+      const auto centsBits = std::bit_cast<uint32_t>(cents);
+      uint32_t& cached = cache.Increment[side][o];
+      if (!sameFactor || cache.Cents[side][o] != centsBits) {
+        cached = static_cast<uint32_t>(PitchToIncrement(cents, Factor));
+        cache.Cents[side][o] = centsBits;
+      }
+      increment = cached;
     }
     TVoicePhases& phases = Voice.Phases[o];
     const float gain = Right ? osc.RightGain.load(Relaxed) : osc.LeftGain.load(Relaxed);
@@ -165,32 +179,40 @@ void TTestPlug::RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[
   ClearChannel(Frames + 1, Length);
 }
 
-// One channel, one oscillator after another.
-void TTestPlug::RenderChannel(const TPassKind (&Kinds)[NumOscs], TOscPass (&Passes)[NumOscs], float* Out,
-                              int32_t Length) {
+// One oscillator after another, each on both channels (Right null: the left only).
+void TTestPlug::RenderChannels(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right,
+                               float* Frames, int32_t Length) {
+  const int32_t channels = Right ? 2 : 1;
+  TOscPass* passes[2] = {Left, Right};
   bool first = true;
   for (int32_t o = 0; o < NumOscs; ++o) {
-    TOscPass& pass = Passes[o];
-    switch (Kinds[o]) {
-      case pkSilent:
-        AdvanceSilent(pass, Length);
-        break;
-      case pkModulate:
-        if (first) ClearChannel(Out, Length);  // nothing wrote the channel: it modulates silence
-        *pass.Phase = RunKernel(kmModulate, pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase);
-        first = false;
-        break;
-      case pkSupersampled:
-        *pass.Phase = RunSupersampled(pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase, first);
-        first = false;
-        break;
-      case pkPlain:
-        *pass.Phase = RunKernel(first ? kmWrite : kmAdd, pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase);
-        first = false;
-        break;
+    const TPassKind kind = Kinds[o];
+    if (kind == pkSupersampled) {
+      RunSupersampledPair(Left[o], Right ? &Right[o] : nullptr, Frames, Length, first);
+      first = false;
+      continue;
     }
+    for (int32_t c = 0; c < channels; ++c) {
+      TOscPass& pass = passes[c][o];
+      float* out = Frames + c;
+      switch (kind) {
+        case pkSilent:
+          AdvanceSilent(pass, Length);
+          break;
+        case pkModulate:
+          if (first) ClearChannel(out, Length);  // nothing wrote the channel: it modulates silence
+          *pass.Phase = RunKernel(kmModulate, pass.Wave, out, Length, pass.Gain, pass.Increment, *pass.Phase);
+          break;
+        case pkPlain:
+        case pkSupersampled:  // not reached: rendered above
+          *pass.Phase = RunKernel(first ? kmWrite : kmAdd, pass.Wave, out, Length, pass.Gain, pass.Increment, *pass.Phase);
+          break;
+      }
+    }
+    if (kind != pkSilent) first = false;
   }
-  if (first) ClearChannel(Out, Length);
+  if (first)
+    for (int32_t c = 0; c < channels; ++c) ClearChannel(Frames + c, Length);
 }
 
 }  // namespace synth
