@@ -133,7 +133,7 @@ struct TOscPlan {
   float Gain[2];
 };
 
-std::vector<TOscPlan> PlanOscillators(const host::THost& Host) {
+std::vector<TOscPlan> PlanOscillators(host::THost& Host) {
   const float levels[3] = {0.25f, 0.25f, 0.5f};
   std::vector<TOscPlan> plans;
   for (int o = 0; o < 3; ++o) {
