@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/lib/Host.h"
+#include "host/lib/Render.h"
 #include "host/lib/Score.h"
 #include "plugin/Modules.h"
 #include "synth/TestPlug.h"
@@ -146,7 +147,8 @@ std::vector<TOscPlan> PlanOscillators(host::THost& Host) {
   return plans;
 }
 
-// Three such oscillators per channel, summed per frame into interleaved stereo.
+// Three such oscillators per channel, each added over the block onto interleaved stereo
+// (the oscillator in locals, so its phase stays in a register).
 template <bool Interpolate>
 class TPlainVoice {
  public:
@@ -155,11 +157,13 @@ class TPlainVoice {
       for (int c = 0; c < 2; ++c) FOscs[c].push_back({TTableOsc<Interpolate>(FHost.WaveTable(plan.Shape), plan.Hz[c]), plan.Gain[c]});
   }
   void Render(float* Out) {
-    for (int i = 0; i < Block; ++i)
-      for (int c = 0; c < 2; ++c) {
-        float sum = 0;
-        for (TOsc& osc : FOscs[c]) sum += osc.Gain * osc.Osc.Tick();
-        Out[2 * i + c] = sum;
+    for (int i = 0; i < 2 * Block; ++i) Out[i] = 0;
+    for (int c = 0; c < 2; ++c)
+      for (TOsc& osc : FOscs[c]) {
+        TTableOsc<Interpolate> local = osc.Osc;
+        const float gain = osc.Gain;
+        for (int i = 0; i < Block; ++i) Out[2 * i + c] += gain * local.Tick();
+        osc.Osc = local;
       }
   }
 
@@ -244,6 +248,54 @@ void BM_PeerVoice(benchmark::State& State) {
   SetFrameCounters(State);
 }
 
+// The host's render of 256 held notes, block by block: each voice rendered and mixed
+// with its envelope and velocity. The peer mixes as the host did before, evaluating
+// the level formula (with its divisions) for every sample.
+constexpr int32_t HeldNotes = 256;
+
+void MixPerSample(const host::TEnvelope& Envelope, double SampleRate, int64_t Since, int64_t Held, float Volume,
+                  const kp::StereoFrame* Voice, int32_t Frames, float* Out) {
+  const double held = static_cast<double>(Held) / SampleRate;
+  for (int32_t i = 0; i < Frames; ++i) {
+    const double t = static_cast<double>(Since + i) / SampleRate;
+    const auto gain = static_cast<float>(host::EnvelopeLevel(Envelope, t, held)) * Volume;
+    Out[2 * i] += Voice[i].L * gain;
+    Out[2 * i + 1] += Voice[i].R * gain;
+  }
+}
+
+template <bool Ramps>
+void BM_HostRender(benchmark::State& State) {
+  host::THost h;
+  auto* plug = new synth::TTestPlug(1, &h);
+  plug->HostCommand(kp::pcSetSampleRate, 0, Rate);
+  std::vector<std::unique_ptr<kp::VoiceParams>> params;
+  std::vector<intptr_t> voices;
+  for (int32_t n = 0; n < HeldNotes; ++n) {
+    params.push_back(host::NewVoiceParams(host::KeyToCents(36 + n % 60)));
+    voices.push_back(plug->StartVoice(params.back().get(), n + 1));
+  }
+  const host::TEnvelope envelope;
+  const int64_t held = 10 * Rate;  // held throughout: attack, decay, then sustain
+  std::vector<kp::StereoFrame> scratch(Block);
+  std::vector<float> out(2 * Block);
+  int64_t since = 0;
+  for (auto _ : State) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (size_t v = 0; v < voices.size(); ++v) {
+      int32_t length = Block;
+      plug->RenderVoice(voices[v], scratch.data(), &length);
+      const float volume = host::VelocityVolume(64 + static_cast<int32_t>(v % 64)) * 0.5f;
+      (Ramps ? host::MixEnveloped : MixPerSample)(envelope, Rate, since, held, volume, scratch.data(), Block, out.data());
+    }
+    since = (since + Block) % held;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  SetFrameCounters(State);
+  plug->FreePlugin();
+}
+
 // Keeps each benchmark's time per frame for the summary: the median when it is repeated.
 class TSummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -274,6 +326,8 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("BM_PlainVoice/ThreeStereo", BM_PeerVoice<TPlainVoice<false>>);
   benchmark::RegisterBenchmark("BM_PlainVoiceInterpolated/ThreeStereo", BM_PeerVoice<TPlainVoice<true>>);
   benchmark::RegisterBenchmark("BM_StkVoice/ThreeStereo", BM_PeerVoice<TStkVoice>);
+  benchmark::RegisterBenchmark("BM_HostRender/256Notes/PerSampleLevel", BM_HostRender<false>);
+  benchmark::RegisterBenchmark("BM_HostRender/256Notes/Ramps", BM_HostRender<true>);
   benchmark::Initialize(&argc, argv);
   TSummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
@@ -291,6 +345,8 @@ int main(int argc, char** argv) {
   PrintRatio(ns, "16-frame blocks over 512-frame blocks", "BM_TernionVoice/ThreeStereo16", ours);
   PrintRatio(ns, "supersampled over plain, 1 kHz", "BM_TernionVoice/ThreeStereoSupersampled1kHz", "BM_TernionVoice/ThreeStereo1kHz");
   PrintRatio(ns, "supersampled over plain, key 127", "BM_TernionVoice/ThreeStereoSupersampledKey127", "BM_TernionVoice/ThreeStereoKey127");
+  std::printf("The host's render of %d held notes:\n", HeldNotes);
+  PrintRatio(ns, "level per sample over ramps", "BM_HostRender/256Notes/PerSampleLevel", "BM_HostRender/256Notes/Ramps");
   const auto three = ns.find(ours);
   if (three != ns.end())
     std::printf("Three-oscillator stereo voices one core renders in real time: %.0f\n", 1e9 / (three->second * Rate));
