@@ -96,9 +96,10 @@ struct TSSE2Copies {
         Step(_mm_set1_epi32(static_cast<int32_t>(S.Step))) {}
 };
 
-SSE2_FN __m128 LoadChannel4(const float* Out) {
-  const __m128 a = _mm_loadu_ps(Out), b = _mm_loadu_ps(Out + 4);
-  return _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
+// Channel C (0 or 1) of four interleaved frames; the loads stay inside the frames.
+SSE2_FN __m128 LoadChannel4(const float* Frames, int32_t C) {
+  const __m128 a = _mm_loadu_ps(Frames), b = _mm_loadu_ps(Frames + 4);
+  return C == 0 ? _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)) : _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
 }
 
 // The channel's four samples into every other float of Out, the others kept.
@@ -108,9 +109,9 @@ SSE2_FN void StoreChannel4(float* Out, __m128 V) {
   for (int32_t j = 0; j < 4; ++j) Out[2 * j] = v[j];
 }
 
-SSE2_FN __m128 SumCopies4(const TSSE2Copies& C, __m128i Phase, const float* Out, bool First) {
+SSE2_FN __m128 SumCopies4(const TSSE2Copies& C, __m128i Phase, const float* Frames, int32_t Channel, bool First) {
   __m128 sum = _mm_mul_ps(C.Gain, Lookup4(C.Wave, Phase));
-  if (!First) sum = _mm_add_ps(LoadChannel4(Out), sum);
+  if (!First) sum = _mm_add_ps(LoadChannel4(Frames, Channel), sum);
   for (uint32_t k = 1; k < C.S.Copies; ++k) {
     Phase = _mm_add_epi32(Phase, C.Step);
     sum = _mm_add_ps(sum, _mm_mul_ps(C.Gain, Lookup4(C.Wave, Phase)));
@@ -128,7 +129,7 @@ SSE2_FN void SSE2SupersampledPair(const TOscPass& Left, const TOscPass* Right, f
     float* out = Frames + c;
     uint32_t phase = *pass.Phase;
     for (int32_t i = 0; i < whole; i += 4, phase += 4 * pass.Increment)
-      StoreChannel4(out + 2 * i, SumCopies4(copies, PhaseLanes4(phase, pass.Increment), out + 2 * i, First));
+      StoreChannel4(out + 2 * i, SumCopies4(copies, PhaseLanes4(phase, pass.Increment), Frames + 2 * i, c, First));
     *pass.Phase = RunSupersampled(pass.Wave, out + 2 * whole, Length - whole, pass.Gain, pass.Increment, phase, First);
   }
 }

@@ -121,7 +121,8 @@ TEST_F(KernelSets, OnePassMatchesThePlainFormBitForBit) {
               TChannels expected = Channels(oscs, false), got = expected;
               Bind(expected);
               Bind(got);
-              std::vector<float> want(2 * static_cast<size_t>(length) + 4, 5.0f), have = want;
+              // Exactly the frames: a read or write past them is a fault the sanitizers see.
+              std::vector<float> want(2 * static_cast<size_t>(length) + static_cast<size_t>(misalign), 5.0f), have = want;
               Sets[0]->Fused(expected.Passes[0], stereo ? expected.Passes[1] : nullptr, oscs, modulates, want.data() + misalign, length);
               Sets[set]->Fused(got.Passes[0], stereo ? got.Passes[1] : nullptr, oscs, modulates, have.data() + misalign, length);
               const std::string what = std::string(Sets[set]->Name) + " " + std::to_string(oscs) + (modulates ? " modulating" : "") +
@@ -141,7 +142,7 @@ TEST_F(KernelSets, SupersamplingMatchesThePlainFormBitForBit) {
             TChannels expected = Channels(1, true), got = expected;
             Bind(expected);
             Bind(got);
-            std::vector<float> want(2 * static_cast<size_t>(length) + 4), have;
+            std::vector<float> want(2 * static_cast<size_t>(length) + static_cast<size_t>(misalign)), have;
             for (float& v : want) v = Gain(Random);
             have = want;
             const TOscPass* right[2] = {stereo ? &expected.Passes[1][0] : nullptr, stereo ? &got.Passes[1][0] : nullptr};
