@@ -77,7 +77,7 @@ struct TSSE2Fused {
     }
     AdvancePasses(Left, Count, whole);
     if (Stereo) AdvancePasses(Right, Count, whole);
-    FusedScalar<Count, Modulates, Stereo>(Left, Right, Frames + 2 * whole, Length - whole);
+    if (whole < Length) FusedScalar<Count, Modulates, Stereo>(Left, Right, Frames + 2 * whole, Length - whole);
   }
 };
 
@@ -148,6 +148,15 @@ AVX2_FN __m256 Lookup8(const float* Wave, __m256i Phase) {
   return _mm256_i32gather_ps(Wave, _mm256_srli_epi32(Phase, WaveIndexShift), 4);
 }
 
+// The same with eight loads: the copies of the supersampled pass are bound by loads,
+// and single loads issue faster than a gather there.
+AVX2_FN __m256 Load8(const float* Wave, __m256i Phase) {
+  alignas(32) int32_t index[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_srli_epi32(Phase, WaveIndexShift));
+  return _mm256_setr_ps(Wave[index[0]], Wave[index[1]], Wave[index[2]], Wave[index[3]], Wave[index[4]], Wave[index[5]],
+                        Wave[index[6]], Wave[index[7]]);
+}
+
 template <int32_t Count, bool Modulates>
 struct TAVX2Channel {
   const float* Wave[Count];
@@ -196,7 +205,7 @@ struct TAVX2Fused {
     }
     AdvancePasses(Left, Count, whole);
     if (Stereo) AdvancePasses(Right, Count, whole);
-    FusedScalar<Count, Modulates, Stereo>(Left, Right, Frames + 2 * whole, Length - whole);
+    if (whole < Length) FusedScalar<Count, Modulates, Stereo>(Left, Right, Frames + 2 * whole, Length - whole);
   }
 };
 
@@ -216,7 +225,7 @@ struct TAVX2Copies {
   AVX2_FN void Add(__m256& Sum, __m256i& Phase, uint32_t From, uint32_t To) const {
     for (uint32_t k = From; k < To; ++k) {
       Phase = _mm256_add_epi32(Phase, Step);
-      Sum = _mm256_add_ps(Sum, _mm256_mul_ps(Gain, Lookup8(Wave, Phase)));
+      Sum = _mm256_add_ps(Sum, _mm256_mul_ps(Gain, Load8(Wave, Phase)));
     }
   }
 };
@@ -230,7 +239,7 @@ AVX2_FN __m256 LoadChannel8(const float* Frames, int32_t C) {
 }
 
 AVX2_FN __m256 FirstCopy8(const TAVX2Copies& C, __m256i Phase, const float* Frames, int32_t Channel, bool First) {
-  const __m256 first = _mm256_mul_ps(C.Gain, Lookup8(C.Wave, Phase));
+  const __m256 first = _mm256_mul_ps(C.Gain, Load8(C.Wave, Phase));
   return First ? first : _mm256_add_ps(LoadChannel8(Frames, Channel), first);
 }
 
@@ -268,8 +277,8 @@ AVX2_FN void AVX2SupersampledPair(const TOscPass& Left, const TOscPass* Right, f
       for (uint32_t k = 1; k < common; ++k) {
         lp = _mm256_add_epi32(lp, left.Step);
         rp = _mm256_add_epi32(rp, right.Step);
-        l = _mm256_add_ps(l, _mm256_mul_ps(left.Gain, Lookup8(left.Wave, lp)));
-        r = _mm256_add_ps(r, _mm256_mul_ps(right.Gain, Lookup8(right.Wave, rp)));
+        l = _mm256_add_ps(l, _mm256_mul_ps(left.Gain, Load8(left.Wave, lp)));
+        r = _mm256_add_ps(r, _mm256_mul_ps(right.Gain, Load8(right.Wave, rp)));
       }
       left.Add(l, lp, common, left.S.Copies);
       right.Add(r, rp, common, right.S.Copies);

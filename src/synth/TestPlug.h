@@ -59,6 +59,21 @@ struct TIncrementCache {
   uint32_t Increment[2][NumOscs]{};
 };
 
+// What the voice's last block did with each oscillator, and what that depended on: a
+// block with the same change count, pitch, pitch factor and stereo state renders
+// with it again (noise draws its increments anew). Only the render thread touches it.
+struct TVoicePlan {
+  bool Valid = false;
+  bool Fusable = false;
+  uint8_t Stereo = 0;
+  uint8_t Noise = 0;  // bit o: oscillator o plays noise
+  uint32_t Changes = 0;
+  uint32_t Pitch = 0;   // bits
+  uint32_t Factor = 0;  // bits
+  TPassKind Kinds[NumOscs]{};
+  TOscPass Left[NumOscs]{}, Right[NumOscs]{};
+};
+
 // One per started voice; its address is the handle the host holds.
 struct TVoiceRecord {
   int32_t VoiceTag;
@@ -66,6 +81,7 @@ struct TVoiceRecord {
   TVoicePhases Phases[NumOscs];
   uint8_t Stereo;  // renders its right channel separately; once set it stays set
   TIncrementCache Increments;
+  TVoicePlan Plan;
 };
 
 class TTestPlug : public kp::TVclKestrelPlug {
@@ -98,8 +114,14 @@ class TTestPlug : public kp::TVclKestrelPlug {
   std::atomic<int32_t> Randomness{0};
   std::atomic<uint8_t> StereoFlag{0};
   std::atomic<uint8_t> SupersamplingFlag{0};
+  // Advanced after every change of a value rendering reads (released, so a voice that
+  // sees the new count sees the new values).
+  std::atomic<uint32_t> Changes{0};
 
  private:
+  void Changed() { Changes.fetch_add(1, std::memory_order_release); }
+  void MakePlan(TVoiceRecord& Voice, float Pitch, float Factor, bool Stereo);
+  void RedrawNoise(TVoicePlan& Plan) const;
   void SetAMTarget(bool Flag);
   void RecomputeLevels();
   void RecomputeGains(int32_t Osc);
@@ -108,7 +130,7 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void RestoreState(kp::IStream* Stream);
   void ReapplyParams();
   bool PlanKinds(TPassKind (&Kinds)[NumOscs]) const;
-  void PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right, TOscPass (&Passes)[NumOscs]) const;
+  uint8_t PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right, TOscPass (&Passes)[NumOscs]) const;
   void RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
                    int32_t Length);
   void RenderChannels(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,

@@ -80,21 +80,46 @@ int32_t KP_STDCALL TTestPlug::RenderVoice(intptr_t Handle, StereoFrame* Buffer, 
 
   const float factor = PitchFactor.load(Relaxed);
 
-  TPassKind kinds[NumOscs];
-  const bool fusable = PlanKinds(kinds);
-  TOscPass left[NumOscs], right[NumOscs];
-  PlanPasses(voice, pitch, factor, false, left);
-  if (stereo) PlanPasses(voice, pitch, factor, true, right);
-  if (fusable) {
-    RenderFused(kinds, left, stereo ? right : nullptr, frames, length);
+  TVoicePlan& plan = voice.Plan;
+  const uint32_t changes = Changes.load(std::memory_order_acquire);
+  if (plan.Valid && plan.Changes == changes && plan.Pitch == std::bit_cast<uint32_t>(pitch) &&
+      plan.Factor == std::bit_cast<uint32_t>(factor) && plan.Stereo == voice.Stereo) {
+    if (plan.Noise) RedrawNoise(plan);
   } else {
-    RenderChannels(kinds, left, stereo ? right : nullptr, frames, length);
+    MakePlan(voice, pitch, factor, stereo);
+    plan.Changes = changes;
+  }
+  TOscPass* right = stereo ? plan.Right : nullptr;
+  if (plan.Fusable) {
+    RenderFused(plan.Kinds, plan.Left, right, frames, length);
+  } else {
+    RenderChannels(plan.Kinds, plan.Left, right, frames, length);
   }
   if (!stereo) {
     for (TVoicePhases& phases : voice.Phases) phases.Right = phases.Left;
-    if (!fusable) CopyLeftToRight(frames, length);
+    if (!plan.Fusable) CopyLeftToRight(frames, length);
   }
   return 0;
+}
+
+void TTestPlug::MakePlan(TVoiceRecord& Voice, float Pitch, float Factor, bool Stereo) {
+  TVoicePlan& plan = Voice.Plan;
+  plan.Fusable = PlanKinds(plan.Kinds);
+  plan.Noise = PlanPasses(Voice, Pitch, Factor, false, plan.Left);
+  if (Stereo) PlanPasses(Voice, Pitch, Factor, true, plan.Right);
+  plan.Pitch = std::bit_cast<uint32_t>(Pitch);
+  plan.Factor = std::bit_cast<uint32_t>(Factor);
+  plan.Stereo = Voice.Stereo;
+  plan.Valid = true;
+}
+
+// Fresh increments for the noise oscillators, drawn in the order PlanPasses draws them.
+void TTestPlug::RedrawNoise(TVoicePlan& Plan) const {
+  for (TOscPass* passes : {Plan.Left, Plan.Stereo ? Plan.Right : nullptr}) {
+    if (!passes) continue;
+    for (int32_t o = 0; o < NumOscs; ++o)
+      if (Plan.Noise & (1 << o)) passes[o].Increment = NoiseIncrementBase + RandomBelow(NoiseIncrementRange);
+  }
 }
 
 // What each oscillator does in this block: oscillator 3 is processed last, so when it
@@ -128,8 +153,10 @@ bool TTestPlug::PlanKinds(TPassKind (&Kinds)[NumOscs]) const {
 // Table, gain, increment and phase of each oscillator on one channel. Noise draws a
 // fresh increment; the right channel adds the detune. An increment is made anew only
 // when its pitch sum or the pitch factor changed since the voice's last block.
-void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right,
-                           TOscPass (&Passes)[NumOscs]) const {
+// Returns which oscillators play noise.
+uint8_t TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right,
+                              TOscPass (&Passes)[NumOscs]) const {
+  uint8_t noise = 0;
   TIncrementCache& cache = Voice.Increments;
   const int32_t side = Right ? 1 : 0;
   const auto factorBits = std::bit_cast<uint32_t>(Factor);
@@ -140,6 +167,7 @@ void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool 
     uint32_t increment;
     if (osc.Noise.load(Relaxed)) {
       increment = NoiseIncrementBase + RandomBelow(NoiseIncrementRange);
+      noise = static_cast<uint8_t>(noise | 1 << o);
     } else {
       float cents = static_cast<float>(osc.Cents.load(Relaxed)) + Pitch;
       if (Right) cents = cents + static_cast<float>(osc.Detune.load(Relaxed));
@@ -155,6 +183,7 @@ void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool 
     const float gain = Right ? osc.RightGain.load(Relaxed) : osc.LeftGain.load(Relaxed);
     Passes[o] = {osc.Wave.load(Relaxed), gain, increment, Right ? &phases.Right : &phases.Left};
   }
+  return noise;
 }
 
 void TTestPlug::RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right,
