@@ -70,10 +70,9 @@ void FusedScalar(const TOscPass* Left, const TOscPass* Right, float* Frames, int
 }
 
 // Indexed by [stereo][modulates][count − 1]; a modulator needs something to modulate.
-using TFusedVariant = void (*)(const TOscPass*, const TOscPass*, float*, int32_t);
 template <template <int32_t, bool, bool> class TForm>
 struct TFusedTable {
-  static constexpr TFusedVariant Table[2][2][MaxFusedPasses] = {
+  static constexpr TFusedPass Table[2][2][MaxFusedPasses] = {
       {{TForm<1, false, false>::Run, TForm<2, false, false>::Run, TForm<3, false, false>::Run},
        {nullptr, TForm<2, true, false>::Run, TForm<3, true, false>::Run}},
       {{TForm<1, false, true>::Run, TForm<2, false, true>::Run, TForm<3, false, true>::Run},
@@ -83,6 +82,7 @@ struct TFusedTable {
                     int32_t Length) {
     Table[Right != nullptr][Modulates][Count - 1](Left, Right, Frames, Length);
   }
+  static TFusedPass Pass(int32_t Count, bool Modulates, bool Stereo) { return Table[Stereo][Modulates][Count - 1]; }
 };
 
 // Advances every pass's phase by Frames samples.

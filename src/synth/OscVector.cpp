@@ -134,7 +134,7 @@ SSE2_FN void SSE2SupersampledPair(const TOscPass& Left, const TOscPass* Right, f
   }
 }
 
-const TOscKernelSet SSE2Set{"sse2", TFusedTable<TSSE2Fused>::Fused, SSE2SupersampledPair};
+const TOscKernelSet SSE2Set{"sse2", TFusedTable<TSSE2Fused>::Fused, TFusedTable<TSSE2Fused>::Pass, SSE2SupersampledPair};
 
 // ---- AVX2: eight frames per step ----
 
@@ -291,7 +291,7 @@ AVX2_FN void AVX2SupersampledPair(const TOscPass& Left, const TOscPass* Right, f
       RunSupersampled(Left.Wave, Frames + 2 * whole, Length - whole, Left.Gain, Left.Increment, leftPhase, First);
 }
 
-const TOscKernelSet AVX2Set{"avx2", TFusedTable<TAVX2Fused>::Fused, AVX2SupersampledPair};
+const TOscKernelSet AVX2Set{"avx2", TFusedTable<TAVX2Fused>::Fused, TFusedTable<TAVX2Fused>::Pass, AVX2SupersampledPair};
 
 }  // namespace
 

@@ -43,7 +43,7 @@ void PlainSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* F
     *Right->Phase = RunSupersampled(Right->Wave, Frames + 1, Length, Right->Gain, Right->Increment, *Right->Phase, First);
 }
 
-const TOscKernelSet PlainSet{"plain", TFusedTable<TPlainFused>::Fused, PlainSupersampledPair};
+const TOscKernelSet PlainSet{"plain", TFusedTable<TPlainFused>::Fused, TFusedTable<TPlainFused>::Pass, PlainSupersampledPair};
 
 const TOscKernelSet& Choose() {
   if (const TOscKernelSet* avx2 = AVX2Kernels()) return *avx2;

@@ -48,10 +48,13 @@ void RunSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Fra
 
 // The passes in plain code and in vector forms; each form gives the plain one's results
 // bit for bit, and the fastest one the processor runs is chosen on first use.
+// One pass over a fixed count of oscillators, modulating or not, stereo or not (Right null).
+using TFusedPass = void (*)(const TOscPass* Left, const TOscPass* Right, float* Frames, int32_t Length);
 struct TOscKernelSet {
   const char* Name;
   void (*Fused)(const TOscPass* Left, const TOscPass* Right, int32_t Count, bool Modulates, float* Frames,
                 int32_t Length);
+  TFusedPass (*FusedPass)(int32_t Count, bool Modulates, bool Stereo);  // as Fused does it
   void (*Supersampled)(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First);
 };
 constexpr int32_t MaxOscKernelSets = 3;

@@ -72,6 +72,11 @@ struct TVoicePlan {
   uint32_t Factor = 0;  // bits
   TPassKind Kinds[NumOscs]{};
   TOscPass Left[NumOscs]{}, Right[NumOscs]{};
+  // The one-pass rendering: the oscillators that sound, in order, and their pass.
+  int32_t FusedCount = 0;
+  int32_t FusedIndex[NumOscs]{};  // of each sounding oscillator
+  TOscPass FusedLeft[NumOscs]{}, FusedRight[NumOscs]{};
+  TFusedPass Fused = nullptr;
 };
 
 // One per started voice; its address is the handle the host holds.
@@ -131,8 +136,8 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void ReapplyParams();
   bool PlanKinds(TPassKind (&Kinds)[NumOscs]) const;
   uint8_t PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right, TOscPass (&Passes)[NumOscs]) const;
-  void RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
-                   int32_t Length);
+  static void PlanFused(TVoicePlan& Plan);
+  static void RenderFused(TVoicePlan& Plan, bool Stereo, float* Frames, int32_t Length);
   void RenderChannels(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
                       int32_t Length);
 };

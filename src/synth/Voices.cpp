@@ -91,7 +91,7 @@ int32_t KP_STDCALL TTestPlug::RenderVoice(intptr_t Handle, StereoFrame* Buffer, 
   }
   TOscPass* right = stereo ? plan.Right : nullptr;
   if (plan.Fusable) {
-    RenderFused(plan.Kinds, plan.Left, right, frames, length);
+    RenderFused(plan, stereo, frames, length);
   } else {
     RenderChannels(plan.Kinds, plan.Left, right, frames, length);
   }
@@ -111,14 +111,19 @@ void TTestPlug::MakePlan(TVoiceRecord& Voice, float Pitch, float Factor, bool St
   plan.Factor = std::bit_cast<uint32_t>(Factor);
   plan.Stereo = Voice.Stereo;
   plan.Valid = true;
+  if (plan.Fusable) PlanFused(plan);
 }
 
 // Fresh increments for the noise oscillators, drawn in the order PlanPasses draws them.
 void TTestPlug::RedrawNoise(TVoicePlan& Plan) const {
-  for (TOscPass* passes : {Plan.Left, Plan.Stereo ? Plan.Right : nullptr}) {
-    if (!passes) continue;
-    for (int32_t o = 0; o < NumOscs; ++o)
-      if (Plan.Noise & (1 << o)) passes[o].Increment = NoiseIncrementBase + RandomBelow(NoiseIncrementRange);
+  for (int32_t side = 0; side < (Plan.Stereo ? 2 : 1); ++side) {
+    TOscPass* passes = side ? Plan.Right : Plan.Left;
+    TOscPass* fused = side ? Plan.FusedRight : Plan.FusedLeft;
+    for (int32_t o = 0; o < NumOscs; ++o) {
+      if (!(Plan.Noise & (1 << o))) continue;
+      passes[o].Increment = NoiseIncrementBase + RandomBelow(NoiseIncrementRange);
+      if (Plan.Fusable && Plan.FusedIndex[o] >= 0) fused[Plan.FusedIndex[o]].Increment = passes[o].Increment;
+    }
   }
 }
 
@@ -186,22 +191,30 @@ uint8_t TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bo
   return noise;
 }
 
-void TTestPlug::RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right,
-                            float* Frames, int32_t Length) {
-  TOscPass left[NumOscs], right[NumOscs];
+// The sounding oscillators in order for the one-pass rendering.
+void TTestPlug::PlanFused(TVoicePlan& Plan) {
   int32_t count = 0;
   for (int32_t o = 0; o < NumOscs; ++o) {
-    if (Kinds[o] == pkSilent) {
-      AdvanceSilent(Left[o], Length);
-      if (Right) AdvanceSilent(Right[o], Length);
-      continue;
-    }
-    left[count] = Left[o];
-    if (Right) right[count] = Right[o];
+    Plan.FusedIndex[o] = -1;
+    if (Plan.Kinds[o] == pkSilent) continue;
+    Plan.FusedIndex[o] = count;
+    Plan.FusedLeft[count] = Plan.Left[o];
+    Plan.FusedRight[count] = Plan.Right[o];
     ++count;
   }
-  if (count > 0) {
-    RunFused(left, Right ? right : nullptr, count, Kinds[NumOscs - 1] == pkModulate, Frames, Length);
+  Plan.FusedCount = count;
+  Plan.Fused = count > 0 ? ChosenOscKernels().FusedPass(count, Plan.Kinds[NumOscs - 1] == pkModulate, Plan.Stereo != 0)
+                         : nullptr;
+}
+
+void TTestPlug::RenderFused(TVoicePlan& Plan, bool Stereo, float* Frames, int32_t Length) {
+  for (int32_t o = 0; o < NumOscs; ++o) {
+    if (Plan.Kinds[o] != pkSilent) continue;
+    AdvanceSilent(Plan.Left[o], Length);
+    if (Stereo) AdvanceSilent(Plan.Right[o], Length);
+  }
+  if (Plan.Fused) {
+    Plan.Fused(Plan.FusedLeft, Stereo ? Plan.FusedRight : nullptr, Frames, Length);
     return;
   }
   // Only while another thread is changing the levels can every oscillator read as silent.
