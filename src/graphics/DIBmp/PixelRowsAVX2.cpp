@@ -100,38 +100,72 @@ AVX2_FN void StoreWordsAVX2(uint32_t* D, int32_t Count, uint32_t Word) {
   for (; i < Count; ++i) D[i] = Word;
 }
 
-// s + ((d + 1) × (255 − sA)) div 256 on the 16-bit lanes of four pixels.
-AVX2_FN __m256i Over16(__m256i S, __m256i D) {
-  const __m256i alpha = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(S, 0xFF), 0xFF);
-  const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), alpha);
-  const __m256i kept = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(D, _mm256_set1_epi16(1)), inverse), 8);
+// s + ((d + 1) × Inverse) div 256 on the 16-bit lanes of four pixels.
+AVX2_FN __m256i Over16(__m256i S, __m256i D, __m256i Inverse) {
+  const __m256i kept = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_add_epi16(D, _mm256_set1_epi16(1)), Inverse), 8);
   return _mm256_add_epi16(S, kept);
 }
 
-// Sprites and icons are mostly runs of transparent and of opaque pixels: such groups
-// need no arithmetic (d + 1 times 255, div 256, is d; an opaque s replaces d).
-AVX2_FN void AlphaOverAVX2(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha) {
+// Byte Alpha of each of pixels First and First + 1 of every 128-bit half, as 16-bit lanes.
+AVX2_FN __m256i Spread(__m256i V, int8_t First, int8_t Alpha) {
+  const auto a = static_cast<int8_t>(4 * First + Alpha), b = static_cast<int8_t>(4 * First + 4 + Alpha);
+  const int8_t z = -128;  // a zero byte
+  return _mm256_shuffle_epi8(V, _mm256_setr_epi8(a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z,  //
+                                                 a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z));
+}
+
+// The same for eight pixels, after s := s × Alpha div 256 when Scaled; saturated. 255 − sA
+// is the complement of the alpha byte.
+AVX2_FN __m256i Over8(__m256i S, __m256i D, bool Scaled, __m256i Scale) {
   const __m256i zero = _mm256_setzero_si256();
+  __m256i slo = _mm256_unpacklo_epi8(S, zero), shi = _mm256_unpackhi_epi8(S, zero);
+  __m256i ilo, ihi;
+  if (Scaled) {
+    slo = _mm256_srli_epi16(_mm256_mullo_epi16(slo, Scale), 8);
+    shi = _mm256_srli_epi16(_mm256_mullo_epi16(shi, Scale), 8);
+    const __m256i top = _mm256_set1_epi16(255);
+    ilo = _mm256_sub_epi16(top, _mm256_shuffle_epi8(slo, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128,
+                                                                        6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
+    ihi = _mm256_sub_epi16(top, _mm256_shuffle_epi8(shi, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128,
+                                                                        6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
+  } else {
+    const __m256i complement = _mm256_xor_si256(S, _mm256_set1_epi8(-1));
+    ilo = Spread(complement, 0, 3);
+    ihi = Spread(complement, 2, 3);
+  }
+  const __m256i lo = Over16(slo, _mm256_unpacklo_epi8(D, zero), ilo);
+  const __m256i hi = Over16(shi, _mm256_unpackhi_epi8(D, zero), ihi);
+  return _mm256_packus_epi16(lo, hi);
+}
+
+AVX2_FN bool AllOpaque(__m256i S, __m256i Opaque) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(S, Opaque), Opaque)) == -1;
+}
+
+// Sprites and icons are mostly runs of transparent and of opaque pixels: such groups
+// need no arithmetic (d + 1 times 255, div 256, is d; an opaque s replaces d). Whole
+// cache lines of sixteen pixels are tested first.
+AVX2_FN void AlphaOverAVX2(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha) {
   const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const __m256i scale = _mm256_set1_epi16(static_cast<int16_t>(std::min(Alpha, 256)));
   const bool scaled = Alpha < 256;
   int32_t i = 0;
+  for (; i + 16 <= Pixels; i += 16) {
+    const __m256i s0 = Load32(S + 4 * i), s1 = Load32(S + 4 * i + 32);
+    const __m256i any = _mm256_or_si256(s0, s1);
+    if (_mm256_testz_si256(any, any)) continue;
+    if (!scaled && AllOpaque(_mm256_and_si256(s0, s1), opaque)) {
+      Save32(D + 4 * i, s0);
+      Save32(D + 4 * i + 32, s1);
+      continue;
+    }
+    Save32(D + 4 * i, Over8(s0, Load32(D + 4 * i), scaled, scale));
+    Save32(D + 4 * i + 32, Over8(s1, Load32(D + 4 * i + 32), scaled, scale));
+  }
   for (; i + 8 <= Pixels; i += 8) {
     const __m256i s = Load32(S + 4 * i);
     if (_mm256_testz_si256(s, s)) continue;
-    if (!scaled && _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(s, opaque), opaque)) == -1) {
-      Save32(D + 4 * i, s);
-      continue;
-    }
-    const __m256i d = Load32(D + 4 * i);
-    __m256i slo = _mm256_unpacklo_epi8(s, zero), shi = _mm256_unpackhi_epi8(s, zero);
-    if (scaled) {
-      slo = _mm256_srli_epi16(_mm256_mullo_epi16(slo, scale), 8);
-      shi = _mm256_srli_epi16(_mm256_mullo_epi16(shi, scale), 8);
-    }
-    const __m256i lo = Over16(slo, _mm256_unpacklo_epi8(d, zero));
-    const __m256i hi = Over16(shi, _mm256_unpackhi_epi8(d, zero));
-    Save32(D + 4 * i, _mm256_packus_epi16(lo, hi));
+    Save32(D + 4 * i, !scaled && AllOpaque(s, opaque) ? s : Over8(s, Load32(D + 4 * i), scaled, scale));
   }
   if (i < Pixels) BaselineRowKernels().AlphaOver(D + 4 * i, S + 4 * i, Pixels - i, Alpha);
 }
