@@ -197,6 +197,12 @@ AVX2_FN void StoreFrames8(float* Frames, __m256 L, __m256 R) {
 template <int32_t Count, bool Modulates, bool Stereo>
 struct TAVX2Fused {
   AVX2_FN static void Run(const TOscPass* Left, const TOscPass* Right, float* Frames, int32_t Length) {
+    // With a single gather per group the gather's wait is not hidden: one oscillator on
+    // one channel runs faster with single loads.
+    if constexpr (Count == 1 && !Stereo) {
+      TSSE2Fused<Count, Modulates, Stereo>::Run(Left, Right, Frames, Length);
+      return;
+    }
     const int32_t whole = Length & ~7;
     TAVX2Channel<Count, Modulates> left(Left), right(Stereo ? Right : Left);
     for (int32_t i = 0; i < whole; i += 8) {

@@ -24,6 +24,7 @@ constexpr int32_t PhaseOffsetUnit = 33554431;
 
 // Rendering reads these whole, without locks.
 static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<float>) == 4 && std::atomic<float>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint8_t>) == 1 && std::atomic<uint8_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<const float*>) == sizeof(const float*) && std::atomic<const float*>::is_always_lock_free);
