@@ -44,7 +44,8 @@ enum TContent : int64_t { ctGradient, ctSprite };
 
 struct TPair {
   TDIB Source, Target;
-  explicit TPair(int32_t Size = Side, TContent Content = ctGradient) : Source(Size, Size, 32, true), Target(Size, Size, 32, true) {
+  explicit TPair(int32_t Size = Side, TContent Content = ctGradient)
+      : Source(Size, Size, 32, true), Target(Size, Size, 32, true) {
     if (Content == ctSprite) {
       PaintSprite(Source);
     } else {
@@ -58,8 +59,8 @@ struct TPair {
 void Pixels(benchmark::State& State, int32_t Size = Side, int32_t Repeat = 1) {
   const int64_t pixels = int64_t{Size} * Size * Repeat;
   State.SetItemsProcessed(State.iterations() * pixels);
-  State.counters["time_per_MP"] = benchmark::Counter(static_cast<double>(pixels) / 1e6,
-                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  State.counters["time_per_MP"] = benchmark::Counter(
+      static_cast<double>(pixels) / 1e6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Icons go many at a time onto one surface, as a toolbar or a menu paints them.
@@ -147,8 +148,8 @@ void BM_BoxBlur(benchmark::State& State) {
 BENCHMARK(BM_BoxBlur)->Arg(1)->Arg(0)->ArgName("library");
 
 pixman_image_t* Wrap(TDIB& D) {
-  return pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, D.Width, D.Height, reinterpret_cast<uint32_t*>(D.Image->Bits),
-                                           D.WidthBytes);
+  return pixman_image_create_bits_no_clear(PIXMAN_a8r8g8b8, D.Width, D.Height,
+                                           reinterpret_cast<uint32_t*>(D.Image->Bits), D.WidthBytes);
 }
 
 // pixman's OVER of the same premultiplied pixels, at full and at half opacity.

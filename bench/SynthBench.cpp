@@ -141,7 +141,8 @@ std::vector<TOscPlan> PlanOscillators(host::THost& Host) {
     const TOscSetting& s = Oscillators[o];
     TOscPlan plan{s.Shape, {}, {}};
     Host.ComputeLRGains(&plan.Gain[0], &plan.Gain[1], static_cast<float>(s.Pan) / 64, levels[o]);
-    for (int c = 0; c < 2; ++c) plan.Hz[c] = 523.2511306 * std::exp2((VoicePitch + 100.0 * s.Coarse + (c == 1 ? s.Detune : 0)) / 1200);
+    for (int c = 0; c < 2; ++c)
+      plan.Hz[c] = 523.2511306 * std::exp2((VoicePitch + 100.0 * s.Coarse + (c == 1 ? s.Detune : 0)) / 1200);
     plans.push_back(plan);
   }
   return plans;
@@ -154,7 +155,8 @@ class TPlainVoice {
  public:
   TPlainVoice() {
     for (const TOscPlan& plan : PlanOscillators(FHost))
-      for (int c = 0; c < 2; ++c) FOscs[c].push_back({TTableOsc<Interpolate>(FHost.WaveTable(plan.Shape), plan.Hz[c]), plan.Gain[c]});
+      for (int c = 0; c < 2; ++c)
+        FOscs[c].push_back({TTableOsc<Interpolate>(FHost.WaveTable(plan.Shape), plan.Hz[c]), plan.Gain[c]});
   }
   void Render(float* Out) {
     for (int i = 0; i < 2 * Block; ++i) Out[i] = 0;
@@ -178,7 +180,8 @@ class TPlainVoice {
 
 // The host's tables as files, for STK's table oscillator to load.
 std::string TableFile(const host::THost& Host, int Table) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("ternion-bench-table" + std::to_string(Table) + ".wav")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("ternion-bench-table" + std::to_string(Table) + ".wav")).string();
   stk::StkFrames frames(kp::WaveTableLength, 1);
   for (int i = 0; i < kp::WaveTableLength; ++i) frames[static_cast<size_t>(i)] = Host.WaveTable(Table)[i];
   stk::FileWrite file(path, 1, stk::FileWrite::FILE_WAV, stk::Stk::STK_FLOAT32);
@@ -209,7 +212,8 @@ class TStkVoice {
     for (int i = 0; i < 2 * Block; ++i) Out[i] = 0;
     for (TOsc& osc : FOscs) {
       osc.Loop->tick(FFrames);
-      for (int i = 0; i < Block; ++i) Out[2 * i + osc.Channel] += osc.Gain * static_cast<float>(FFrames[static_cast<size_t>(i)]);
+      for (int i = 0; i < Block; ++i)
+        Out[2 * i + osc.Channel] += osc.Gain * static_cast<float>(FFrames[static_cast<size_t>(i)]);
     }
   }
 
@@ -286,7 +290,8 @@ void BM_HostRender(benchmark::State& State) {
       int32_t length = Block;
       plug->RenderVoice(voices[v], scratch.data(), &length);
       const float volume = host::VelocityVolume(64 + static_cast<int32_t>(v % 64)) * 0.5f;
-      (Ramps ? host::MixEnveloped : MixPerSample)(envelope, Rate, since, held, volume, scratch.data(), Block, out.data());
+      (Ramps ? host::MixEnveloped : MixPerSample)(envelope, Rate, since, held, volume, scratch.data(), Block,
+                                                  out.data());
     }
     since = (since + Block) % held;
     benchmark::DoNotOptimize(out.data());
@@ -304,7 +309,8 @@ class TSummaryReporter : public benchmark::ConsoleReporter {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type != Run::RT_Iteration && !median) continue;
       const auto rate = run.counters.find("items_per_second");
-      if (rate != run.counters.end() && rate->second.value > 0) NsPerFrame[run.run_name.function_name] = 1e9 / rate->second.value;
+      if (rate != run.counters.end() && rate->second.value > 0)
+        NsPerFrame[run.run_name.function_name] = 1e9 / rate->second.value;
     }
     ConsoleReporter::ReportRuns(Runs);
   }
@@ -343,10 +349,13 @@ int main(int argc, char** argv) {
   PrintRatio(ns, "STK table oscillator (reference)", "BM_StkVoice/ThreeStereo", ours);
   std::printf("Ternion against itself (time over time):\n");
   PrintRatio(ns, "16-frame blocks over 512-frame blocks", "BM_TernionVoice/ThreeStereo16", ours);
-  PrintRatio(ns, "supersampled over plain, 1 kHz", "BM_TernionVoice/ThreeStereoSupersampled1kHz", "BM_TernionVoice/ThreeStereo1kHz");
-  PrintRatio(ns, "supersampled over plain, key 127", "BM_TernionVoice/ThreeStereoSupersampledKey127", "BM_TernionVoice/ThreeStereoKey127");
+  PrintRatio(ns, "supersampled over plain, 1 kHz", "BM_TernionVoice/ThreeStereoSupersampled1kHz",
+             "BM_TernionVoice/ThreeStereo1kHz");
+  PrintRatio(ns, "supersampled over plain, key 127", "BM_TernionVoice/ThreeStereoSupersampledKey127",
+             "BM_TernionVoice/ThreeStereoKey127");
   std::printf("The host's render of %d held notes:\n", HeldNotes);
-  PrintRatio(ns, "level per sample over ramps", "BM_HostRender/256Notes/PerSampleLevel", "BM_HostRender/256Notes/Ramps");
+  PrintRatio(ns, "level per sample over ramps", "BM_HostRender/256Notes/PerSampleLevel",
+             "BM_HostRender/256Notes/Ramps");
   const auto three = ns.find(ours);
   if (three != ns.end())
     std::printf("Three-oscillator stereo voices one core renders in real time: %.0f\n", 1e9 / (three->second * Rate));

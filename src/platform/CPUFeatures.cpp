@@ -16,11 +16,11 @@ namespace {
 constexpr uint32_t CPUID_FXSR = 1u << 24;
 constexpr uint32_t CPUID_SSE = 1u << 25;
 constexpr uint32_t CPUID_SSE2 = 1u << 26;
-constexpr uint32_t CPUID_FMA = 1u << 12;      // leaf 1, ECX
-constexpr uint32_t CPUID_OSXSAVE = 1u << 27;  // leaf 1, ECX
-constexpr uint32_t CPUID_AVX = 1u << 28;      // leaf 1, ECX
-constexpr uint32_t CPUID_AVX2 = 1u << 5;      // leaf 7, EBX
-constexpr uint64_t XCR0_SSE_YMM = 0x6;        // the system saves the XMM and YMM state
+constexpr uint32_t CPUID_FMA = 1u << 12;       // leaf 1, ECX
+constexpr uint32_t CPUID_OSXSAVE = 1u << 27;   // leaf 1, ECX
+constexpr uint32_t CPUID_AVX = 1u << 28;       // leaf 1, ECX
+constexpr uint32_t CPUID_AVX2 = 1u << 5;       // leaf 7, EBX
+constexpr uint64_t XCR0_SSE_YMM = 0x6;         // the system saves the XMM and YMM state
 constexpr uint32_t DefaultMXCSRMask = 0xFFBF;  // what a zero mask field in the FXSAVE area stands for
 
 #if PLATFORM_X86

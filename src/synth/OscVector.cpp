@@ -134,7 +134,8 @@ SSE2_FN void SSE2SupersampledPair(const TOscPass& Left, const TOscPass* Right, f
   }
 }
 
-const TOscKernelSet SSE2Set{"sse2", TFusedTable<TSSE2Fused>::Fused, TFusedTable<TSSE2Fused>::Pass, SSE2SupersampledPair};
+const TOscKernelSet SSE2Set{"sse2", TFusedTable<TSSE2Fused>::Fused, TFusedTable<TSSE2Fused>::Pass,
+                            SSE2SupersampledPair};
 
 // ---- AVX2: eight frames per step ----
 
@@ -239,7 +240,8 @@ struct TAVX2Copies {
 // Channel C (0 or 1) of eight interleaved frames.
 AVX2_FN __m256 LoadChannel8(const float* Frames, int32_t C) {
   const __m256 a = _mm256_loadu_ps(Frames), b = _mm256_loadu_ps(Frames + 8);
-  const __m256 mixed = C == 0 ? _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)) : _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m256 mixed =
+      C == 0 ? _mm256_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)) : _mm256_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
   // The shuffle leaves the lanes as 0 1 4 5 2 3 6 7.
   return _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(mixed), 0xD8));
 }
@@ -290,14 +292,15 @@ AVX2_FN void AVX2SupersampledPair(const TOscPass& Left, const TOscPass* Right, f
       right.Add(r, rp, common, right.S.Copies);
       StoreFrames8(frames, l, r);
     }
-    *Right->Phase = RunSupersampled(Right->Wave, Frames + 2 * whole + 1, Length - whole, Right->Gain,
-                                    Right->Increment, rightPhase, First);
+    *Right->Phase = RunSupersampled(Right->Wave, Frames + 2 * whole + 1, Length - whole, Right->Gain, Right->Increment,
+                                    rightPhase, First);
   }
   *Left.Phase =
       RunSupersampled(Left.Wave, Frames + 2 * whole, Length - whole, Left.Gain, Left.Increment, leftPhase, First);
 }
 
-const TOscKernelSet AVX2Set{"avx2", TFusedTable<TAVX2Fused>::Fused, TFusedTable<TAVX2Fused>::Pass, AVX2SupersampledPair};
+const TOscKernelSet AVX2Set{"avx2", TFusedTable<TAVX2Fused>::Fused, TFusedTable<TAVX2Fused>::Pass,
+                            AVX2SupersampledPair};
 
 }  // namespace
 

@@ -40,10 +40,12 @@ struct TPlainFused {
 void PlainSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First) {
   *Left.Phase = RunSupersampled(Left.Wave, Frames, Length, Left.Gain, Left.Increment, *Left.Phase, First);
   if (Right)
-    *Right->Phase = RunSupersampled(Right->Wave, Frames + 1, Length, Right->Gain, Right->Increment, *Right->Phase, First);
+    *Right->Phase =
+        RunSupersampled(Right->Wave, Frames + 1, Length, Right->Gain, Right->Increment, *Right->Phase, First);
 }
 
-const TOscKernelSet PlainSet{"plain", TFusedTable<TPlainFused>::Fused, TFusedTable<TPlainFused>::Pass, PlainSupersampledPair};
+const TOscKernelSet PlainSet{"plain", TFusedTable<TPlainFused>::Fused, TFusedTable<TPlainFused>::Pass,
+                             PlainSupersampledPair};
 
 const TOscKernelSet& Choose() {
   if (const TOscKernelSet* avx2 = AVX2Kernels()) return *avx2;
@@ -98,8 +100,8 @@ const TOscKernelSet& ChosenOscKernels() {
   return chosen;
 }
 
-uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment,
-                         uint32_t Phase, bool First) {
+uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment, uint32_t Phase,
+                         bool First) {
   const TSupersampling s = SupersamplingOf(Gain, Increment);
   for (int32_t i = 0; i < Length; i += SupersampleRun) {
     const int32_t run = Length - i < SupersampleRun ? Length - i : SupersampleRun;

@@ -41,8 +41,8 @@ void RunFused(const TOscPass* Left, const TOscPass* Right, int32_t Count, bool M
 // n = Increment >> 22 (at least 1) copies spread evenly over one sample's phase
 // advance, each with Gain / n, summed in copy order onto the channel (written when
 // First is set). Returns the first copy's final phase.
-uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment,
-                         uint32_t Phase, bool First);
+uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment, uint32_t Phase,
+                         bool First);
 // The same on both channels of Frames in one pass (Right null: the left channel only).
 void RunSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First);
 

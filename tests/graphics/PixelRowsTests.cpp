@@ -68,12 +68,16 @@ TEST_F(RowKernels, TheFastestIsChosenAndPlainIsFirst) {
 TEST_F(RowKernels, CompositingMatchesThePlainForm) {
   for (int32_t alpha : {256, 300, 255, 128, 1}) {
     const std::string what = "AlphaOver " + std::to_string(alpha);
-    Compare(what.c_str(), [&](const TRowKernels& K, uint8_t* D, const uint8_t* S, int32_t N) { K.AlphaOver(D, S, N, alpha); });
+    Compare(what.c_str(),
+            [&](const TRowKernels& K, uint8_t* D, const uint8_t* S, int32_t N) { K.AlphaOver(D, S, N, alpha); });
   }
   for (int32_t k : {1, 128, 256, 257, 1000})
-    Compare("CrossFade", [&](const TRowKernels& K, uint8_t* D, const uint8_t* S, int32_t N) { K.CrossFade(D, S, 4 * N, k); });
+    Compare("CrossFade",
+            [&](const TRowKernels& K, uint8_t* D, const uint8_t* S, int32_t N) { K.CrossFade(D, S, 4 * N, k); });
   for (int32_t alpha : {-5, 0, 1, 100, 254, 255, 400})
-    Compare("ConstantBlend", [&](const TRowKernels& K, uint8_t* D, const uint8_t* S, int32_t N) { K.ConstantBlend(D, S, 4 * N, alpha); });
+    Compare("ConstantBlend", [&](const TRowKernels& K, uint8_t* D, const uint8_t* S, int32_t N) {
+      K.ConstantBlend(D, S, 4 * N, alpha);
+    });
 }
 
 TEST_F(RowKernels, FillsMatchThePlainForm) {
@@ -81,14 +85,18 @@ TEST_F(RowKernels, FillsMatchThePlainForm) {
     const TPattern pattern = MakePattern(0x80C0FF40u, channels);
     // Whole pixels of either size: the byte count need not be a multiple of four.
     const auto bytes = [channels](int32_t N) { return channels * N; };
-    Compare("Store", [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.Store(D, bytes(N), pattern); });
-    Compare("AddSaturate", [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.AddSaturate(D, bytes(N), pattern); });
-    Compare("SubSaturate", [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.SubSaturate(D, bytes(N), pattern); });
+    Compare("Store",
+            [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.Store(D, bytes(N), pattern); });
+    Compare("AddSaturate",
+            [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.AddSaturate(D, bytes(N), pattern); });
+    Compare("SubSaturate",
+            [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.SubSaturate(D, bytes(N), pattern); });
     Compare("Or", [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.Or(D, bytes(N), pattern); });
     for (int32_t channel : {-1, 1})
       for (int32_t alpha : {1, 77, 255}) {
         const TBlendPattern blend = MakeBlendPattern(0x80C0FF40u, channels, alpha, channel);
-        Compare("Blend", [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.Blend(D, bytes(N), blend); });
+        Compare("Blend",
+                [&](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) { K.Blend(D, bytes(N), blend); });
       }
   }
   Compare("StoreWords", [](const TRowKernels& K, uint8_t* D, const uint8_t*, int32_t N) {
@@ -111,7 +119,8 @@ TEST(RowArithmetic, ConstantBlendRoundsAsTheFormula) {
     std::vector<uint8_t> out = d;
     ConstantBlend(out.data(), s.data(), static_cast<int32_t>(out.size()), a);
     for (size_t i = 0; i < out.size(); ++i)
-      ASSERT_EQ(out[i], (s[i] * a + d[i] * (255 - a) + 127) / 255) << "s " << int{s[i]} << " d " << int{d[i]} << " a " << a;
+      ASSERT_EQ(out[i], (s[i] * a + d[i] * (255 - a) + 127) / 255)
+          << "s " << int{s[i]} << " d " << int{d[i]} << " a " << a;
   }
 }
 

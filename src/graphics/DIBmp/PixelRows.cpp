@@ -199,9 +199,11 @@ void ConstantBlendSSE2(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t Alph
     const __m128i s = Load(S + i), d = Load(D + i);
     // At most 255 × 255 + 127: every sum fits 16 unsigned bits.
     const __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s, zero), take),
-                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep)), half);
+                                                   _mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), keep)),
+                                     half);
     const __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s, zero), take),
-                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep)), half);
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), keep)),
+                                     half);
     Save(D + i, _mm_packus_epi16(Div255(lo), Div255(hi)));
   }
   ConstantBlendPlain(D + i, S + i, Bytes - i, a);
@@ -246,12 +248,10 @@ void ScaleSSE2(uint8_t* D, int32_t Bytes, uint32_t M) {
   ScaleBytes(D + i, Bytes - i, m);
 }
 
-const TRowKernels PlainRows{"plain",    StorePlain, StoreWordsPlain, BlendPlain,     AddSaturatePlain,
-                            SubSaturatePlain, OrPlain, AlphaOverPlain,  CrossFadeBytes, ScaleBytes,
-                            ConstantBlendPlain};
-const TRowKernels SSE2Rows{"sse2",    StoreSSE2, StoreWordsSSE2, BlendSSE2,     AddSaturateSSE2,
-                           SubSaturateSSE2, OrSSE2, AlphaOverSSE2,  CrossFadeSSE2, ScaleSSE2,
-                           ConstantBlendSSE2};
+const TRowKernels PlainRows{"plain", StorePlain,     StoreWordsPlain, BlendPlain, AddSaturatePlain,  SubSaturatePlain,
+                            OrPlain, AlphaOverPlain, CrossFadeBytes,  ScaleBytes, ConstantBlendPlain};
+const TRowKernels SSE2Rows{"sse2", StoreSSE2,     StoreWordsSSE2, BlendSSE2, AddSaturateSSE2,  SubSaturateSSE2,
+                           OrSSE2, AlphaOverSSE2, CrossFadeSSE2,  ScaleSSE2, ConstantBlendSSE2};
 
 const TRowKernels* SSE2RowKernels() { return platform::CPUFeatures().SSE2 ? &SSE2Rows : nullptr; }
 
@@ -305,7 +305,8 @@ void Premultiply(uint8_t* D, int32_t Pixels) {
 
 void MulScaled(uint8_t* D, int32_t Bytes, const TPattern& Multiplier, int32_t Shift) {
   for (int32_t i = 0; i < Bytes; ++i) {
-    const double v = std::nearbyint(std::ldexp(static_cast<double>(D[i] * Multiplier.Bytes[i % kPatternBytes]), -Shift));
+    const double v =
+        std::nearbyint(std::ldexp(static_cast<double>(D[i] * Multiplier.Bytes[i % kPatternBytes]), -Shift));
     D[i] = static_cast<uint8_t>(std::min(255.0, v));
   }
 }

@@ -70,7 +70,7 @@ void Scale(uint8_t* D, int32_t Bytes, uint32_t M);
 void ConstantBlend(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t Alpha);
 
 // Plain loops standing in for the signal library's routines when it is not there.
-void Premultiply(uint8_t* D, int32_t Pixels);                                      // colour × alpha / 255
+void Premultiply(uint8_t* D, int32_t Pixels);                                          // colour × alpha / 255
 void MulScaled(uint8_t* D, int32_t Bytes, const TPattern& Multiplier, int32_t Shift);  // d × m / 2^shift, rounded
 
 }  // namespace graphics::rows

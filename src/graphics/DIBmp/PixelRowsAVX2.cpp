@@ -47,9 +47,10 @@ struct TBlendOp {
     const __m256i v = Load32(D);
     const __m256i lo = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
     const __m256i hi = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(v, 1));
-    const __m256i a = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, LoadWords(P.Keep + K)), LoadWords(P.Add + K)), 8);
-    const __m256i b =
-        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(hi, LoadWords(P.Keep + K + 16)), LoadWords(P.Add + K + 16)), 8);
+    const __m256i a =
+        _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(lo, LoadWords(P.Keep + K)), LoadWords(P.Add + K)), 8);
+    const __m256i b = _mm256_srli_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(hi, LoadWords(P.Keep + K + 16)), LoadWords(P.Add + K + 16)), 8);
     // The pack works per 128-bit half: put the quarters back in order.
     Save32(D, _mm256_permute4x64_epi64(_mm256_packus_epi16(a, b), 0xD8));
   }
@@ -58,9 +59,10 @@ struct TBlendOp {
     const __m128i v = Load16(D);
     const __m128i lo = _mm_srli_epi16(
         _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(v, zero), LoadWords16(P.Keep + K)), LoadWords16(P.Add + K)), 8);
-    const __m128i hi = _mm_srli_epi16(
-        _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), LoadWords16(P.Keep + K + 8)), LoadWords16(P.Add + K + 8)),
-        8);
+    const __m128i hi =
+        _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(v, zero), LoadWords16(P.Keep + K + 8)),
+                                     LoadWords16(P.Add + K + 8)),
+                       8);
     Save16(D, _mm_packus_epi16(lo, hi));
   }
   void Byte(uint8_t& D, int32_t K) const { D = static_cast<uint8_t>((D * P.Keep[K] + P.Add[K]) >> 8); }
@@ -109,7 +111,7 @@ AVX2_FN __m256i Over16(__m256i S, __m256i D, __m256i Inverse) {
 // Byte Alpha of each of pixels First and First + 1 of every 128-bit half, as 16-bit lanes.
 AVX2_FN __m256i Spread(__m256i V, int8_t First, int8_t Alpha) {
   const auto a = static_cast<int8_t>(4 * First + Alpha), b = static_cast<int8_t>(4 * First + 4 + Alpha);
-  const int8_t z = -128;  // a zero byte
+  const int8_t z = -128;                                                                          // a zero byte
   return _mm256_shuffle_epi8(V, _mm256_setr_epi8(a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z,  //
                                                  a, z, a, z, a, z, a, z, b, z, b, z, b, z, b, z));
 }
@@ -124,10 +126,14 @@ AVX2_FN __m256i Over8(__m256i S, __m256i D, bool Scaled, __m256i Scale) {
     slo = _mm256_srli_epi16(_mm256_mullo_epi16(slo, Scale), 8);
     shi = _mm256_srli_epi16(_mm256_mullo_epi16(shi, Scale), 8);
     const __m256i top = _mm256_set1_epi16(255);
-    ilo = _mm256_sub_epi16(top, _mm256_shuffle_epi8(slo, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128,
-                                                                        6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
-    ihi = _mm256_sub_epi16(top, _mm256_shuffle_epi8(shi, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128,
-                                                                        6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
+    ilo = _mm256_sub_epi16(
+        top, _mm256_shuffle_epi8(
+                 slo, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128, 6,
+                                       -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
+    ihi = _mm256_sub_epi16(
+        top, _mm256_shuffle_epi8(
+                 shi, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128, 6,
+                                       -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
   } else {
     const __m256i complement = _mm256_xor_si256(S, _mm256_set1_epi8(-1));
     ilo = Spread(complement, 0, 3);
@@ -216,7 +222,8 @@ AVX2_FN __m256i Div255(__m256i X) {
 AVX2_FN void ConstantBlendAVX2(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t Alpha) {
   const int32_t a = std::clamp(Alpha, 0, 255);
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i keep = _mm256_set1_epi16(static_cast<int16_t>(255 - a)), take = _mm256_set1_epi16(static_cast<int16_t>(a));
+  const __m256i keep = _mm256_set1_epi16(static_cast<int16_t>(255 - a)),
+                take = _mm256_set1_epi16(static_cast<int16_t>(a));
   const __m256i half = _mm256_set1_epi16(127);
   int32_t i = 0;
   for (; i + 32 <= Bytes; i += 32) {
@@ -235,9 +242,12 @@ AVX2_FN void ConstantBlendAVX2(uint8_t* D, const uint8_t* S, int32_t Bytes, int3
 }  // namespace
 
 const TRowKernels* AVX2RowKernels() {
-  static const TRowKernels set{"avx2",          BaselineRowKernels().Store, StoreWordsAVX2, BlendAVX2,
-                               AddSaturateAVX2, SubSaturateAVX2,           OrAVX2,         AlphaOverAVX2,
-                               CrossFadeAVX2,   ScaleAVX2,                 ConstantBlendAVX2};
+  static const TRowKernels set{"avx2",           BaselineRowKernels().Store,
+                               StoreWordsAVX2,   BlendAVX2,
+                               AddSaturateAVX2,  SubSaturateAVX2,
+                               OrAVX2,           AlphaOverAVX2,
+                               CrossFadeAVX2,    ScaleAVX2,
+                               ConstantBlendAVX2};
   return platform::CPUFeatures().AVX2 ? &set : nullptr;
 }
 
