@@ -811,6 +811,11 @@ BOOL RestoreDC(HDC DC, int32_t Level) {
 
 // ---- brushes
 
+COLORREF GetSysColor(int32_t Index) {
+  const uint32_t p = SystemColor(static_cast<uint32_t>(Index));
+  return (p >> 16 & 0xFF) | (p & 0xFF00) | (p & 0xFF) << 16;
+}
+
 HBRUSH CreateSolidBrush(COLORREF Color) {
   auto entry = std::make_unique<TObjectEntry>();
   entry->Kind = TKind::Brush;

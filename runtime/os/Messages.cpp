@@ -574,6 +574,8 @@ DWORD GetMessageTime() {
   return Own().Last.time;
 }
 
+LPARAM GetMessageExtraInfo() { return 0; }
+
 DWORD GetMessagePos() {
   TGuard guard(Lock());
   const POINT p = Own().Last.pt;

@@ -413,6 +413,18 @@ HWND WindowFromDC(HDC DC);
 // Fills Rect with a brush (HBRUSH from CreateSolidBrush or a system colour index + 1).
 int32_t FillRect(HDC DC, const RECT* Rect, HBRUSH Brush);
 HBRUSH CreateSolidBrush(COLORREF Color);
+// The system colours (COLOR_WINDOW, COLOR_BTNFACE, ...), as 0x00BBGGRR.
+constexpr int32_t COLOR_SCROLLBAR = 0;
+constexpr int32_t COLOR_BACKGROUND = 1;
+constexpr int32_t COLOR_MENU = 4;
+constexpr int32_t COLOR_WINDOW = 5;
+constexpr int32_t COLOR_WINDOWFRAME = 6;
+constexpr int32_t COLOR_MENUTEXT = 7;
+constexpr int32_t COLOR_WINDOWTEXT = 8;
+constexpr int32_t COLOR_BTNFACE = 15;
+constexpr int32_t COLOR_BTNSHADOW = 16;
+constexpr int32_t COLOR_BTNHIGHLIGHT = 20;
+COLORREF GetSysColor(int32_t Index);
 // The window's region (owned by the system afterwards; 0 lifts it), window coordinates.
 int32_t SetWindowRgn(HWND Window, HRGN Region, BOOL Redraw);
 int32_t GetWindowRgn(HWND Window, HRGN Region);

@@ -162,6 +162,20 @@ TEST_F(WindowSystem, RedrawOffHoldsPaintsAndPresentsUntilItIsOnAgain) {
   EXPECT_EQ(p.At(5, 5), kBlue);
 }
 
+TEST_F(WindowSystem, SystemColourBrushesPaintTheSystemColours) {
+  const HWND w = Make({0, 0, 4, 4});
+  Pump();
+  const HDC dc = GetDC(w);
+  const RECT all{0, 0, 4, 4};
+  FillRect(dc, &all, static_cast<HBRUSH>(COLOR_BTNFACE + 1));
+  ReleaseDC(w, dc);
+  headless::TPixels p;
+  ASSERT_TRUE(headless::Presented(w, p));
+  const COLORREF face = GetSysColor(COLOR_BTNFACE);
+  EXPECT_EQ(p.At(1, 1), 0xFF000000u | (face & 0xFF) << 16 | (face & 0xFF00) | (face >> 16 & 0xFF));
+  EXPECT_EQ(GetSysColor(COLOR_WINDOW), 0x00FFFFFFu);
+}
+
 TEST_F(WindowSystem, EraseBackgroundPaintsTheClassBrush) {
   WNDCLASS c{};
   c.lpszClassName = "TBrushed";
