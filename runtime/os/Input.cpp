@@ -366,6 +366,10 @@ void Translate(const TBackendEvent& E) {
 
 POINT CursorScreen() { return Cursor; }
 
+uint64_t HoverDueNs() {
+  return Tracking.Window && (Tracking.Flags & TME_HOVER) && Tracking.HoverDueNs ? Tracking.HoverDueNs : kNoDeadline;
+}
+
 bool DisplayLost() { return Lost; }
 
 bool TakeNativeEvents() {

@@ -151,7 +151,12 @@ void WaitForQueue(TGuard& Guard, uint64_t Deadline, bool OnlyNew) {
       return;
     if (DisplayLost()) return;
     if (TakeNativePending()) continue;
-    const uint64_t until = std::min(Deadline, NextTimerNs(q));
+    uint64_t until = std::min(Deadline, NextTimerNs(q));
+    if (DisplayThread() == q.Thread) {
+      const uint64_t hover = HoverDueNs();
+      if (hover <= NowNs()) continue;  // taken in at the top of the loop
+      until = std::min(until, hover);
+    }
     if (Deadline != kNoDeadline && NowNs() >= Deadline) return;
     WaitChange(Guard, until);
   }

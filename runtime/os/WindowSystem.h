@@ -246,7 +246,9 @@ void ResetInput();
 void ResetTimerQueues();
 
 // Input state
-void DropInputState(HWND Window, bool Destroyed);  // capture, focus, tracking of a window that goes away
+void DropInputState(HWND Window, bool Destroyed);
+// When a hover being tracked falls due (kNoDeadline: none).
+uint64_t HoverDueNs();  // capture, focus, tracking of a window that goes away
 void SetCursorLocked(HCURSOR Cursor);
 uint32_t NativeCursorOf(HCURSOR Cursor);
 

@@ -357,6 +357,29 @@ TEST_F(WindowSystem, TrackingPostsOneLeaveWhenThePointerGoes) {
   (void)b;
 }
 
+TEST_F(WindowSystem, HoverIsPostedOnceThePointerRestedForTheHoverTime) {
+  headless::UseSteppedClock(true);
+  const HWND w = Make({100, 100, 200, 200});
+  headless::MovePointer({120, 130});
+  Pump();
+  TRACKMOUSEEVENT t{sizeof t, TME_HOVER | TME_LEAVE, w, 100};
+  ASSERT_TRUE(TrackMouseEvent(&t));
+  headless::Step(60);
+  headless::MovePointer({125, 130});  // moving starts the rest again
+  Pump();
+  headless::Step(60);
+  Pump();
+  EXPECT_TRUE(Only({WM_MOUSEHOVER}).empty());
+  headless::Step(40);
+  MSG m;
+  ASSERT_TRUE(GetMessage(&m, w, WM_MOUSEHOVER, WM_MOUSEHOVER)) << "due now";
+  EXPECT_EQ(m.message, WM_MOUSEHOVER);
+  EXPECT_EQ(m.lParam, MAKELPARAM(25, 30));
+  TRACKMOUSEEVENT q{sizeof q, TME_QUERY, 0, 0};
+  TrackMouseEvent(&q);
+  EXPECT_EQ(q.dwFlags, TME_LEAVE) << "hover is tracked once; the leave still is";
+}
+
 TEST_F(WindowSystem, FocusAndActivationSendTheirPairs) {
   const HWND top = Make({0, 0, 100, 100});
   const HWND a = Make({0, 0, 10, 10}, WS_CHILD | WS_VISIBLE, top);
