@@ -130,6 +130,9 @@ class TBackend {
   virtual void SetFocus(TNativeWindow Window) = 0;
   // Confines the pointer to Rect (screen), or lifts the confinement when Rect is null.
   virtual void ConfinePointer(const RECT* Rect) = 0;
+  // Touch contacts over Window arrive as Touch events (RegisterTouchWindow) instead of
+  // the pointer events a backend makes from them.
+  virtual void EnableTouch(TNativeWindow Window, bool Enable) { (void)Window, (void)Enable; }
 
   // ---- displays
   virtual std::vector<TMonitorDesc> Monitors() = 0;
