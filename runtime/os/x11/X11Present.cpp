@@ -140,10 +140,10 @@ struct TX11Presenter::Impl {
   }
 };
 
-TX11Presenter::TX11Presenter(const TX11Connection& Connection) : FImpl(std::make_unique<Impl>()) {
+TX11Presenter::TX11Presenter(const TX11Connection& Connection, bool SharedMemory) : FImpl(std::make_unique<Impl>()) {
   FImpl->Connection = Connection.Raw();
   FImpl->Root = Connection.Root();
-  FImpl->Shm = Connection.HasShm();
+  FImpl->Shm = SharedMemory && Connection.HasShm();
   const bool littleHost = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   const bool littleServer = xcb_get_setup(FImpl->Connection)->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
   FImpl->Swap = littleHost != littleServer;

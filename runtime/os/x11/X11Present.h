@@ -13,7 +13,8 @@ class TX11Connection;
 
 class TX11Presenter {
  public:
-  explicit TX11Presenter(const TX11Connection& Connection);
+  // SharedMemory false: always through the socket (as when the server refuses it).
+  explicit TX11Presenter(const TX11Connection& Connection, bool SharedMemory = true);
   ~TX11Presenter();
   TX11Presenter(const TX11Presenter&) = delete;
   TX11Presenter& operator=(const TX11Presenter&) = delete;
