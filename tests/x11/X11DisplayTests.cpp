@@ -218,3 +218,179 @@ TEST_F(TX11Test, StandardCursorsAreSharedAndUnknownOnesAbsent) {
 
 }  // namespace
 }  // namespace x11test
+
+namespace x11test {
+namespace {
+
+using os::TBackendEvent;
+
+std::string Joined(const std::vector<std::string>& Lines) {
+  std::string all;
+  for (const std::string& line : Lines) all += line + "\n";
+  return all;
+}
+
+TEST_F(TX11Test, LosingTheServerEndsTheLoopAndNothingCrashes) {
+  const os::TNativeWindow window = ShownWindow({0, 0, 50, 50});
+  os::TDebugCapture debug;
+  FServer.Kill();
+  std::vector<TBackendEvent> events;
+  bool alive = true;
+  for (int i = 0; i < 200 && alive; ++i) {
+    pollfd ready{Backend->EventFd(), POLLIN, 0};
+    poll(&ready, 1, 10);
+    alive = Backend->ProcessPending(events);
+  }
+  ASSERT_FALSE(alive);
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.back().Kind, TKind::ConnectionLost);
+  EXPECT_NE(Joined(debug.Messages()).find("lost"), std::string::npos) << Joined(debug.Messages());
+
+  // Every later call fails quietly.
+  const std::vector<uint32_t> pixels(50 * 50, 0xFF112233u);
+  Backend->Present(window, pixels.data(), 50, 50, 200, {0, 0, 50, 50});
+  os::TNativeWindowDesc desc;
+  desc.Bounds = {0, 0, 10, 10};
+  const os::TNativeWindow late = Backend->CreateWindow(desc);
+  Backend->SetBounds(window, {1, 1, 20, 20});
+  Backend->DestroyWindow(window);
+  EXPECT_FALSE(Backend->GrabPointer(late));
+  os::POINT at{};
+  EXPECT_FALSE(Backend->PointerPosition(at));
+  EXPECT_FALSE(Backend->Monitors().empty());  // the screen as it was set up
+  EXPECT_EQ(Backend->LogicalPPI(), 96);
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(Backend->ClipboardRead(1, data));
+  Backend->Flush();
+  events.clear();
+  EXPECT_FALSE(Backend->ProcessPending(events));
+  EXPECT_TRUE(events.empty()) << "the loss is reported once";
+}
+
+struct TUnreachableCase {
+  const char* Name;
+  const char* Display;  // null: $DISPLAY, which the test unsets
+  const char* Said;
+};
+
+class TUnreachable : public ::testing::TestWithParam<TUnreachableCase> {};
+
+TEST_P(TUnreachable, SaysWhyOnTheDebugOutput) {
+  const TUnreachableCase& c = GetParam();
+  const char* saved = std::getenv("DISPLAY");
+  const std::string keep = saved ? saved : "";
+  unsetenv("DISPLAY");
+  os::TDebugCapture debug;
+  EXPECT_FALSE(os::x11::CreateX11Backend(c.Display));
+  if (saved) setenv("DISPLAY", keep.c_str(), 1);
+  EXPECT_NE(Joined(debug.Messages()).find(c.Said), std::string::npos) << Joined(debug.Messages());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, TUnreachable,
+    ::testing::Values(TUnreachableCase{"unset", nullptr, "DISPLAY is not set"},
+                      TUnreachableCase{"no_server", ":4093", "cannot reach the X server at \":4093\""},
+                      TUnreachableCase{"malformed", "no-such-host-name:x", "cannot reach the X server"}),
+    [](const auto& Case) { return std::string(Case.param.Name); });
+
+// Serves one CLIPBOARD request with Text as UTF8_STRING from another client.
+class TPeerOwner {
+ public:
+  TPeerOwner(const std::string& Display, std::string Text) : FText(std::move(Text)) {
+    FConnection = xcb_connect(Display.c_str(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
+    FWindow = xcb_generate_id(FConnection);
+    xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FWindow, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    FClipboard = Intern(FConnection, "CLIPBOARD");
+    FUtf8 = Intern(FConnection, "UTF8_STRING");
+    xcb_set_selection_owner(FConnection, FWindow, FClipboard, XCB_CURRENT_TIME);
+    Sync(FConnection);
+    FServe = std::thread([this] { Serve(); });
+  }
+  ~TPeerOwner() {
+    FServe.join();
+    xcb_disconnect(FConnection);
+  }
+
+ private:
+  void Serve() {
+    while (xcb_generic_event_t* event = xcb_wait_for_event(FConnection)) {
+      const bool request = (event->response_type & 0x7F) == XCB_SELECTION_REQUEST;
+      if (request) {
+        const auto& asked = *reinterpret_cast<const xcb_selection_request_event_t*>(event);
+        xcb_selection_notify_event_t notify{};
+        notify.response_type = XCB_SELECTION_NOTIFY;
+        notify.requestor = asked.requestor;
+        notify.selection = asked.selection;
+        notify.target = asked.target;
+        notify.property = XCB_ATOM_NONE;
+        if (asked.target == FUtf8) {
+          xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, asked.requestor, asked.property, FUtf8, 8,
+                              static_cast<uint32_t>(FText.size()), FText.data());
+          notify.property = asked.property;
+        }
+        xcb_send_event(FConnection, 0, asked.requestor, 0, reinterpret_cast<const char*>(&notify));
+        xcb_flush(FConnection);
+      }
+      std::free(event);
+      if (request) return;
+    }
+  }
+
+  std::string FText;
+  xcb_connection_t* FConnection;
+  uint32_t FWindow = 0, FClipboard = 0, FUtf8 = 0;
+  std::thread FServe;
+};
+
+TEST_F(TX11Test, ClipboardTextFromAnotherClient) {
+  TPeerOwner owner(FServer.Display(), "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB9");
+  std::vector<uint8_t> text;
+  ASSERT_TRUE(Backend->ClipboardRead(13, text));  // CF_UNICODETEXT
+  const std::vector<uint8_t> utf16{'G', 0, 'r', 0, 0xFC, 0, 0xDF, 0, 'e', 0, ' ', 0, 0x3C, 0xD8, 0xB9, 0xDF, 0, 0};
+  EXPECT_EQ(text, utf16);
+}
+
+TEST_F(TX11Test, ClipboardTextToAnotherClient) {
+  const std::string text = "Ternion \xE2\x99\xAB";
+  std::vector<uint8_t> ansi(text.begin(), text.end());
+  ansi.push_back(0);
+  ASSERT_TRUE(Backend->ClipboardWrite(1, ansi));  // CF_TEXT
+  std::vector<uint8_t> own;
+  ASSERT_TRUE(Backend->ClipboardRead(1, own));
+  EXPECT_EQ(own, ansi);
+
+  const uint32_t requestor = xcb_generate_id(Peer);
+  xcb_create_window(Peer, XCB_COPY_FROM_PARENT, requestor, PeerScreen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const uint32_t property = Intern(Peer, "PEER_GOT");
+  xcb_convert_selection(Peer, requestor, Intern(Peer, "CLIPBOARD"), Intern(Peer, "UTF8_STRING"), property,
+                        XCB_CURRENT_TIME);
+  xcb_flush(Peer);
+  bool answered = false;
+  for (int i = 0; i < 300 && !answered; ++i) {
+    Pump(10);  // the backend answers while it pumps
+    while (xcb_generic_event_t* event = xcb_poll_for_event(Peer)) {
+      answered = answered || (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+      std::free(event);
+    }
+  }
+  ASSERT_TRUE(answered);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      Peer, xcb_get_property(Peer, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+  ASSERT_TRUE(reply);
+  const std::string got(static_cast<const char*>(xcb_get_property_value(reply)),
+                        static_cast<size_t>(xcb_get_property_value_length(reply)));
+  std::free(reply);
+  EXPECT_EQ(got, text);
+}
+
+TEST_F(TX11Test, ClipboardWithoutAnOwnerIsEmpty) {
+  std::vector<uint8_t> data;
+  EXPECT_FALSE(Backend->ClipboardRead(1, data));
+  EXPECT_TRUE(data.empty());
+}
+
+}  // namespace
+}  // namespace x11test

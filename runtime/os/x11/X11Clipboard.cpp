@@ -85,7 +85,8 @@ void Utf16ToUtf8(const std::vector<uint8_t>& Data, std::vector<uint8_t>& Out) {
 // Decodes one UTF-8 sequence at Text[At]; malformed input gives U+FFFD and one byte.
 uint32_t NextCode(const std::vector<uint8_t>& Text, size_t& At) {
   const uint8_t lead = Text[At];
-  int extra = lead < 0x80 ? 0 : (lead >> 5) == 6 ? 1 : (lead >> 4) == 14 ? 2 : (lead >> 3) == 30 ? 3 : -1;
+  // C0 and C1 could only start overlong forms; F5 and above lie past U+10FFFF.
+  int extra = lead < 0x80 ? 0 : lead < 0xC2 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF5 ? 3 : -1;
   if (extra < 0 || At + static_cast<size_t>(extra) >= Text.size()) {
     ++At;
     return 0xFFFD;
