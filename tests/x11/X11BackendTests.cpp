@@ -281,3 +281,28 @@ TEST_F(TX11Test, CloseRequestFromTheWindowManager) {
 
 }  // namespace
 }  // namespace x11test
+
+namespace x11test {
+namespace {
+
+TEST_F(TX11Test, AHeldKeyRepeatsAsPressesOnlyAndReleasesOnce) {
+  const os::TNativeWindow window = ShownWindow({50, 50, 250, 150});
+  Backend->SetFocus(window);
+  ASSERT_TRUE(WaitFor([&](const os::TBackendEvent& e) { return e.Kind == TKind::FocusIn; }));
+  ASSERT_TRUE(Xdotool("keydown x sleep 0.9 keyup x"));
+  ASSERT_TRUE(WaitFor([](const os::TBackendEvent& e) { return e.Kind == TKind::KeyUp && e.VirtualKey == 'X'; }));
+  std::vector<os::TBackendEvent> keys;
+  for (const os::TBackendEvent& e : Seen)
+    if ((e.Kind == TKind::KeyDown || e.Kind == TKind::KeyUp) && e.VirtualKey == 'X') keys.push_back(e);
+  ASSERT_GE(keys.size(), 3u) << "the server did not repeat the key";
+  EXPECT_FALSE(keys.front().Repeat);
+  for (size_t i = 1; i + 1 < keys.size(); ++i) {
+    EXPECT_EQ(keys[i].Kind, TKind::KeyDown) << "a release between repeats";
+    EXPECT_TRUE(keys[i].Repeat);
+    EXPECT_STREQ(keys[i].Text, "x");
+  }
+  EXPECT_EQ(keys.back().Kind, TKind::KeyUp);
+}
+
+}  // namespace
+}  // namespace x11test

@@ -87,7 +87,7 @@ class TX11Backend final : public TBackend {
     FContext.WmDeleteWindow = FConnection->Atom(TAtom::WM_DELETE_WINDOW);
     FContext.NetWorkarea = FConnection->Atom(TAtom::_NET_WORKAREA);
     FContext.XInputOpcode = FConnection->XInputOpcode();
-    FContext.XkbEventBase = FConnection->XkbEventBase();
+    FContext.XkbEventBase = FKeyboard ? FKeyboard->EventBase() : 0;
     FContext.RandrEventBase = FConnection->RandrEventBase();
     FContext.XFixesEventBase = FConnection->XFixesEventBase();
     FContext.Root = FConnection->Root();

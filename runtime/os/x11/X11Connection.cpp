@@ -6,10 +6,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
-// The extension's header names a field "explicit".
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <array>
 #include <cstdlib>
@@ -62,7 +58,6 @@ struct TX11Connection::Impl {
   bool Randr = false;
   uint8_t XInputOpcode = 0;
   bool XInputTouch = false;
-  uint8_t XkbEventBase = 0;
   uint8_t RandrEventBase = 0;
   uint8_t XFixesEventBase = 0;
 
@@ -138,13 +133,6 @@ struct TX11Connection::Impl {
       if (version && version->major_version >= 1) XFixesEventBase = fixes->first_event;
       std::free(version);
     }
-    const xcb_query_extension_reply_t* xkb = xcb_get_extension_data(Connection, &xcb_xkb_id);
-    if (xkb && xkb->present) {
-      xcb_xkb_use_extension_reply_t* use =
-          xcb_xkb_use_extension_reply(Connection, xcb_xkb_use_extension(Connection, 1, 0), nullptr);
-      if (use && use->supported) XkbEventBase = xkb->first_event;
-      std::free(use);
-    }
   }
 };
 
@@ -213,7 +201,6 @@ bool TX11Connection::HasRender() const { return FImpl->Render; }
 bool TX11Connection::HasRandr() const { return FImpl->Randr; }
 uint8_t TX11Connection::XInputOpcode() const { return FImpl->XInputOpcode; }
 bool TX11Connection::HasXInputTouch() const { return FImpl->XInputTouch; }
-uint8_t TX11Connection::XkbEventBase() const { return FImpl->XkbEventBase; }
 uint8_t TX11Connection::RandrEventBase() const { return FImpl->RandrEventBase; }
 uint8_t TX11Connection::XFixesEventBase() const { return FImpl->XFixesEventBase; }
 

@@ -80,7 +80,6 @@ class TX11Connection {
   // XInput 2.2 (touch events); 0 when absent.
   uint8_t XInputOpcode() const;
   bool HasXInputTouch() const;
-  uint8_t XkbEventBase() const;  // 0 when xkb is absent
   uint8_t RandrEventBase() const;
   uint8_t XFixesEventBase() const;  // 0 when XFixes is absent
 

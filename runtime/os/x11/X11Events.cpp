@@ -4,10 +4,6 @@
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 #include <xcb/xinput.h>
-// The extension's header names a field "explicit".
-#define explicit explicit_
-#include <xcb/xkb.h>
-#undef explicit
 
 #include <algorithm>
 #include <string>
@@ -137,15 +133,7 @@ void Touch(const xcb_input_touch_begin_event_t& Touch, TX11EventContext& Context
 void Extension(const xcb_generic_event_t& Event, uint8_t Type, TX11EventContext& Context,
                std::vector<TBackendEvent>& Out) {
   if (Context.XkbEventBase && Type == Context.XkbEventBase) {
-    if (!Context.Keyboard) return;
-    const auto& any = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(Event);
-    if (!Context.Keyboard->IsExtensionDevice(any.deviceID)) return;
-    if (any.xkbType == XCB_XKB_STATE_NOTIFY)
-      Context.Keyboard->UpdateModifiers(any.baseMods, any.latchedMods, any.lockedMods,
-                                        static_cast<uint32_t>(any.baseGroup), static_cast<uint32_t>(any.latchedGroup),
-                                        any.lockedGroup);
-    else if (any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || any.xkbType == XCB_XKB_MAP_NOTIFY)
-      Context.Keyboard->Reload();
+    if (Context.Keyboard) Context.Keyboard->Handle(reinterpret_cast<const TXEvent&>(Event));
     return;
   }
   const bool randr = Context.RandrEventBase && (Type == Context.RandrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||

@@ -2,9 +2,16 @@
 
 #include <xcb/xcb.h>
 // The extension's header names a field "explicit".
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wkeyword-macro"
+#endif
 #define explicit explicit_
 #include <xcb/xkb.h>
 #undef explicit
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 #include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
@@ -16,6 +23,7 @@ namespace os::x11 {
 struct TX11Keyboard::Impl {
   xcb_connection_t* Connection = nullptr;
   int32_t DeviceId = -1;
+  uint8_t EventBase = 0;
   xkb_context* Context = nullptr;
   xkb_keymap* Keymap = nullptr;
   xkb_state* State = nullptr;
@@ -66,7 +74,7 @@ std::unique_ptr<TX11Keyboard> TX11Keyboard::Open(TX11Connection& Connection) {
   Impl& impl = *result->FImpl;
   impl.Connection = Connection.Raw();
   if (!xkb_x11_setup_xkb_extension(impl.Connection, XKB_X11_MIN_MAJOR_XKB_VERSION, XKB_X11_MIN_MINOR_XKB_VERSION,
-                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, nullptr, nullptr)) {
+                                   XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr, nullptr, &impl.EventBase, nullptr)) {
     OutputDebugStringA("X11: the server's keyboard extension is missing; no keyboard input");
     return nullptr;
   }
@@ -113,21 +121,17 @@ TKeyStroke TX11Keyboard::Release(uint32_t Keycode) {
   return stroke;
 }
 
-void TX11Keyboard::UpdateModifiers(uint32_t Depressed, uint32_t Latched, uint32_t Locked, uint32_t BaseGroup,
-                                   uint32_t LatchedGroup, uint32_t LockedGroup) {
-  xkb_state_update_mask(FImpl->State, Depressed, Latched, Locked, BaseGroup, LatchedGroup, LockedGroup);
-}
+uint8_t TX11Keyboard::EventBase() const { return FImpl->EventBase; }
 
-void TX11Keyboard::Reload() {
-  if (!FImpl->Load()) OutputDebugStringA("X11: the new keymap cannot be read; keeping the old one");
-}
-
-bool TX11Keyboard::IsExtensionDevice(uint8_t DeviceId) const { return DeviceId == FImpl->DeviceId; }
-
-bool TX11Keyboard::IsDown(uint8_t VirtualKey) const {
-  for (size_t code = 8; code < FKeycodesDown.size(); ++code)
-    if (FKeycodesDown.test(code) && Stroke(static_cast<uint32_t>(code)).VirtualKey == VirtualKey) return true;
-  return false;
+void TX11Keyboard::Handle(const TXEvent& Event) {
+  const auto& any = reinterpret_cast<const xcb_xkb_state_notify_event_t&>(Event);
+  if (any.deviceID != FImpl->DeviceId) return;
+  if (any.xkbType == XCB_XKB_STATE_NOTIFY)
+    xkb_state_update_mask(FImpl->State, any.baseMods, any.latchedMods, any.lockedMods,
+                          static_cast<xkb_layout_index_t>(any.baseGroup), static_cast<xkb_layout_index_t>(any.latchedGroup),
+                          any.lockedGroup);
+  else if ((any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || any.xkbType == XCB_XKB_MAP_NOTIFY) && !FImpl->Load())
+    OutputDebugStringA("X11: the new keymap cannot be read; keeping the old one");
 }
 
 }  // namespace os::x11

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <memory>
 
+#include "os/x11/X11Connection.h"
 #include "os/x11/X11Keys.h"
 
 namespace os::x11 {
-
-class TX11Connection;
 
 struct TKeyStroke {
   uint8_t VirtualKey = 0;
@@ -29,15 +28,11 @@ class TX11Keyboard {
   TKeyStroke Press(uint32_t Keycode);
   TKeyStroke Release(uint32_t Keycode);
 
-  // From the extension's state-notify event: the modifiers the server computed.
-  void UpdateModifiers(uint32_t Depressed, uint32_t Latched, uint32_t Locked, uint32_t BaseGroup,
-                       uint32_t LatchedGroup, uint32_t LockedGroup);
-  // The keymap changed (another layout, xmodmap): read it again.
-  void Reload();
-  bool IsExtensionDevice(uint8_t DeviceId) const;
-
-  // Keys down now, as virtual keys (for the asynchronous key state).
-  bool IsDown(uint8_t VirtualKey) const;
+  // The first event number of the keyboard extension.
+  uint8_t EventBase() const;
+  // An event of the extension: the modifiers the server computed, or a new keymap
+  // (another layout, xmodmap) that is read again.
+  void Handle(const TXEvent& Event);
 
  private:
   TX11Keyboard();
