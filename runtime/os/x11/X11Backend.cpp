@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <mutex>
 #include <optional>
 
 #include "os/Debug.h"
@@ -100,6 +101,7 @@ class TX11Backend final : public TBackend {
   }
 
   ~TX11Backend() override {
+    const TGuard guard(FLock);
     for (xcb_generic_event_t* event : FDeferred) std::free(event);
     if (FConfineWindow) xcb_destroy_window(Raw(), FConfineWindow);
   }
@@ -109,6 +111,7 @@ class TX11Backend final : public TBackend {
   // ---- native windows
 
   TNativeWindow CreateWindow(const TNativeWindowDesc& Desc) override {
+    const TGuard guard(FLock);
     xcb_connection_t* c = Raw();
     const bool argb = Desc.Layered && FConnection->ArgbVisual();
     const uint32_t parent = Desc.Parent && FWindows.count(Desc.Parent) ? Desc.Parent : FConnection->Root();
@@ -142,6 +145,7 @@ class TX11Backend final : public TBackend {
   }
 
   void DestroyWindow(TNativeWindow Window) override {
+    const TGuard guard(FLock);
     const auto found = FWindows.find(Window);
     if (found == FWindows.end()) return;
     if (!found->second.Gone) xcb_destroy_window(Raw(), Window);
@@ -150,6 +154,7 @@ class TX11Backend final : public TBackend {
   }
 
   bool Reparent(TNativeWindow Window, TNativeWindow Parent, uint32_t Foreign, POINT Position) override {
+    const TGuard guard(FLock);
     TWindow* info = Find(Window);
     if (!info) return false;
     uint32_t target = FConnection->Root();
@@ -175,6 +180,7 @@ class TX11Backend final : public TBackend {
   }
 
   bool IsForeignWindow(uint32_t Id) override {
+    const TGuard guard(FLock);
     if (!Id || FWindows.count(Id) || Id == FConnection->Root()) return false;
     TReply<xcb_get_window_attributes_reply_t> reply(
         xcb_get_window_attributes_reply(Raw(), xcb_get_window_attributes(Raw(), Id), nullptr));
@@ -182,6 +188,7 @@ class TX11Backend final : public TBackend {
   }
 
   bool ForeignWindowSize(uint32_t Id, SIZE& Size) override {
+    const TGuard guard(FLock);
     if (!Id || FWindows.count(Id)) return false;
     TReply<xcb_get_geometry_reply_t> reply(xcb_get_geometry_reply(Raw(), xcb_get_geometry(Raw(), Id), nullptr));
     if (!reply) return false;
@@ -190,6 +197,7 @@ class TX11Backend final : public TBackend {
   }
 
   void Show(TNativeWindow Window, bool Visible, bool Activate) override {
+    const TGuard guard(FLock);
     if (!Find(Window)) return;
     xcb_connection_t* c = Raw();
     if (!Visible) {
@@ -202,6 +210,7 @@ class TX11Backend final : public TBackend {
   }
 
   void SetBounds(TNativeWindow Window, const RECT& Bounds) override {
+    const TGuard guard(FLock);
     if (!Find(Window)) return;
     const uint32_t values[] = {static_cast<uint32_t>(Clamp16(Bounds.left)), static_cast<uint32_t>(Clamp16(Bounds.top)),
                                Extent(Bounds.right - Bounds.left), Extent(Bounds.bottom - Bounds.top)};
@@ -213,6 +222,7 @@ class TX11Backend final : public TBackend {
   }
 
   void Restack(TNativeWindow Window, TNativeWindow Sibling, bool Above) override {
+    const TGuard guard(FLock);
     if (!Find(Window)) return;
     if (Sibling && Find(Sibling)) {
       const uint32_t values[] = {Sibling, XCB_STACK_MODE_ABOVE};
@@ -225,6 +235,7 @@ class TX11Backend final : public TBackend {
   }
 
   void SetTitle(TNativeWindow Window, const std::string& Title) override {
+    const TGuard guard(FLock);
     if (!Find(Window)) return;
     const auto length = static_cast<uint32_t>(Title.size());
     xcb_change_property(Raw(), XCB_PROP_MODE_REPLACE, Window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, length,
@@ -236,16 +247,19 @@ class TX11Backend final : public TBackend {
 
   void Present(TNativeWindow Window, const uint32_t* Pixels, int32_t Width, int32_t Height, int32_t Stride,
                const RECT& Rect) override {
+    const TGuard guard(FLock);
     const TWindow* info = Find(Window);
     if (!info) return;
     FPresenter.Present(Window, info->Depth, Pixels, Width, Height, Stride, Rect);
   }
 
   void SetShape(TNativeWindow Window, const RECT* Rects, size_t Count) override {
+    const TGuard guard(FLock);
     ShapeOf(Window, XCB_SHAPE_SK_BOUNDING, Rects, Count, Rects == nullptr && Count == 0);
   }
 
   void SetOpacity(TNativeWindow Window, uint8_t Alpha) override {
+    const TGuard guard(FLock);
     if (!Find(Window)) return;
     const uint32_t atom = FConnection->InternAtom("_NET_WM_WINDOW_OPACITY");
     if (Alpha == 255) {
@@ -258,23 +272,30 @@ class TX11Backend final : public TBackend {
   }
 
   void SetInputTransparent(TNativeWindow Window, bool Transparent) override {
+    const TGuard guard(FLock);
     ShapeOf(Window, XCB_SHAPE_SK_INPUT, nullptr, 0, !Transparent);
   }
 
   // ---- pointer and keyboard
 
   TNativeCursor CreateCursor(const uint32_t* Pixels, int32_t Width, int32_t Height, POINT HotSpot) override {
+    const TGuard guard(FLock);
     const uint32_t cursor = FCursors.Create(Pixels, Width, Height, HotSpot);
     xcb_flush(Raw());
     return cursor;
   }
-  TNativeCursor StandardCursor(uint32_t Id) override { return FCursors.Standard(Id); }
+  TNativeCursor StandardCursor(uint32_t Id) override {
+    const TGuard guard(FLock);
+    return FCursors.Standard(Id);
+  }
   void DestroyCursor(TNativeCursor Cursor) override {
+    const TGuard guard(FLock);
     FCursors.Destroy(static_cast<uint32_t>(Cursor));
     xcb_flush(Raw());
   }
 
   void SetCursor(TNativeWindow Window, TNativeCursor Cursor) override {
+    const TGuard guard(FLock);
     if (!Find(Window)) return;
     const uint32_t values[] = {Cursor ? static_cast<uint32_t>(Cursor) : FCursors.Hidden()};
     xcb_change_window_attributes(Raw(), Window, XCB_CW_CURSOR, values);
@@ -282,18 +303,21 @@ class TX11Backend final : public TBackend {
   }
 
   bool GrabPointer(TNativeWindow Window) override {
+    const TGuard guard(FLock);
     if (Window && !Find(Window)) return false;
     FCapture = Window;
     return Regrab();
   }
 
   void WarpPointer(POINT Screen) override {
+    const TGuard guard(FLock);
     xcb_warp_pointer(Raw(), XCB_WINDOW_NONE, FConnection->Root(), 0, 0, 0, 0, static_cast<int16_t>(Clamp16(Screen.x)),
                      static_cast<int16_t>(Clamp16(Screen.y)));
     xcb_flush(Raw());
   }
 
   bool PointerPosition(POINT& Screen) override {
+    const TGuard guard(FLock);
     TReply<xcb_query_pointer_reply_t> reply(
         xcb_query_pointer_reply(Raw(), xcb_query_pointer(Raw(), FConnection->Root()), nullptr));
     if (!reply) return false;
@@ -302,12 +326,14 @@ class TX11Backend final : public TBackend {
   }
 
   void SetFocus(TNativeWindow Window) override {
+    const TGuard guard(FLock);
     if (!Find(Window)) return;
     Focus(Window);
     xcb_flush(Raw());
   }
 
   void ConfinePointer(const RECT* Rect) override {
+    const TGuard guard(FLock);
     xcb_connection_t* c = Raw();
     if (FConfineWindow) {
       xcb_destroy_window(c, FConfineWindow);
@@ -332,16 +358,19 @@ class TX11Backend final : public TBackend {
   // ---- displays
 
   std::vector<TMonitorDesc> Monitors() override {
+    const TGuard guard(FLock);
     if (!FMonitors) FMonitors = QueryMonitors(*FConnection);
     return *FMonitors;
   }
 
   int32_t LogicalPPI() override {
+    const TGuard guard(FLock);
     if (!FPPI) FPPI = QueryLogicalPPI(*FConnection);
     return *FPPI;
   }
 
   bool CompositionEnabled() override {
+    const TGuard guard(FLock);
     if (!FComposition) FComposition = QueryComposition(*FConnection);
     return *FComposition;
   }
@@ -349,15 +378,20 @@ class TX11Backend final : public TBackend {
   // ---- clipboard
 
   bool ClipboardWrite(uint32_t Format, const std::vector<uint8_t>& Data) override {
+    const TGuard guard(FLock);
     return FClipboard.Write(Format, Data);
   }
-  bool ClipboardRead(uint32_t Format, std::vector<uint8_t>& Data) override { return FClipboard.Read(Format, Data); }
+  bool ClipboardRead(uint32_t Format, std::vector<uint8_t>& Data) override {
+    const TGuard guard(FLock);
+    return FClipboard.Read(Format, Data);
+  }
 
   // ---- events
 
   int EventFd() override { return FConnection->FileDescriptor(); }
 
   bool ProcessPending(std::vector<TBackendEvent>& Out) override {
+    const TGuard guard(FLock);
     if (FLost) return false;
     while (!FDeferred.empty()) {
       xcb_generic_event_t* event = FDeferred.front();
@@ -381,7 +415,10 @@ class TX11Backend final : public TBackend {
     return true;
   }
 
-  void Flush() override { std::free(xcb_get_input_focus_reply(Raw(), xcb_get_input_focus(Raw()), nullptr)); }
+  void Flush() override {
+    const TGuard guard(FLock);
+    std::free(xcb_get_input_focus_reply(Raw(), xcb_get_input_focus(Raw()), nullptr));
+  }
 
   uint64_t NowNs() override {
     timespec now{};
@@ -392,6 +429,7 @@ class TX11Backend final : public TBackend {
   // XInput 2 touch events for Window instead of the pointer events the server makes
   // from touches.
   void EnableTouch(TNativeWindow Window, bool Enable) override {
+    const TGuard guard(FLock);
     if (!Find(Window) || !FConnection->HasXInputTouch()) return;
     struct {
       xcb_input_event_mask_t Head;
@@ -545,6 +583,10 @@ class TX11Backend final : public TBackend {
       }
   }
 
+  // Calls come from any thread of the window system; xcb is safe across threads, what
+  // is kept here is guarded by one lock (taken again by calls the backend makes itself).
+  using TGuard = std::lock_guard<std::recursive_mutex>;
+  std::recursive_mutex FLock;
   std::unique_ptr<TX11Connection> FConnection;
   std::unique_ptr<TX11Keyboard> FKeyboard;
   TX11Presenter FPresenter;
