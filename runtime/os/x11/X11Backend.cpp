@@ -21,6 +21,7 @@
 #include "os/x11/X11Cursors.h"
 #include "os/x11/X11Events.h"
 #include "os/x11/X11Keyboard.h"
+#include "os/x11/X11MessageBox.h"
 #include "os/x11/X11Present.h"
 #include "os/x11/X11Screens.h"
 
@@ -384,6 +385,19 @@ class TX11Backend final : public TBackend {
   bool ClipboardRead(uint32_t Format, std::vector<uint8_t>& Data) override {
     const TGuard guard(FLock);
     return FClipboard.Read(Format, Data);
+  }
+
+  // ---- message box
+
+  int32_t MessageBox(TNativeWindow Owner, const char* Text, const char* Caption, uint32_t Type) override {
+    const TGuard guard(FLock);
+    TMessageBoxRequest request;
+    request.Owner = Find(Owner) ? Owner : 0;
+    request.Text = Text;
+    request.Caption = Caption;
+    request.Type = Type;
+    return RunMessageBox(*FConnection, FKeyboard.get(), request,
+                         [this](TXEvent* Event) { FDeferred.push_back(reinterpret_cast<xcb_generic_event_t*>(Event)); });
   }
 
   // ---- events
