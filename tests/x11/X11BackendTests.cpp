@@ -306,3 +306,51 @@ TEST_F(TX11Test, AHeldKeyRepeatsAsPressesOnlyAndReleasesOnce) {
 
 }  // namespace
 }  // namespace x11test
+
+namespace x11test {
+namespace {
+
+TEST_F(TX11Test, ShapeAndInputTransparencyDecideWhereClicksGo) {
+  const os::TNativeWindow below = ShownWindow({100, 100, 300, 300});
+  const os::TNativeWindow above = ShownWindow({150, 150, 250, 250});
+  const os::RECT shape[] = {{0, 0, 50, 100}};  // the left half stays
+  Backend->SetShape(above, shape, 1);
+  auto pressAt = [&](int X, int Y) -> os::TNativeWindow {
+    const std::string at = std::to_string(X) + " " + std::to_string(Y);
+    EXPECT_TRUE(Xdotool("mousemove --sync " + at + " click 1"));
+    const auto press = WaitFor([](const os::TBackendEvent& e) { return e.Kind == TKind::ButtonDown; });
+    return press ? press->Window : 0;
+  };
+  EXPECT_EQ(pressAt(170, 200), above);
+  EXPECT_EQ(pressAt(230, 200), below) << "a click outside the shape";
+  Backend->SetShape(above, nullptr, 0);
+  EXPECT_EQ(pressAt(231, 201), above) << "the shape was not lifted";
+  Backend->SetInputTransparent(above, true);
+  EXPECT_EQ(pressAt(170, 201), below) << "an input-transparent window took the click";
+  Backend->SetInputTransparent(above, false);
+  EXPECT_EQ(pressAt(171, 200), above);
+}
+
+TEST_F(TX11Test, OpacityIsTheWindowManagersProperty) {
+  const os::TNativeWindow window = ShownWindow({0, 0, 20, 20});
+  xcb_intern_atom_reply_t* atom =
+      xcb_intern_atom_reply(Peer, xcb_intern_atom(Peer, 0, 22, "_NET_WM_WINDOW_OPACITY"), nullptr);
+  ASSERT_TRUE(atom);
+  auto opacity = [&]() -> int64_t {
+    Backend->Flush();
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        Peer, xcb_get_property(Peer, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    int64_t value = -1;
+    if (reply && xcb_get_property_value_length(reply) == 4) value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    std::free(reply);
+    return value;
+  };
+  Backend->SetOpacity(window, 128);
+  EXPECT_EQ(opacity(), 0x80808080);
+  Backend->SetOpacity(window, 255);
+  EXPECT_EQ(opacity(), -1) << "an opaque window keeps the property";
+  std::free(atom);
+}
+
+}  // namespace
+}  // namespace x11test

@@ -262,7 +262,7 @@ class TX11Backend final : public TBackend {
   void SetOpacity(TNativeWindow Window, uint8_t Alpha) override {
     const TGuard guard(FLock);
     if (!Find(Window)) return;
-    const uint32_t atom = FConnection->InternAtom("_NET_WM_WINDOW_OPACITY");
+    const uint32_t atom = FConnection->Atom(TAtom::_NET_WM_WINDOW_OPACITY);
     if (Alpha == 255) {
       xcb_delete_property(Raw(), Window, atom);
     } else {

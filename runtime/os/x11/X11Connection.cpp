@@ -31,6 +31,7 @@ constexpr const char* AtomNames[] = {
     "_NET_WM_STATE_SKIP_TASKBAR",
     "_NET_WORKAREA",
     "_NET_ACTIVE_WINDOW",
+    "_NET_WM_WINDOW_OPACITY",
     "_MOTIF_WM_HINTS",
     "_XEMBED",
     "_XEMBED_INFO",
