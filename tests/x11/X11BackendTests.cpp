@@ -354,3 +354,24 @@ TEST_F(TX11Test, OpacityIsTheWindowManagersProperty) {
 
 }  // namespace
 }  // namespace x11test
+
+namespace x11test {
+namespace {
+
+TEST_F(TX11Test, ConfinementKeepsThePointerInsideUntilLifted) {
+  const os::RECT area{100, 120, 300, 260};
+  Backend->ConfinePointer(&area);
+  ASSERT_TRUE(Xdotool("mousemove --sync 10 10 || true"));  // it cannot get there
+  os::POINT at{};
+  ASSERT_TRUE(Backend->PointerPosition(at));
+  EXPECT_EQ(at.x, 100);
+  EXPECT_EQ(at.y, 120);
+  Backend->ConfinePointer(nullptr);
+  ASSERT_TRUE(Xdotool("mousemove --sync 10 10"));
+  ASSERT_TRUE(Backend->PointerPosition(at));
+  EXPECT_EQ(at.x, 10);
+  EXPECT_EQ(at.y, 10);
+}
+
+}  // namespace
+}  // namespace x11test

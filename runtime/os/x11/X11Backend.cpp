@@ -559,7 +559,11 @@ class TX11Backend final : public TBackend {
 
   bool FramedPosition(uint32_t Window, POINT& Screen) {
     const TWindow* info = Find(Window);
-    if (!info || !info->TopLevel || info->XParent == FConnection->Root()) return false;
+    return info && info->TopLevel && info->XParent != FConnection->Root() && OriginOnScreen(Window, Screen);
+  }
+
+  // Only the server knows where a window inside a frame or a foreign window lies.
+  bool OriginOnScreen(uint32_t Window, POINT& Screen) {
     TReply<xcb_translate_coordinates_reply_t> reply(xcb_translate_coordinates_reply(
         Raw(), xcb_translate_coordinates(Raw(), Window, FConnection->Root(), 0, 0), nullptr));
     if (!reply) return false;
