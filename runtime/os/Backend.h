@@ -44,7 +44,7 @@ struct TBackendEvent {
     ButtonUp,
     Wheel,          // Delta in 1/120 notches, positive away from the user / to the right; Horizontal
     PointerLeave,   // the pointer left Window (not into a child of it)
-    KeyDown,        // VirtualKey (VK_ code), ScanCode, Repeat, Text (UTF-8 the key produces, may be empty)
+    KeyDown,        // VirtualKey (VK_ code), ScanCode (0x100: extended key), Repeat, Text (UTF-8 the key produces, may be empty)
     KeyUp,
     Touch,          // TouchId, TouchFlags (TOUCHEVENTF_ bits), TouchX/Y and ContactW/H in 1/100 screen pixel
     FocusIn,        // the backend gave Window the keyboard focus

@@ -188,6 +188,11 @@ class TX11Backend final : public TBackend {
     return reply != nullptr;
   }
 
+  bool ScreenPosition(TNativeWindow Window, POINT& Origin) override {
+    const TGuard guard(FLock);
+    return Find(Window) && OriginOnScreen(Window, Origin);
+  }
+
   bool ForeignWindowSize(uint32_t Id, SIZE& Size) override {
     const TGuard guard(FLock);
     if (!Id || FWindows.count(Id)) return false;
