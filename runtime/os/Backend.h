@@ -161,6 +161,10 @@ class TBackend {
     (void)Format, (void)Data;
     return false;
   }
+  // EmptyClipboard: this process takes the clipboard with nothing on it.
+  virtual void ClipboardEmpty() {}
+  // Whether what this process put on the clipboard is still there.
+  virtual bool ClipboardOwned() { return true; }
 
   // ---- a message box of the backend's own; 0 when it has none (the caller falls back)
   virtual int32_t MessageBox(TNativeWindow Owner, const char* Text, const char* Caption, uint32_t Type) {

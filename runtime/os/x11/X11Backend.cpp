@@ -375,6 +375,18 @@ class TX11Backend final : public TBackend {
     return *FPPI;
   }
 
+  int32_t Digitizer() override {
+    const TGuard guard(FLock);
+    if (!FTouch) FTouch = QueryTouchDevices(*FConnection);
+    return FTouch->Digitizer;
+  }
+
+  int32_t MaximumTouches() override {
+    const TGuard guard(FLock);
+    if (!FTouch) FTouch = QueryTouchDevices(*FConnection);
+    return FTouch->MaximumTouches;
+  }
+
   bool CompositionEnabled() override {
     const TGuard guard(FLock);
     if (!FComposition) FComposition = QueryComposition(*FConnection);
@@ -387,6 +399,16 @@ class TX11Backend final : public TBackend {
     const TGuard guard(FLock);
     return FClipboard.Write(Format, Data);
   }
+  void ClipboardEmpty() override {
+    const TGuard guard(FLock);
+    FClipboard.Empty();
+  }
+
+  bool ClipboardOwned() override {
+    const TGuard guard(FLock);
+    return FClipboard.Owned();
+  }
+
   bool ClipboardRead(uint32_t Format, std::vector<uint8_t>& Data) override {
     const TGuard guard(FLock);
     return FClipboard.Read(Format, Data);
@@ -603,6 +625,7 @@ class TX11Backend final : public TBackend {
         FMonitors.reset();
         FPPI.reset();
         FComposition.reset();
+        FTouch.reset();
       }
   }
 
@@ -624,6 +647,7 @@ class TX11Backend final : public TBackend {
   std::optional<std::vector<TMonitorDesc>> FMonitors;
   std::optional<int32_t> FPPI;
   std::optional<bool> FComposition;
+  std::optional<TTouchDevices> FTouch;
 };
 
 }  // namespace

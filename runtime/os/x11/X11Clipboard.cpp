@@ -208,6 +208,14 @@ struct TX11Clipboard::Impl {
   std::map<uint32_t, std::vector<uint8_t>> Offered;  // by format, as they travel
   std::function<void(TXEvent*)> Deferred;
 
+  bool Own() {
+    xcb_set_selection_owner(C, Window, Selection, XCB_CURRENT_TIME);
+    TReply<xcb_get_selection_owner_reply_t> owner(
+        xcb_get_selection_owner_reply(C, xcb_get_selection_owner(C, Selection), nullptr));
+    Owner = owner && owner->owner == Window;
+    return Owner;
+  }
+
   uint32_t TargetOf(uint32_t Format) const {
     switch (Format) {
       case CF_TEXT:
@@ -339,18 +347,22 @@ void TX11Clipboard::SetDeferred(std::function<void(TXEvent*)> Deferred) {
   FImpl->Deferred = std::move(Deferred);
 }
 
+bool TX11Clipboard::Empty() {
+  Impl& impl = *FImpl;
+  impl.Offered.clear();
+  return impl.Own();
+}
+
 bool TX11Clipboard::Write(uint32_t Format, const std::vector<uint8_t>& Data) {
   Impl& impl = *FImpl;
   std::vector<uint8_t> wire;
   if (!ClipboardToWire(Format, Data, wire)) return false;
   if (!impl.Owner) impl.Offered.clear();
   impl.Offered[Format] = std::move(wire);
-  xcb_set_selection_owner(impl.C, impl.Window, impl.Selection, XCB_CURRENT_TIME);
-  TReply<xcb_get_selection_owner_reply_t> owner(
-      xcb_get_selection_owner_reply(impl.C, xcb_get_selection_owner(impl.C, impl.Selection), nullptr));
-  impl.Owner = owner && owner->owner == impl.Window;
-  return impl.Owner;
+  return impl.Owner || impl.Own();
 }
+
+bool TX11Clipboard::Owned() const { return FImpl->Owner; }
 
 bool TX11Clipboard::Read(uint32_t Format, std::vector<uint8_t>& Data) {
   Impl& impl = *FImpl;

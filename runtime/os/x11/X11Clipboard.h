@@ -25,9 +25,13 @@ class TX11Clipboard {
   // receiver frees them with free()).
   void SetDeferred(std::function<void(TXEvent*)> Deferred);
 
-  // Offers Data in Format. The first write after another client took the selection
-  // starts a new set of formats; later ones add to it.
+  // Takes the selection with nothing offered yet.
+  bool Empty();
+  // Offers Data in Format besides what is offered already (the first write after another
+  // client took the selection starts a new set).
   bool Write(uint32_t Format, const std::vector<uint8_t>& Data);
+  // This process holds the selection.
+  bool Owned() const;
   // What the owner offers in Format; false when there is no owner, it has no such
   // format or it does not answer within a second.
   bool Read(uint32_t Format, std::vector<uint8_t>& Data);

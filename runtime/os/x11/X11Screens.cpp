@@ -2,12 +2,14 @@
 
 #include <xcb/randr.h>
 #include <xcb/xcb.h>
+#include <xcb/xinput.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
 #include <string>
 
+#include "os/Display.h"
 #include "os/x11/X11Connection.h"
 #include "os/x11/X11Resources.h"
 
@@ -147,6 +149,27 @@ int32_t QueryLogicalPPI(const TX11Connection& Connection) {
                                    static_cast<size_t>(xcb_get_property_value_length(reply.get())));
   const int32_t dpi = XftDpiOf(resources);
   return dpi ? dpi : DefaultPPI;
+}
+
+TTouchDevices QueryTouchDevices(const TX11Connection& Connection) {
+  TTouchDevices found;
+  if (!Connection.HasXInputTouch()) return found;
+  xcb_connection_t* connection = Connection.Raw();
+  TReply<xcb_input_xi_query_device_reply_t> reply(xcb_input_xi_query_device_reply(
+      connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return found;
+  for (auto device = xcb_input_xi_query_device_infos_iterator(reply.get()); device.rem;
+       xcb_input_xi_device_info_next(&device))
+    for (auto info = xcb_input_xi_device_info_classes_iterator(device.data); info.rem;
+         xcb_input_device_class_next(&info)) {
+      if (info.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_TOUCH) continue;
+      const auto* touch = reinterpret_cast<const xcb_input_touch_class_t*>(info.data);
+      // A touch screen; a touch pad (dependent mode) moves the pointer instead.
+      if (touch->mode != XCB_INPUT_TOUCH_MODE_DIRECT) continue;
+      found.Digitizer |= NID_INTEGRATED_TOUCH | NID_READY | (touch->num_touches > 1 ? NID_MULTI_INPUT : 0);
+      found.MaximumTouches = std::max<int32_t>(found.MaximumTouches, touch->num_touches);
+    }
+  return found;
 }
 
 bool QueryComposition(const TX11Connection& Connection) {

@@ -20,6 +20,14 @@ int32_t QueryLogicalPPI(const TX11Connection& Connection);
 // A compositing manager owns the screen's _NET_WM_CM_S<n> selection.
 bool QueryComposition(const TX11Connection& Connection);
 
+// Touch screens among the input devices: NID_ bits (0 without one) and the most contacts
+// one of them takes.
+struct TTouchDevices {
+  int32_t Digitizer = 0;
+  int32_t MaximumTouches = 0;
+};
+TTouchDevices QueryTouchDevices(const TX11Connection& Connection);
+
 // Refresh in millihertz of a mode's timing, 0 when the timing is incomplete.
 uint32_t RefreshMilliHz(uint32_t DotClock, uint32_t HTotal, uint32_t VTotal, bool Interlaced, bool DoubleScan);
 
