@@ -662,6 +662,11 @@ BOOL PumpPending() {
   return !DisplayLost();
 }
 
+BOOL IsDisplayLost() {
+  TGuard guard(Lock());
+  return DisplayLost();
+}
+
 DWORD NextTimerDue() {
   TGuard guard(Lock());
   TQueue& q = Own();

@@ -136,6 +136,7 @@ struct TTimerQueue {
   bool Stop = false;
   bool Running = false;  // a callback runs now
   bool Gone = false;     // the thread has ended
+  bool Orphaned = false;  // deleted without waiting: the thread frees the record as it ends
 };
 
 std::unordered_map<HANDLE, TTimerQueue*>& TimerQueues() {
@@ -191,6 +192,7 @@ void Run(TTimerQueue* Q) {
   }
   Q->Gone = true;
   Changed();
+  if (Q->Orphaned) delete Q;
 }
 
 TTimerQueue* StartQueue() {
@@ -236,13 +238,10 @@ void ResetTimerQueues() {
   for (auto& [h, q] : TimerQueues()) {
     for (TQueueTimer& t : q->Timers) t.Deleted = true;
     q->Stop = true;
+    q->Orphaned = true;
   }
-  if (DefaultQueue) {
-    for (TQueueTimer& t : DefaultQueue->Timers) t.Deleted = true;
-    DefaultQueue->Stop = true;
-    TimerQueues()[DefaultQueue->Handle] = DefaultQueue;
-    DefaultQueue = nullptr;
-  }
+  TimerQueues().clear();
+  DefaultQueue = nullptr;
   Changed();
 }
 
@@ -274,10 +273,14 @@ BOOL DeleteTimerQueueEx(HANDLE Queue, HANDLE CompletionEvent) {
   for (TQueueTimer& t : q->Timers) t.Deleted = true;
   q->Stop = true;
   Changed();
-  if (CompletionEvent == INVALID_HANDLE_VALUE && q->ThreadId != GetCurrentThreadId())
-    WaitUntil(guard, kNoDeadline, [&] { return q->Gone; });
   TimerQueues().erase(it);
-  // The record stays: its thread may still be finishing when not waited for.
+  if (q == DefaultQueue) DefaultQueue = nullptr;
+  if (CompletionEvent == INVALID_HANDLE_VALUE && q->ThreadId != GetCurrentThreadId()) {
+    WaitUntil(guard, kNoDeadline, [&] { return q->Gone; });
+    delete q;
+  } else {
+    q->Orphaned = true;
+  }
   if (CompletionEvent && CompletionEvent != INVALID_HANDLE_VALUE) {
     guard.unlock();
     SetEvent(CompletionEvent);
