@@ -474,11 +474,12 @@ BOOL TranslateMessage(const MSG* Msg) {
     }
   }
   if (text.empty()) {
+    // One character appended, not assigned: GCC 12 sees a false overlap in the assignment.
     switch (Msg->wParam) {
-      case VK_RETURN: text = "\r"; break;
-      case VK_BACK: text = "\b"; break;
-      case VK_TAB: text = "\t"; break;
-      case VK_ESCAPE: text = "\x1b"; break;
+      case VK_RETURN: text.push_back('\r'); break;
+      case VK_BACK: text.push_back('\b'); break;
+      case VK_TAB: text.push_back('\t'); break;
+      case VK_ESCAPE: text.push_back('\x1b'); break;
       default: return 1;
     }
   }

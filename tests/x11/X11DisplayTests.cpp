@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "X11Fixture.h"
+#include "XPeer.h"
 #include "os/Debug.h"
 #include "os/Input.h"
 #include "os/x11/X11Connection.h"
@@ -29,16 +30,6 @@ std::vector<uint32_t> Pattern(int Width, int Height, uint32_t Seed) {
           ((static_cast<uint32_t>(y) * 5 + Seed) & 0xFF) << 8 | ((static_cast<uint32_t>(x + y) * 3) & 0xFF);
   return pixels;
 }
-
-uint32_t Intern(xcb_connection_t* Peer, const std::string& Name) {
-  xcb_intern_atom_reply_t* reply =
-      xcb_intern_atom_reply(Peer, xcb_intern_atom(Peer, 0, static_cast<uint16_t>(Name.size()), Name.c_str()), nullptr);
-  const uint32_t atom = reply ? reply->atom : 0;
-  std::free(reply);
-  return atom;
-}
-
-void Sync(xcb_connection_t* Peer) { std::free(xcb_get_input_focus_reply(Peer, xcb_get_input_focus(Peer), nullptr)); }
 
 // Presents go through shared memory and, as when a server refuses it, through the socket;
 // each path puts exactly the dirty rectangle on the server.
@@ -292,57 +283,6 @@ INSTANTIATE_TEST_SUITE_P(
                       TUnreachableCase{"no_server", ":4093", "cannot reach the X server at \":4093\""},
                       TUnreachableCase{"malformed", "no-such-host-name:x", "cannot reach the X server"}),
     [](const auto& Case) { return std::string(Case.param.Name); });
-
-// Serves one CLIPBOARD request with Text as UTF8_STRING from another client.
-class TPeerOwner {
- public:
-  TPeerOwner(const std::string& Display, std::string Text) : FText(std::move(Text)) {
-    FConnection = xcb_connect(Display.c_str(), nullptr);
-    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
-    FWindow = xcb_generate_id(FConnection);
-    xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FWindow, screen->root, 0, 0, 1, 1, 0,
-                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
-    FClipboard = Intern(FConnection, "CLIPBOARD");
-    FUtf8 = Intern(FConnection, "UTF8_STRING");
-    xcb_set_selection_owner(FConnection, FWindow, FClipboard, XCB_CURRENT_TIME);
-    Sync(FConnection);
-    FServe = std::thread([this] { Serve(); });
-  }
-  ~TPeerOwner() {
-    FServe.join();
-    xcb_disconnect(FConnection);
-  }
-
- private:
-  void Serve() {
-    while (xcb_generic_event_t* event = xcb_wait_for_event(FConnection)) {
-      const bool request = (event->response_type & 0x7F) == XCB_SELECTION_REQUEST;
-      if (request) {
-        const auto& asked = *reinterpret_cast<const xcb_selection_request_event_t*>(event);
-        xcb_selection_notify_event_t notify{};
-        notify.response_type = XCB_SELECTION_NOTIFY;
-        notify.requestor = asked.requestor;
-        notify.selection = asked.selection;
-        notify.target = asked.target;
-        notify.property = XCB_ATOM_NONE;
-        if (asked.target == FUtf8) {
-          xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, asked.requestor, asked.property, FUtf8, 8,
-                              static_cast<uint32_t>(FText.size()), FText.data());
-          notify.property = asked.property;
-        }
-        xcb_send_event(FConnection, 0, asked.requestor, 0, reinterpret_cast<const char*>(&notify));
-        xcb_flush(FConnection);
-      }
-      std::free(event);
-      if (request) return;
-    }
-  }
-
-  std::string FText;
-  xcb_connection_t* FConnection;
-  uint32_t FWindow = 0, FClipboard = 0, FUtf8 = 0;
-  std::thread FServe;
-};
 
 TEST_F(TX11Test, ClipboardTextFromAnotherClient) {
   TPeerOwner owner(FServer.Display(), "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB9");

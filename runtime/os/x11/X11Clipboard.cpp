@@ -362,7 +362,15 @@ bool TX11Clipboard::Write(uint32_t Format, const std::vector<uint8_t>& Data) {
   return impl.Owner || impl.Own();
 }
 
-bool TX11Clipboard::Owned() const { return FImpl->Owner; }
+bool TX11Clipboard::Owned() {
+  // Asked of the server: another client may have taken it since the last event was read.
+  Impl& impl = *FImpl;
+  TReply<xcb_get_selection_owner_reply_t> owner(
+      xcb_get_selection_owner_reply(impl.C, xcb_get_selection_owner(impl.C, impl.Selection), nullptr));
+  impl.Owner = owner && owner->owner == impl.Window;
+  if (!impl.Owner) impl.Offered.clear();
+  return impl.Owner;
+}
 
 bool TX11Clipboard::Read(uint32_t Format, std::vector<uint8_t>& Data) {
   Impl& impl = *FImpl;

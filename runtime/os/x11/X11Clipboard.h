@@ -30,8 +30,8 @@ class TX11Clipboard {
   // Offers Data in Format besides what is offered already (the first write after another
   // client took the selection starts a new set).
   bool Write(uint32_t Format, const std::vector<uint8_t>& Data);
-  // This process holds the selection.
-  bool Owned() const;
+  // This process holds the selection (asked of the server).
+  bool Owned();
   // What the owner offers in Format; false when there is no owner, it has no such
   // format or it does not answer within a second.
   bool Read(uint32_t Format, std::vector<uint8_t>& Data);

@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "XPeer.h"
 #include "XServer.h"
+#include "os/Clipboard.h"
 #include "os/Backend.h"
 #include "os/Gdi.h"
 #include "os/Input.h"
@@ -344,6 +346,74 @@ TEST_F(TX11Messages, AnEditorEmbeddedIntoAnotherClientsWindowReceivesInput) {
   DestroyWindow(editor);
   xcb_destroy_window(Peer, host);
   xcb_flush(Peer);
+}
+
+TEST_F(TX11Messages, TheClipboardIsSharedWithOtherClients) {
+  const HWND window = Popup(0, 0, 50, 50);
+  // Set here, read by another client.
+  const std::string text = "copied from Ternion";
+  ASSERT_TRUE(OpenClipboard(window));
+  ASSERT_TRUE(EmptyClipboard());
+  const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, text.size() + 1);
+  std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
+  GlobalUnlock(block);
+  ASSERT_EQ(SetClipboardData(1, block), block);  // CF_TEXT
+  ASSERT_TRUE(CloseClipboard());
+
+  const uint32_t requestor = xcb_generate_id(Peer);
+  xcb_create_window(Peer, XCB_COPY_FROM_PARENT, requestor, PeerScreen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const uint32_t property = Intern(Peer, "PEER_GOT");
+  xcb_convert_selection(Peer, requestor, Intern(Peer, "CLIPBOARD"), Intern(Peer, "UTF8_STRING"), property,
+                        XCB_CURRENT_TIME);
+  xcb_flush(Peer);
+  bool answered = false;
+  for (int i = 0; i < 300 && !answered; ++i) {
+    Pump(10);  // the window system answers while its loop runs
+    while (xcb_generic_event_t* event = xcb_poll_for_event(Peer)) {
+      answered = answered || (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+      std::free(event);
+    }
+  }
+  ASSERT_TRUE(answered);
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      Peer, xcb_get_property(Peer, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(std::string(static_cast<const char*>(xcb_get_property_value(reply)),
+                        static_cast<size_t>(xcb_get_property_value_length(reply))),
+            text);
+  std::free(reply);
+
+  // Set by another client, read here.
+  {
+    TPeerOwner owner(Server->Display(), "from another client");
+    ASSERT_TRUE(OpenClipboard(window));
+    const uintptr_t got = GetClipboardData(1);
+    ASSERT_NE(got, 0u);
+    EXPECT_STREQ(static_cast<const char*>(GlobalLock(static_cast<HGLOBAL>(got))), "from another client");
+    GlobalUnlock(static_cast<HGLOBAL>(got));
+    CloseClipboard();
+  }
+  DestroyWindow(window);
+}
+
+TEST_F(TX11Messages, LosingTheDisplayEndsTheLoop) {
+  const HWND window = Popup(0, 0, 50, 50);
+  Server->Kill();
+  bool running = true;
+  for (int i = 0; i < 300 && running; ++i) {
+    pollfd ready{EventLoopFd(), POLLIN, 0};
+    poll(&ready, 1, 10);
+    running = PumpPending() != 0;
+  }
+  EXPECT_FALSE(running) << "the loop went on without its display";
+  // What the plug-in may still do stays safe.
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  const HWND late = CreateWindowEx(0, "X11Probe", "late", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, 0, 0, 0, nullptr);
+  if (late) DestroyWindow(late);
+  EXPECT_TRUE(DestroyWindow(window));
+  EXPECT_FALSE(PumpPending());
 }
 
 }  // namespace
