@@ -338,10 +338,11 @@ TEST_F(TX11Test, OpacityIsTheWindowManagersProperty) {
   ASSERT_TRUE(atom);
   auto opacity = [&]() -> int64_t {
     Backend->Flush();
-    xcb_get_property_reply_t* reply = xcb_get_property_reply(
-        Peer, xcb_get_property(Peer, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(Peer, xcb_get_property(Peer, 0, window, atom->atom, XCB_ATOM_CARDINAL, 0, 1), nullptr);
     int64_t value = -1;
-    if (reply && xcb_get_property_value_length(reply) == 4) value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
+    if (reply && xcb_get_property_value_length(reply) == 4)
+      value = *static_cast<uint32_t*>(xcb_get_property_value(reply));
     std::free(reply);
     return value;
   };

@@ -25,9 +25,9 @@ std::vector<uint32_t> Pattern(int Width, int Height, uint32_t Seed) {
   std::vector<uint32_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height));
   for (int y = 0; y < Height; ++y)
     for (int x = 0; x < Width; ++x)
-      pixels[static_cast<size_t>(y * Width + x)] =
-          0xFF000000u | ((static_cast<uint32_t>(x) * 7 + Seed) & 0xFF) << 16 |
-          ((static_cast<uint32_t>(y) * 5 + Seed) & 0xFF) << 8 | ((static_cast<uint32_t>(x + y) * 3) & 0xFF);
+      pixels[static_cast<size_t>(y * Width + x)] = 0xFF000000u | ((static_cast<uint32_t>(x) * 7 + Seed) & 0xFF) << 16 |
+                                                   ((static_cast<uint32_t>(y) * 5 + Seed) & 0xFF) << 8 |
+                                                   ((static_cast<uint32_t>(x + y) * 3) & 0xFF);
   return pixels;
 }
 
@@ -285,7 +285,9 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& Case) { return std::string(Case.param.Name); });
 
 TEST_F(TX11Test, ClipboardTextFromAnotherClient) {
-  TPeerOwner owner(FServer.Display(), "Gr\xC3\xBC\xC3\x9F" "e \xF0\x9F\x8E\xB9");
+  TPeerOwner owner(FServer.Display(),
+                   "Gr\xC3\xBC\xC3\x9F"
+                   "e \xF0\x9F\x8E\xB9");
   std::vector<uint8_t> text;
   ASSERT_TRUE(Backend->ClipboardRead(13, text));  // CF_UNICODETEXT
   const std::vector<uint8_t> utf16{'G', 0, 'r', 0, 0xFC, 0, 0xDF, 0, 'e', 0, ' ', 0, 0x3C, 0xD8, 0xB9, 0xDF, 0, 0};

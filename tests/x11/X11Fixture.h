@@ -39,7 +39,7 @@ class TX11Test : public ::testing::Test {
   // Pumps the backend until an event matches (answering it) or the time is up; every
   // event seen is kept in Seen.
   std::optional<os::TBackendEvent> WaitFor(const std::function<bool(const os::TBackendEvent&)>& Match,
-                                          int TimeoutMs = 3000) {
+                                           int TimeoutMs = 3000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
     for (;;) {
       for (size_t i = FChecked; i < Seen.size(); ++i)
@@ -74,11 +74,11 @@ class TX11Test : public ::testing::Test {
 
   // The window's pixels as the server has them, rows top-down.
   std::vector<uint32_t> ReadBack(uint32_t Window, int Width, int Height, uint8_t* Depth = nullptr) {
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        Peer,
-        xcb_get_image(Peer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
-                      static_cast<uint16_t>(Height), ~0u),
-        nullptr);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(Peer,
+                            xcb_get_image(Peer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
+                                          static_cast<uint16_t>(Height), ~0u),
+                            nullptr);
     std::vector<uint32_t> pixels;
     if (!reply) return pixels;
     if (Depth) *Depth = reply->depth;

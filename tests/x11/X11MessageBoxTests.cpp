@@ -49,8 +49,10 @@ class TMessageBox : public TX11Test, public ::testing::WithParamInterface<TBoxCa
 
 TEST_P(TMessageBox, AnswersAsTheUserChose) {
   const TBoxCase& c = GetParam();
-  auto answer = std::async(std::launch::async, [&] { return Backend->MessageBox(0, "Save the changes?\nIt matters.", Caption, c.Type); });
-  const bool shown = FServer.Run(std::string("xdotool search --sync --onlyvisible --name '^") + Caption + "$' >/dev/null");
+  auto answer = std::async(std::launch::async,
+                           [&] { return Backend->MessageBox(0, "Save the changes?\nIt matters.", Caption, c.Type); });
+  const bool shown =
+      FServer.Run(std::string("xdotool search --sync --onlyvisible --name '^") + Caption + "$' >/dev/null");
   if (shown && c.Keys) {
     EXPECT_TRUE(Xdotool(std::string("key ") + c.Keys));
   } else if (shown) {

@@ -119,14 +119,30 @@ struct TKeysymCase {
 
 TEST(X11Keys, VirtualKeysOfKeySymbols) {
   const TKeysymCase cases[] = {
-      {XKB_KEY_a, 'A'},           {XKB_KEY_Z, 'Z'},          {XKB_KEY_0, '0'},
-      {XKB_KEY_9, '9'},           {XKB_KEY_KP_0, 0x60},      {XKB_KEY_KP_9, 0x69},
-      {XKB_KEY_F1, 0x70},         {XKB_KEY_F24, 0x87},       {XKB_KEY_Escape, os::VK_ESCAPE},
-      {XKB_KEY_Delete, os::VK_DELETE}, {XKB_KEY_KP_Delete, os::VK_DELETE}, {XKB_KEY_Shift_R, os::VK_SHIFT},
-      {XKB_KEY_Alt_L, os::VK_MENU}, {XKB_KEY_ISO_Level3_Shift, os::VK_MENU}, {XKB_KEY_Super_L, os::VK_LWIN},
-      {XKB_KEY_semicolon, os::VK_OEM_1}, {XKB_KEY_apostrophe, os::VK_OEM_7}, {XKB_KEY_grave, os::VK_OEM_3},
-      {XKB_KEY_ISO_Left_Tab, os::VK_TAB}, {XKB_KEY_KP_Divide, os::VK_DIVIDE}, {XKB_KEY_Menu, os::VK_APPS},
-      {XKB_KEY_odiaeresis, 0},    {XKB_KEY_VoidSymbol, 0},   {0, 0},
+      {XKB_KEY_a, 'A'},
+      {XKB_KEY_Z, 'Z'},
+      {XKB_KEY_0, '0'},
+      {XKB_KEY_9, '9'},
+      {XKB_KEY_KP_0, 0x60},
+      {XKB_KEY_KP_9, 0x69},
+      {XKB_KEY_F1, 0x70},
+      {XKB_KEY_F24, 0x87},
+      {XKB_KEY_Escape, os::VK_ESCAPE},
+      {XKB_KEY_Delete, os::VK_DELETE},
+      {XKB_KEY_KP_Delete, os::VK_DELETE},
+      {XKB_KEY_Shift_R, os::VK_SHIFT},
+      {XKB_KEY_Alt_L, os::VK_MENU},
+      {XKB_KEY_ISO_Level3_Shift, os::VK_MENU},
+      {XKB_KEY_Super_L, os::VK_LWIN},
+      {XKB_KEY_semicolon, os::VK_OEM_1},
+      {XKB_KEY_apostrophe, os::VK_OEM_7},
+      {XKB_KEY_grave, os::VK_OEM_3},
+      {XKB_KEY_ISO_Left_Tab, os::VK_TAB},
+      {XKB_KEY_KP_Divide, os::VK_DIVIDE},
+      {XKB_KEY_Menu, os::VK_APPS},
+      {XKB_KEY_odiaeresis, 0},
+      {XKB_KEY_VoidSymbol, 0},
+      {0, 0},
   };
   for (const TKeysymCase& c : cases)
     EXPECT_EQ(os::x11::VirtualKeyOfKeysym(c.Keysym), c.VirtualKey) << std::hex << "keysym 0x" << c.Keysym;
@@ -139,15 +155,15 @@ TEST(X11Keys, ScanCodesOfKeyCodes) {
     bool Extended;
   };
   const TCase cases[] = {
-      {9, 0x01, false},     // Escape
-      {38, 0x1E, false},    // A
-      {104, 0x1C, true},    // keypad Enter
-      {105, 0x1D, true},    // right Ctrl
-      {108, 0x38, true},    // right Alt
-      {113, 0x4B, true},    // Left
-      {119, 0x53, true},    // Delete
-      {90, 0x52, false},    // keypad 0
-      {8, 0, false},        // below every key
+      {9, 0x01, false},   // Escape
+      {38, 0x1E, false},  // A
+      {104, 0x1C, true},  // keypad Enter
+      {105, 0x1D, true},  // right Ctrl
+      {108, 0x38, true},  // right Alt
+      {113, 0x4B, true},  // Left
+      {119, 0x53, true},  // Delete
+      {90, 0x52, false},  // keypad 0
+      {8, 0, false},      // below every key
       {255, 0, false},
   };
   for (const TCase& c : cases) {
@@ -216,7 +232,8 @@ TEST(X11Clipboard, TextTravelsAsUtf8) {
   }
   const TCase back[] = {
       {"to_ansi", 1, Bytes({'a', 'b', 0}), Bytes({'a', 'b'})},
-      {"to_utf16", 13, Bytes({'h', 0, 0xE9, 0, 0x3C, 0xD8, 0xB9, 0xDF, 0, 0}), Bytes({'h', 0xC3, 0xA9, 0xF0, 0x9F, 0x8E, 0xB9})},
+      {"to_utf16", 13, Bytes({'h', 0, 0xE9, 0, 0x3C, 0xD8, 0xB9, 0xDF, 0, 0}),
+       Bytes({'h', 0xC3, 0xA9, 0xF0, 0x9F, 0x8E, 0xB9})},
       {"truncated_sequence", 13, Bytes({0xFD, 0xFF, 0, 0}), Bytes({0xC3})},
       {"overlong", 13, Bytes({0xFD, 0xFF, 0xFD, 0xFF, 0, 0}), Bytes({0xC0, 0x80})},
       {"encoded_surrogate", 13, Bytes({0xFD, 0xFF, 0, 0}), Bytes({0xED, 0xA0, 0x80})},

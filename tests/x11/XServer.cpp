@@ -37,8 +37,8 @@ TXServer::TXServer() {
   fcntl(fds[0], F_SETFD, FD_CLOEXEC);
   // The server writes the display number it chose to the descriptor it is given.
   const std::string fd = std::to_string(fds[1]);
-  std::vector<std::string> args{"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24", "-nolisten", "tcp",
-                                "-noreset"};
+  std::vector<std::string> args{"Xvfb",        "-displayfd", fd,    "-screen", "0",
+                                "1024x768x24", "-nolisten",  "tcp", "-noreset"};
   std::vector<char*> argv;
   for (std::string& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);

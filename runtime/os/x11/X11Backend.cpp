@@ -35,13 +35,13 @@ struct TFree {
 template <class T>
 using TReply = std::unique_ptr<T, TFree>;
 
-constexpr uint32_t WindowEvents =
-    XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
-    XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
-    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
-    XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
-constexpr uint32_t TouchEvents = XCB_INPUT_XI_EVENT_MASK_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_TOUCH_UPDATE |
-                                 XCB_INPUT_XI_EVENT_MASK_TOUCH_END;
+constexpr uint32_t WindowEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
+                                  XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |
+                                  XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION |
+                                  XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW |
+                                  XCB_EVENT_MASK_FOCUS_CHANGE | XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t TouchEvents =
+    XCB_INPUT_XI_EVENT_MASK_TOUCH_BEGIN | XCB_INPUT_XI_EVENT_MASK_TOUCH_UPDATE | XCB_INPUT_XI_EVENT_MASK_TOUCH_END;
 constexpr uint32_t PointerEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
                                    XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_ENTER_WINDOW |
                                    XCB_EVENT_MASK_LEAVE_WINDOW;
@@ -54,9 +54,9 @@ constexpr uint32_t SizeHintsUserSize = 2;
 
 struct TWindow {
   uint8_t Depth = 24;
-  bool TopLevel = true;   // its parent is the root (before any window manager frame)
-  uint32_t XParent = 0;   // the parent the server reports
-  bool Gone = false;      // destroyed with a foreign parent; requests would fail
+  bool TopLevel = true;  // its parent is the root (before any window manager frame)
+  uint32_t XParent = 0;  // the parent the server reports
+  bool Gone = false;     // destroyed with a foreign parent; requests would fail
 };
 
 int32_t Clamp16(int32_t Value) { return std::clamp<int32_t>(Value, -32768, 32767); }
@@ -78,8 +78,7 @@ class TX11Backend final : public TBackend {
                              XCB_RANDR_NOTIFY_MASK_SCREEN_CHANGE | XCB_RANDR_NOTIFY_MASK_CRTC_CHANGE |
                                  XCB_RANDR_NOTIFY_MASK_OUTPUT_CHANGE);
     if (FConnection->XFixesEventBase()) {
-      const uint32_t selection =
-          FConnection->InternAtom("_NET_WM_CM_S" + std::to_string(FConnection->ScreenNumber()));
+      const uint32_t selection = FConnection->InternAtom("_NET_WM_CM_S" + std::to_string(FConnection->ScreenNumber()));
       xcb_xfixes_select_selection_input(c, FClipboard.Window(), selection,
                                         XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
                                             XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
@@ -97,7 +96,8 @@ class TX11Backend final : public TBackend {
     FContext.Now = [this] { return static_cast<uint32_t>(NowNs() / 1000000); };
     FContext.Intercept = [this](const TXEvent& Event) { return Intercept(Event); };
     FContext.FramedPosition = [this](uint32_t Window, POINT& Screen) { return FramedPosition(Window, Screen); };
-    FClipboard.SetDeferred([this](TXEvent* Event) { FDeferred.push_back(reinterpret_cast<xcb_generic_event_t*>(Event)); });
+    FClipboard.SetDeferred(
+        [this](TXEvent* Event) { FDeferred.push_back(reinterpret_cast<xcb_generic_event_t*>(Event)); });
     xcb_flush(c);
   }
 
@@ -121,14 +121,13 @@ class TX11Backend final : public TBackend {
     // In mask order: back pixmap (none: no flashing before the first present), border
     // pixel (needed for another depth than the parent's), bit gravity, override
     // redirect, events, colour map.
-    const uint32_t values[] = {XCB_BACK_PIXMAP_NONE,
-                               0,
-                               XCB_GRAVITY_NORTH_WEST,
-                               Desc.Popup ? 1u : 0u,
-                               WindowEvents,
-                               argb ? FConnection->ArgbColormap() : FConnection->DefaultColormap()};
+    const uint32_t values[] = {
+        XCB_BACK_PIXMAP_NONE,   0,
+        XCB_GRAVITY_NORTH_WEST, Desc.Popup ? 1u : 0u,
+        WindowEvents,           argb ? FConnection->ArgbColormap() : FConnection->DefaultColormap()};
     xcb_create_window(c, depth, window, parent, static_cast<int16_t>(Clamp16(Desc.Bounds.left)),
-                      static_cast<int16_t>(Clamp16(Desc.Bounds.top)), static_cast<uint16_t>(Extent(Desc.Bounds.right - Desc.Bounds.left)),
+                      static_cast<int16_t>(Clamp16(Desc.Bounds.top)),
+                      static_cast<uint16_t>(Extent(Desc.Bounds.right - Desc.Bounds.left)),
                       static_cast<uint16_t>(Extent(Desc.Bounds.bottom - Desc.Bounds.top)), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, argb ? FConnection->ArgbVisual() : FConnection->RootVisual(),
                       XCB_CW_BACK_PIXMAP | XCB_CW_BORDER_PIXEL | XCB_CW_BIT_GRAVITY | XCB_CW_OVERRIDE_REDIRECT |
@@ -221,8 +220,7 @@ class TX11Backend final : public TBackend {
     const uint32_t values[] = {static_cast<uint32_t>(Clamp16(Bounds.left)), static_cast<uint32_t>(Clamp16(Bounds.top)),
                                Extent(Bounds.right - Bounds.left), Extent(Bounds.bottom - Bounds.top)};
     xcb_configure_window(Raw(), Window,
-                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
-                             XCB_CONFIG_WINDOW_HEIGHT,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT,
                          values);
     xcb_flush(Raw());
   }
@@ -351,7 +349,8 @@ class TX11Backend final : public TBackend {
       FConfineWindow = xcb_generate_id(c);
       const uint32_t values[] = {1};
       xcb_create_window(c, 0, FConfineWindow, FConnection->Root(), static_cast<int16_t>(Clamp16(Rect->left)),
-                        static_cast<int16_t>(Clamp16(Rect->top)), static_cast<uint16_t>(Extent(Rect->right - Rect->left)),
+                        static_cast<int16_t>(Clamp16(Rect->top)),
+                        static_cast<uint16_t>(Extent(Rect->right - Rect->left)),
                         static_cast<uint16_t>(Extent(Rect->bottom - Rect->top)), 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                         XCB_COPY_FROM_PARENT, XCB_CW_OVERRIDE_REDIRECT, values);
       const uint32_t below[] = {XCB_STACK_MODE_BELOW};
@@ -423,8 +422,9 @@ class TX11Backend final : public TBackend {
     request.Text = Text;
     request.Caption = Caption;
     request.Type = Type;
-    return RunMessageBox(*FConnection, FKeyboard.get(), request,
-                         [this](TXEvent* Event) { FDeferred.push_back(reinterpret_cast<xcb_generic_event_t*>(Event)); });
+    return RunMessageBox(*FConnection, FKeyboard.get(), request, [this](TXEvent* Event) {
+      FDeferred.push_back(reinterpret_cast<xcb_generic_event_t*>(Event));
+    });
   }
 
   // ---- events
@@ -475,8 +475,7 @@ class TX11Backend final : public TBackend {
     struct {
       xcb_input_event_mask_t Head;
       uint32_t Bits;
-    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-           Enable ? TouchEvents : 0u};
+    } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1}, Enable ? TouchEvents : 0u};
     xcb_input_xi_select_events(Raw(), Window, 1, &mask.Head);
     xcb_flush(Raw());
   }
@@ -506,7 +505,7 @@ class TX11Backend final : public TBackend {
       xcb_change_property(c, XCB_PROP_MODE_REPLACE, Window, FConnection->Atom(TAtom::WM_PROTOCOLS), XCB_ATOM_ATOM, 32,
                           1, protocols);
     }
-    const TAtom type = Desc.Popup ? TAtom::_NET_WM_WINDOW_TYPE_POPUP_MENU
+    const TAtom type = Desc.Popup        ? TAtom::_NET_WM_WINDOW_TYPE_POPUP_MENU
                        : Desc.ToolWindow ? TAtom::_NET_WM_WINDOW_TYPE_UTILITY
                                          : TAtom::_NET_WM_WINDOW_TYPE_NORMAL;
     const uint32_t types[] = {FConnection->Atom(type)};
@@ -514,13 +513,13 @@ class TX11Backend final : public TBackend {
                         32, 1, types);
     if (Desc.ToolWindow) {
       const uint32_t states[] = {FConnection->Atom(TAtom::_NET_WM_STATE_SKIP_TASKBAR)};
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, Window, FConnection->Atom(TAtom::_NET_WM_STATE), XCB_ATOM_ATOM,
-                          32, 1, states);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, Window, FConnection->Atom(TAtom::_NET_WM_STATE), XCB_ATOM_ATOM, 32,
+                          1, states);
     }
     const uint32_t hints[9] = {WmHintsInput, Desc.NoActivate ? 0u : 1u};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, Window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9, hints);
-    const uint32_t sizeHints[18] = {SizeHintsUserPosition | SizeHintsUserSize,
-                                    static_cast<uint32_t>(Desc.Bounds.left), static_cast<uint32_t>(Desc.Bounds.top),
+    const uint32_t sizeHints[18] = {SizeHintsUserPosition | SizeHintsUserSize, static_cast<uint32_t>(Desc.Bounds.left),
+                                    static_cast<uint32_t>(Desc.Bounds.top),
                                     Extent(Desc.Bounds.right - Desc.Bounds.left),
                                     Extent(Desc.Bounds.bottom - Desc.Bounds.top)};
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, Window, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32, 18,
@@ -579,7 +578,8 @@ class TX11Backend final : public TBackend {
     TReply<xcb_grab_pointer_reply_t> reply(xcb_grab_pointer_reply(
         c,
         xcb_grab_pointer(c, FCapture ? 0 : 1, window, PointerEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
-                         FConfineWindow ? FConfineWindow : uint32_t{XCB_WINDOW_NONE}, XCB_CURSOR_NONE, XCB_CURRENT_TIME),
+                         FConfineWindow ? FConfineWindow : uint32_t{XCB_WINDOW_NONE}, XCB_CURSOR_NONE,
+                         XCB_CURRENT_TIME),
         nullptr));
     return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
   }
@@ -612,8 +612,7 @@ class TX11Backend final : public TBackend {
         if (TWindow* info = Find(destroy.window)) info->Gone = true;
         return true;
       }
-      default:
-        return false;
+      default: return false;
     }
   }
 

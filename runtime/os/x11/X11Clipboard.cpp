@@ -133,8 +133,7 @@ bool PixelOffset(const std::vector<uint8_t>& Dib, size_t& Offset) {
   uint32_t colours = Read32(Dib, 32);
   if (colours == 0 && bits <= 8) colours = 1u << bits;
   if (colours > 256) return false;
-  const uint64_t offset =
-      uint64_t{header} + (compression == 3 && header == 40 ? 12u : 0u) + uint64_t{colours} * 4;
+  const uint64_t offset = uint64_t{header} + (compression == 3 && header == 40 ? 12u : 0u) + uint64_t{colours} * 4;
   if (offset > Dib.size()) return false;
   Offset = static_cast<size_t>(offset);
   return true;
@@ -150,9 +149,7 @@ bool ClipboardToWire(uint32_t Format, const std::vector<uint8_t>& Data, std::vec
       Wire.assign(Data.begin(), end);
       return true;
     }
-    case CF_UNICODETEXT:
-      Utf16ToUtf8(Data, Wire);
-      return true;
+    case CF_UNICODETEXT: Utf16ToUtf8(Data, Wire); return true;
     case CF_DIB: {
       size_t offset = 0;
       if (!PixelOffset(Data, offset)) return false;
@@ -163,9 +160,7 @@ bool ClipboardToWire(uint32_t Format, const std::vector<uint8_t>& Data, std::vec
       Wire.insert(Wire.end(), Data.begin(), Data.end());
       return true;
     }
-    default:
-      Wire = Data;
-      return true;
+    default: Wire = Data; return true;
   }
 }
 
@@ -178,9 +173,7 @@ bool ClipboardFromWire(uint32_t Format, const std::vector<uint8_t>& Wire, std::v
       Data.push_back(0);
       return true;
     }
-    case CF_UNICODETEXT:
-      Utf8ToUtf16(Wire, Data);
-      return true;
+    case CF_UNICODETEXT: Utf8ToUtf16(Wire, Data); return true;
     case CF_DIB: {
       if (Wire.size() < 14 || Wire[0] != 'B' || Wire[1] != 'M') return false;
       Data.assign(Wire.begin() + 14, Wire.end());
@@ -191,9 +184,7 @@ bool ClipboardFromWire(uint32_t Format, const std::vector<uint8_t>& Wire, std::v
       }
       return true;
     }
-    default:
-      Data = Wire;
-      return true;
+    default: Data = Wire; return true;
   }
 }
 
@@ -219,12 +210,9 @@ struct TX11Clipboard::Impl {
   uint32_t TargetOf(uint32_t Format) const {
     switch (Format) {
       case CF_TEXT:
-      case CF_UNICODETEXT:
-        return Connection->Atom(TAtom::UTF8_STRING);
-      case CF_DIB:
-        return Connection->InternAtom("image/bmp");
-      default:
-        return Connection->InternAtom("TERNION_CF_" + std::to_string(Format));
+      case CF_UNICODETEXT: return Connection->Atom(TAtom::UTF8_STRING);
+      case CF_DIB: return Connection->InternAtom("image/bmp");
+      default: return Connection->InternAtom("TERNION_CF_" + std::to_string(Format));
     }
   }
 
@@ -343,9 +331,7 @@ TX11Clipboard::~TX11Clipboard() { xcb_destroy_window(FImpl->C, FImpl->Window); }
 
 uint32_t TX11Clipboard::Window() const { return FImpl->Window; }
 
-void TX11Clipboard::SetDeferred(std::function<void(TXEvent*)> Deferred) {
-  FImpl->Deferred = std::move(Deferred);
-}
+void TX11Clipboard::SetDeferred(std::function<void(TXEvent*)> Deferred) { FImpl->Deferred = std::move(Deferred); }
 
 bool TX11Clipboard::Empty() {
   Impl& impl = *FImpl;
@@ -414,10 +400,8 @@ bool TX11Clipboard::Handle(const TXEvent& XEvent) {
     }
     case XCB_SELECTION_NOTIFY:
       return reinterpret_cast<const xcb_selection_notify_event_t&>(Event).requestor == impl.Window;
-    case XCB_PROPERTY_NOTIFY:
-      return reinterpret_cast<const xcb_property_notify_event_t&>(Event).window == impl.Window;
-    default:
-      return false;
+    case XCB_PROPERTY_NOTIFY: return reinterpret_cast<const xcb_property_notify_event_t&>(Event).window == impl.Window;
+    default: return false;
   }
 }
 

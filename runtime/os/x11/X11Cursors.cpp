@@ -70,10 +70,11 @@ TX11Cursors::TX11Cursors(const TX11Connection& Connection) : FImpl(std::make_uni
   impl.Root = Connection.Root();
   if (xcb_cursor_context_new(impl.Connection, Connection.Screen(), &impl.Theme) < 0) impl.Theme = nullptr;
   if (Connection.HasRender()) {
-    xcb_render_query_pict_formats_reply_t* formats = xcb_render_query_pict_formats_reply(
-        impl.Connection, xcb_render_query_pict_formats(impl.Connection), nullptr);
+    xcb_render_query_pict_formats_reply_t* formats =
+        xcb_render_query_pict_formats_reply(impl.Connection, xcb_render_query_pict_formats(impl.Connection), nullptr);
     if (formats) {
-      if (const xcb_render_pictforminfo_t* argb = xcb_render_util_find_standard_format(formats, XCB_PICT_STANDARD_ARGB_32))
+      if (const xcb_render_pictforminfo_t* argb =
+              xcb_render_util_find_standard_format(formats, XCB_PICT_STANDARD_ARGB_32))
         impl.Argb = argb->id;
       std::free(formats);
     }

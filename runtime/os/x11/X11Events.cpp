@@ -27,16 +27,16 @@ struct TButtonMeaning {
   bool Horizontal;
 };
 constexpr TButtonMeaning ButtonMeanings[] = {
-    {0, 0, false},           // 0: none
-    {1, 0, false},           // 1: left
-    {2, 0, false},           // 2: middle
-    {3, 0, false},           // 3: right
-    {0, WheelNotch, false},  // 4: wheel away from the user
-    {0, -WheelNotch, false}, // 5: wheel towards the user
-    {0, -WheelNotch, true},  // 6: tilt left
-    {0, WheelNotch, true},   // 7: tilt right
-    {4, 0, false},           // 8: back (X1)
-    {5, 0, false},           // 9: forward (X2)
+    {0, 0, false},            // 0: none
+    {1, 0, false},            // 1: left
+    {2, 0, false},            // 2: middle
+    {3, 0, false},            // 3: right
+    {0, WheelNotch, false},   // 4: wheel away from the user
+    {0, -WheelNotch, false},  // 5: wheel towards the user
+    {0, -WheelNotch, true},   // 6: tilt left
+    {0, WheelNotch, true},    // 7: tilt right
+    {4, 0, false},            // 8: back (X1)
+    {5, 0, false},            // 9: forward (X2)
 };
 
 TButtonMeaning MeaningOf(uint8_t Button) {
@@ -107,14 +107,9 @@ void Touch(const xcb_input_touch_begin_event_t& Touch, TX11EventContext& Context
       if (std::find(down.begin(), down.end(), Touch.detail) == down.end()) down.push_back(Touch.detail);
       flags = TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE;
       break;
-    case XCB_INPUT_TOUCH_UPDATE:
-      flags = TOUCHEVENTF_MOVE | TOUCHEVENTF_INRANGE;
-      break;
-    case XCB_INPUT_TOUCH_END:
-      flags = TOUCHEVENTF_UP;
-      break;
-    default:
-      return;
+    case XCB_INPUT_TOUCH_UPDATE: flags = TOUCHEVENTF_MOVE | TOUCHEVENTF_INRANGE; break;
+    case XCB_INPUT_TOUCH_END: flags = TOUCHEVENTF_UP; break;
+    default: return;
   }
   if (Context.HasPrimaryTouch && Context.PrimaryTouch == Touch.detail) flags |= TOUCHEVENTF_PRIMARY;
   if (Touch.event_type == XCB_INPUT_TOUCH_END) {
@@ -248,9 +243,7 @@ void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vecto
         Touch(reinterpret_cast<const xcb_input_touch_begin_event_t&>(Event), Context, Out);
       break;
     }
-    default:
-      Extension(Event, type, Context, Out);
-      break;
+    default: Extension(Event, type, Context, Out); break;
   }
 }
 

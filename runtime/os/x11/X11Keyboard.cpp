@@ -50,12 +50,11 @@ struct TX11Keyboard::Impl {
   }
 
   void SelectEvents() {
-    constexpr uint16_t events = XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY |
-                                XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
-    constexpr uint16_t maps = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS |
-                              XCB_XKB_MAP_PART_MODIFIER_MAP | XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS |
-                              XCB_XKB_MAP_PART_KEY_ACTIONS | XCB_XKB_MAP_PART_VIRTUAL_MODS |
-                              XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
+    constexpr uint16_t events =
+        XCB_XKB_EVENT_TYPE_NEW_KEYBOARD_NOTIFY | XCB_XKB_EVENT_TYPE_MAP_NOTIFY | XCB_XKB_EVENT_TYPE_STATE_NOTIFY;
+    constexpr uint16_t maps = XCB_XKB_MAP_PART_KEY_TYPES | XCB_XKB_MAP_PART_KEY_SYMS | XCB_XKB_MAP_PART_MODIFIER_MAP |
+                              XCB_XKB_MAP_PART_EXPLICIT_COMPONENTS | XCB_XKB_MAP_PART_KEY_ACTIONS |
+                              XCB_XKB_MAP_PART_VIRTUAL_MODS | XCB_XKB_MAP_PART_VIRTUAL_MOD_MAP;
     xcb_xkb_select_events(Connection, static_cast<xcb_xkb_device_spec_t>(DeviceId), events, 0, events, maps, maps,
                           nullptr);
     // Auto-repeat as press, press, ..., release: a repeat is then a press of a key
@@ -128,8 +127,8 @@ void TX11Keyboard::Handle(const TXEvent& Event) {
   if (any.deviceID != FImpl->DeviceId) return;
   if (any.xkbType == XCB_XKB_STATE_NOTIFY)
     xkb_state_update_mask(FImpl->State, any.baseMods, any.latchedMods, any.lockedMods,
-                          static_cast<xkb_layout_index_t>(any.baseGroup), static_cast<xkb_layout_index_t>(any.latchedGroup),
-                          any.lockedGroup);
+                          static_cast<xkb_layout_index_t>(any.baseGroup),
+                          static_cast<xkb_layout_index_t>(any.latchedGroup), any.lockedGroup);
   else if ((any.xkbType == XCB_XKB_NEW_KEYBOARD_NOTIFY || any.xkbType == XCB_XKB_MAP_NOTIFY) && !FImpl->Load())
     OutputDebugStringA("X11: the new keymap cannot be read; keeping the old one");
 }

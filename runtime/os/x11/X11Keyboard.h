@@ -13,8 +13,8 @@ namespace os::x11 {
 struct TKeyStroke {
   uint8_t VirtualKey = 0;
   TScanCode Scan{};
-  bool Repeat = false;   // a press of a key that is already down (auto-repeat)
-  char32_t Text = 0;     // what the press types (control characters with Ctrl), 0 for none
+  bool Repeat = false;  // a press of a key that is already down (auto-repeat)
+  char32_t Text = 0;    // what the press types (control characters with Ctrl), 0 for none
 };
 
 class TX11Keyboard {

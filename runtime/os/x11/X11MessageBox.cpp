@@ -27,12 +27,12 @@ struct TButtonSet {
 };
 
 constexpr TButtonSet ButtonSets[] = {
-    {{IDOK}, 1, IDOK},                           // MB_OK
-    {{IDOK, IDCANCEL}, 2, IDCANCEL},             // MB_OKCANCEL
-    {{IDABORT, IDRETRY, IDIGNORE}, 3, 0},        // MB_ABORTRETRYIGNORE
-    {{IDYES, IDNO, IDCANCEL}, 3, IDCANCEL},      // MB_YESNOCANCEL
-    {{IDYES, IDNO}, 2, 0},                       // MB_YESNO
-    {{IDRETRY, IDCANCEL}, 2, IDCANCEL},          // MB_RETRYCANCEL
+    {{IDOK}, 1, IDOK},                       // MB_OK
+    {{IDOK, IDCANCEL}, 2, IDCANCEL},         // MB_OKCANCEL
+    {{IDABORT, IDRETRY, IDIGNORE}, 3, 0},    // MB_ABORTRETRYIGNORE
+    {{IDYES, IDNO, IDCANCEL}, 3, IDCANCEL},  // MB_YESNOCANCEL
+    {{IDYES, IDNO}, 2, 0},                   // MB_YESNO
+    {{IDRETRY, IDCANCEL}, 2, IDCANCEL},      // MB_RETRYCANCEL
 };
 
 const char* Label(int32_t Answer) {
@@ -101,7 +101,8 @@ struct TBox {
   xcb_rectangle_t ButtonRect(int I) const {
     const int row = Buttons.Count * ButtonWidth + (Buttons.Count - 1) * ButtonGap;
     const int left = (Width - row) / 2 + I * (ButtonWidth + ButtonGap);
-    return {static_cast<int16_t>(left), static_cast<int16_t>(Height - Margin - ButtonHeight), ButtonWidth, ButtonHeight};
+    return {static_cast<int16_t>(left), static_cast<int16_t>(Height - Margin - ButtonHeight), ButtonWidth,
+            ButtonHeight};
   }
 
   int ButtonAt(int X, int Y) const {
@@ -128,8 +129,7 @@ struct TBox {
     Colour(Face);
     const xcb_rectangle_t all{0, 0, static_cast<uint16_t>(Width), static_cast<uint16_t>(Height)};
     xcb_poly_fill_rectangle(C, Window, Gc, 1, &all);
-    for (size_t i = 0; i < Text.size(); ++i)
-      Write(Margin, Margin + Ascent + static_cast<int>(i) * LineHeight, Text[i]);
+    for (size_t i = 0; i < Text.size(); ++i) Write(Margin, Margin + Ascent + static_cast<int>(i) * LineHeight, Text[i]);
     for (int i = 0; i < Buttons.Count; ++i) {
       xcb_rectangle_t r = ButtonRect(i);
       Colour(i == Focus ? Ink : Edge);
@@ -147,18 +147,13 @@ struct TBox {
 // The window an event of the box's kinds is for; 0 for every other kind.
 uint32_t WindowOf(const xcb_generic_event_t& Event) {
   switch (Event.response_type & 0x7F) {
-    case XCB_EXPOSE:
-      return reinterpret_cast<const xcb_expose_event_t&>(Event).window;
+    case XCB_EXPOSE: return reinterpret_cast<const xcb_expose_event_t&>(Event).window;
     case XCB_KEY_PRESS:
     case XCB_BUTTON_PRESS:
-    case XCB_BUTTON_RELEASE:
-      return reinterpret_cast<const xcb_key_press_event_t&>(Event).event;
-    case XCB_CLIENT_MESSAGE:
-      return reinterpret_cast<const xcb_client_message_event_t&>(Event).window;
-    case XCB_MAP_NOTIFY:
-      return reinterpret_cast<const xcb_map_notify_event_t&>(Event).window;
-    default:
-      return 0;
+    case XCB_BUTTON_RELEASE: return reinterpret_cast<const xcb_key_press_event_t&>(Event).event;
+    case XCB_CLIENT_MESSAGE: return reinterpret_cast<const xcb_client_message_event_t&>(Event).window;
+    case XCB_MAP_NOTIFY: return reinterpret_cast<const xcb_map_notify_event_t&>(Event).window;
+    default: return 0;
   }
 }
 
@@ -228,14 +223,14 @@ int32_t RunMessageBox(const TX11Connection& Connection, TX11Keyboard* Keyboard, 
     if (!event) break;  // the connection is gone: no answer
     const uint8_t kind = event->response_type & 0x7F;
     if (WindowOf(*event) != box.Window) {
-      if (Deferred) Deferred(reinterpret_cast<TXEvent*>(event));
-      else std::free(event);
+      if (Deferred)
+        Deferred(reinterpret_cast<TXEvent*>(event));
+      else
+        std::free(event);
       continue;
     }
     switch (kind) {
-      case XCB_MAP_NOTIFY:
-        xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, box.Window, XCB_CURRENT_TIME);
-        break;
+      case XCB_MAP_NOTIFY: xcb_set_input_focus(c, XCB_INPUT_FOCUS_PARENT, box.Window, XCB_CURRENT_TIME); break;
       case XCB_EXPOSE:
         if (reinterpret_cast<const xcb_expose_event_t*>(event)->count == 0) box.Paint();
         break;
@@ -243,8 +238,10 @@ int32_t RunMessageBox(const TX11Connection& Connection, TX11Keyboard* Keyboard, 
         const auto& key = *reinterpret_cast<const xcb_key_press_event_t*>(event);
         const uint32_t vk = Keyboard ? Keyboard->Press(key.detail).VirtualKey : 0;
         if (Keyboard) Keyboard->Release(key.detail);
-        if (vk == VK_RETURN || vk == VK_SPACE) answer = box.Buttons.Answers[box.Focus];
-        else if (vk == VK_ESCAPE) answer = box.Buttons.Escape;
+        if (vk == VK_RETURN || vk == VK_SPACE)
+          answer = box.Buttons.Answers[box.Focus];
+        else if (vk == VK_ESCAPE)
+          answer = box.Buttons.Escape;
         else if (vk == VK_TAB || vk == VK_RIGHT || vk == VK_LEFT) {
           const bool back = vk == VK_LEFT || (key.state & XCB_MOD_MASK_SHIFT);
           box.Focus = (box.Focus + (back ? box.Buttons.Count - 1 : 1)) % box.Buttons.Count;
@@ -257,8 +254,10 @@ int32_t RunMessageBox(const TX11Connection& Connection, TX11Keyboard* Keyboard, 
         const auto& button = *reinterpret_cast<const xcb_button_press_event_t*>(event);
         if (button.detail != 1) break;
         const int at = box.ButtonAt(button.event_x, button.event_y);
-        if (kind == XCB_BUTTON_PRESS) box.Pressed = at;
-        else if (at >= 0 && at == box.Pressed) answer = box.Buttons.Answers[at];
+        if (kind == XCB_BUTTON_PRESS)
+          box.Pressed = at;
+        else if (at >= 0 && at == box.Pressed)
+          answer = box.Buttons.Answers[at];
         break;
       }
       case XCB_CLIENT_MESSAGE: {
@@ -268,8 +267,7 @@ int32_t RunMessageBox(const TX11Connection& Connection, TX11Keyboard* Keyboard, 
           answer = box.Buttons.Escape;
         break;
       }
-      default:
-        break;
+      default: break;
     }
     std::free(event);
   }

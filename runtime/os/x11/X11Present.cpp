@@ -106,7 +106,8 @@ struct TX11Presenter::Impl {
     segment.Memory = static_cast<uint8_t*>(memory);
     segment.Size = size;
     // xcb closes the descriptor once sent; the mapping stays.
-    xcb_generic_error_t* error = xcb_request_check(Connection, xcb_shm_attach_fd_checked(Connection, segment.Id, fd, 1));
+    xcb_generic_error_t* error =
+        xcb_request_check(Connection, xcb_shm_attach_fd_checked(Connection, segment.Id, fd, 1));
     if (error) {
       std::free(error);
       segment.Id = 0;
@@ -129,7 +130,8 @@ struct TX11Presenter::Impl {
     const uint32_t maximum = xcb_get_maximum_request_length(Connection) * 4 - 64;
     const auto rowsPerBand = std::max<uint32_t>(1, maximum / (width * 4));
     for (int32_t top = Rect.top; top < Rect.bottom; top += static_cast<int32_t>(rowsPerBand)) {
-      const RECT band{Rect.left, top, Rect.right, std::min<int32_t>(Rect.bottom, top + static_cast<int32_t>(rowsPerBand))};
+      const RECT band{Rect.left, top, Rect.right,
+                      std::min<int32_t>(Rect.bottom, top + static_cast<int32_t>(rowsPerBand))};
       const auto rows = static_cast<uint32_t>(band.bottom - band.top);
       Band.resize(static_cast<size_t>(width) * rows * 4);
       CopyRows(Band.data(), Pixels, Stride, band, Swap);

@@ -26,9 +26,11 @@ using TReply = std::unique_ptr<T, TFree>;
 constexpr int32_t DefaultPPI = 96;
 
 std::string AtomName(xcb_connection_t* Connection, xcb_atom_t Atom) {
-  TReply<xcb_get_atom_name_reply_t> reply(xcb_get_atom_name_reply(Connection, xcb_get_atom_name(Connection, Atom), nullptr));
+  TReply<xcb_get_atom_name_reply_t> reply(
+      xcb_get_atom_name_reply(Connection, xcb_get_atom_name(Connection, Atom), nullptr));
   if (!reply) return {};
-  return std::string(xcb_get_atom_name_name(reply.get()), static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
+  return std::string(xcb_get_atom_name_name(reply.get()),
+                     static_cast<size_t>(xcb_get_atom_name_name_length(reply.get())));
 }
 
 // The first rectangle of _NET_WORKAREA (the current desktop's in practice); empty when
@@ -71,9 +73,9 @@ uint32_t MonitorRefresh(xcb_connection_t* Connection, const xcb_randr_get_screen
     for (int m = 0; m < modeCount; ++m) {
       const xcb_randr_mode_info_t& mode = modes[m];
       if (mode.id != crtc->mode) continue;
-      const uint32_t refresh =
-          RefreshMilliHz(mode.dot_clock, mode.htotal, mode.vtotal, (mode.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0,
-                         (mode.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0);
+      const uint32_t refresh = RefreshMilliHz(mode.dot_clock, mode.htotal, mode.vtotal,
+                                              (mode.mode_flags & XCB_RANDR_MODE_FLAG_INTERLACE) != 0,
+                                              (mode.mode_flags & XCB_RANDR_MODE_FLAG_DOUBLE_SCAN) != 0);
       if (refresh) return refresh;
     }
   }

@@ -91,8 +91,8 @@ class TX11Messages : public ::testing::Test {
   }
 
   HWND Popup(int X, int Y, int Width, int Height, DWORD ExStyle = 0) {
-    const HWND window = CreateWindowEx(ExStyle, "X11Probe", "x11 probe", WS_POPUP | WS_VISIBLE, X, Y, Width, Height,
-                                       0, 0, 0, nullptr);
+    const HWND window =
+        CreateWindowEx(ExStyle, "X11Probe", "x11 probe", WS_POPUP | WS_VISIBLE, X, Y, Width, Height, 0, 0, 0, nullptr);
     EXPECT_NE(window, 0u);
     Settle();
     return window;
@@ -145,11 +145,11 @@ class TX11Messages : public ::testing::Test {
 
   std::vector<uint32_t> ServerPixels(uint32_t Window, int Width, int Height, uint8_t* Depth = nullptr) {
     std::vector<uint32_t> pixels;
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        Peer,
-        xcb_get_image(Peer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
-                      static_cast<uint16_t>(Height), ~0u),
-        nullptr);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(Peer,
+                            xcb_get_image(Peer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
+                                          static_cast<uint16_t>(Height), ~0u),
+                            nullptr);
     if (!reply) return pixels;
     if (Depth) *Depth = reply->depth;
     const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
@@ -205,16 +205,15 @@ TEST_P(TMouseMessages, ArriveAtClientCoordinates) {
   DestroyWindow(window);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Buttons, TMouseMessages,
-    ::testing::Values(TMouseCase{"left", 1, WM_LBUTTONDOWN, MK_LBUTTON, 0},
-                      TMouseCase{"middle", 2, WM_MBUTTONDOWN, MK_MBUTTON, 0},
-                      TMouseCase{"right", 3, WM_RBUTTONDOWN, MK_RBUTTON, 0},
-                      TMouseCase{"back", 8, WM_XBUTTONDOWN, MK_XBUTTON1, XBUTTON1},
-                      TMouseCase{"wheel_away", 4, WM_MOUSEWHEEL, 0, 120},
-                      TMouseCase{"wheel_towards", 5, WM_MOUSEWHEEL, 0, -120},
-                      TMouseCase{"tilt_right", 7, WM_MOUSEHWHEEL, 0, 120}),
-    [](const auto& Case) { return std::string(Case.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Buttons, TMouseMessages,
+                         ::testing::Values(TMouseCase{"left", 1, WM_LBUTTONDOWN, MK_LBUTTON, 0},
+                                           TMouseCase{"middle", 2, WM_MBUTTONDOWN, MK_MBUTTON, 0},
+                                           TMouseCase{"right", 3, WM_RBUTTONDOWN, MK_RBUTTON, 0},
+                                           TMouseCase{"back", 8, WM_XBUTTONDOWN, MK_XBUTTON1, XBUTTON1},
+                                           TMouseCase{"wheel_away", 4, WM_MOUSEWHEEL, 0, 120},
+                                           TMouseCase{"wheel_towards", 5, WM_MOUSEWHEEL, 0, -120},
+                                           TMouseCase{"tilt_right", 7, WM_MOUSEHWHEEL, 0, 120}),
+                         [](const auto& Case) { return std::string(Case.param.Name); });
 
 struct TKeyCase {
   const char* Name;
@@ -233,8 +232,7 @@ TEST_P(TKeyMessages, GiveVirtualKeysAndCharacters) {
   SetFocus(window);
   Settle();
   ASSERT_TRUE(Xdotool(std::string("key ") + c.Keys));
-  const auto down =
-      WaitFor([&](const TMessage& m) { return m.Message == WM_KEYDOWN && m.WParam == c.VirtualKey; });
+  const auto down = WaitFor([&](const TMessage& m) { return m.Message == WM_KEYDOWN && m.WParam == c.VirtualKey; });
   ASSERT_TRUE(down) << c.Name;
   EXPECT_EQ(down->Window, window);
   EXPECT_EQ((down->LParam >> 24) & 1, c.Extended ? 1 : 0) << "extended-key bit";
@@ -247,15 +245,13 @@ TEST_P(TKeyMessages, GiveVirtualKeysAndCharacters) {
   DestroyWindow(window);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, TKeyMessages,
-                         ::testing::Values(TKeyCase{"letter", "a", 'A', 'a', false},
-                                           TKeyCase{"shifted_letter", "shift+q", 'Q', 'Q', false},
-                                           TKeyCase{"digit", "7", '7', '7', false},
-                                           TKeyCase{"enter", "Return", VK_RETURN, '\r', false},
-                                           TKeyCase{"escape", "Escape", VK_ESCAPE, 0x1B, false},
-                                           TKeyCase{"left", "Left", VK_LEFT, 0, true},
-                                           TKeyCase{"function", "F2", VK_F1 + 1, 0, false}),
-                         [](const auto& Case) { return std::string(Case.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, TKeyMessages,
+    ::testing::Values(TKeyCase{"letter", "a", 'A', 'a', false}, TKeyCase{"shifted_letter", "shift+q", 'Q', 'Q', false},
+                      TKeyCase{"digit", "7", '7', '7', false}, TKeyCase{"enter", "Return", VK_RETURN, '\r', false},
+                      TKeyCase{"escape", "Escape", VK_ESCAPE, 0x1B, false}, TKeyCase{"left", "Left", VK_LEFT, 0, true},
+                      TKeyCase{"function", "F2", VK_F1 + 1, 0, false}),
+    [](const auto& Case) { return std::string(Case.param.Name); });
 
 std::vector<uint32_t> Pattern(int Width, int Height, bool Alpha) {
   std::vector<uint32_t> pixels(static_cast<size_t>(Width) * static_cast<size_t>(Height));
