@@ -211,6 +211,39 @@ HWND Root(HWND Window) {
   return w ? w->Handle : 0;
 }
 
+namespace {
+
+void FreeSilently(HWND Window) {
+  TWindow* w = Find(Window);
+  if (!w) return;
+  const std::vector<HWND> children = w->Children;
+  for (const HWND c : children) FreeSilently(c);
+  DropInputState(Window, true);
+  std::erase(SiblingsOf(*w), Window);
+  --w->Class->Windows;
+  DropTimers(Window);
+  DropNative(*w);
+  Windows().erase(Window);
+}
+
+}  // namespace
+
+void EndThread(TQueue& Q) {
+  TGuard guard(Lock());
+  Q.Ended = true;
+  for (const std::shared_ptr<TSent>& s : Q.Sent) s->Done = true;
+  Q.Sent.clear();
+  Q.Posted.clear();
+  Q.Input.clear();
+  Q.Timers.clear();
+  Q.Hooks.clear();
+  std::vector<HWND> mine;
+  for (const auto& [h, w] : Windows())
+    if (w->Thread == Q.Thread) mine.push_back(h);
+  for (const HWND h : mine) FreeSilently(h);
+  Changed();
+}
+
 // Moves, sizes, restacks, shows or hides, with the messages the system sends around it.
 BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t Cy, UINT Flags, bool FromNative) {
   WINDOWPOS wp{Window, After, X, Y, Cx, Cy, Flags};
@@ -1387,7 +1420,7 @@ bool ToParent(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT& 
 
 }  // namespace
 
-LRESULT DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
   switch (Message) {
     case WM_NCCREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCT*>(LParam);

@@ -114,7 +114,12 @@ struct TQueue {
   int32_t CursorCount = 0;
   HCURSOR Cursor = 0;
   bool Polling = false;  // the display thread waits in poll()
+  bool Ended = false;    // the thread has ended: its windows are gone, sends to it answer 0
 };
+
+// When a thread ends: its windows go without messages (their code may be gone already) and
+// whatever waits on it is let go.
+void EndThread(TQueue& Q);
 
 // The calling thread's queue, made on first use.
 TQueue& Own();

@@ -136,6 +136,12 @@ TEST_F(WindowSystem, NoRemoveLeavesTheMessageAndQuitEndsGetMessage) {
   EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)) << "the quit is retrieved once";
 }
 
+// Sends to the window in its user data, adds 1000 to the answer.
+LRESULT WINAPI SendBackPlusThousand(HWND W, UINT M, WPARAM P, LPARAM L) {
+  if (M == kSent) return SendMessage(static_cast<HWND>(GetWindowLongPtr(W, GWLP_USERDATA)), kSent, P + 1, 0) + 1000;
+  return DefWindowProc(W, M, P, L);
+}
+
 TEST_F(WindowSystem, SendAcrossThreadsRunsOnTheOwnerAndAnswersWhileTheSenderServesItsOwnQueue) {
   const HWND mine = Make({0, 0, 10, 10});
   const DWORD me = GetCurrentThreadId();
@@ -149,10 +155,7 @@ TEST_F(WindowSystem, SendAcrossThreadsRunsOnTheOwnerAndAnswersWhileTheSenderServ
   std::atomic<bool> done{false};
   WNDCLASS c{};
   c.lpszClassName = "TWorker";
-  c.lpfnWndProc = [](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
-    if (M == kSent) return SendMessage(static_cast<HWND>(GetWindowLongPtr(W, GWLP_USERDATA)), kSent, P + 1, 0) + 1000;
-    return DefWindowProc(W, M, P, L);
-  };
+  c.lpfnWndProc = SendBackPlusThousand;
   ASSERT_TRUE(RegisterClass(&c));
   std::thread worker([&] {
     const HWND w = CreateWindowEx(0, "TWorker", "", 0, 0, 0, 1, 1, HWND_MESSAGE, 0, 0, nullptr);
@@ -304,6 +307,31 @@ TEST_F(WindowSystem, TranslateMessageMakesCharactersFromTheKeysText) {
   for (const TLogged& l : Only({WM_CHAR})) chars.push_back(l.WParam);
   EXPECT_EQ(chars, (std::vector<WPARAM>{'h', 0xE9, '\r'}));
   EXPECT_EQ(Only({WM_KEYDOWN}).front().WParam, static_cast<WPARAM>('H'));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace wstest;
+
+TEST_F(WindowSystem, AThreadThatEndsTakesItsWindowsAndLetsItsSendersGo) {
+  std::atomic<HWND> theirs{0};
+  std::atomic<bool> go{false};
+  std::thread worker([&] {
+    theirs = Make({0, 0, 10, 10}, 0, HWND_MESSAGE);
+    while (!go) std::this_thread::yield();
+    // Ends without destroying its window or reading the message waiting for it.
+  });
+  while (!theirs) std::this_thread::yield();
+  std::atomic<LRESULT> answer{-1};
+  std::thread sender([&] { answer = SendMessage(theirs, WM_USER, 0, 0); });
+  go = true;  // the send may be queued before the thread ends or come after: both end with 0
+  worker.join();
+  sender.join();
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_FALSE(IsWindow(theirs));
+  EXPECT_EQ(SendMessage(theirs, WM_USER, 0, 0), 0);
 }
 
 }  // namespace
