@@ -173,6 +173,31 @@ TEST(X11Keys, ScanCodesOfKeyCodes) {
   }
 }
 
+TEST(X11Keys, KeysWithoutANamedSymbolTakeTheirUsPlace) {
+  const std::pair<uint32_t, uint8_t> cases[] = {
+      {10, '1'},
+      {19, '0'},
+      {24, 'Q'},
+      {33, 'P'},
+      {38, 'A'},
+      {46, 'L'},
+      {52, 'Z'},
+      {58, 'M'},
+      {47, 0xBA},
+      {48, 0xDE},
+      {49, 0xC0},
+      {94, 0xE2},
+      {20, os::VK_OEM_MINUS},
+      {61, os::VK_OEM_2},
+      {9, 0},
+      {36, 0},
+      {65, 0},
+      {7, 0},
+  };
+  for (const auto& [keycode, virtualKey] : cases)
+    EXPECT_EQ(os::x11::VirtualKeyOfPosition(keycode), virtualKey) << "keycode " << keycode;
+}
+
 TEST(X11Resources, XftDpiOfTheResourceDatabase) {
   struct TCase {
     const char* Text;

@@ -101,6 +101,7 @@ TKeyStroke TX11Keyboard::Stroke(uint32_t Keycode) const {
   }
   stroke.VirtualKey = VirtualKeyOfKeysym(named);
   if (!stroke.VirtualKey) stroke.VirtualKey = VirtualKeyOfKeysym(now);
+  if (!stroke.VirtualKey) stroke.VirtualKey = VirtualKeyOfPosition(Keycode);
   // The delete keys type nothing on the system (DEL comes only from Ctrl+Backspace).
   if (now != XKB_KEY_Delete && now != XKB_KEY_KP_Delete) stroke.Text = xkb_state_key_get_utf32(FImpl->State, Keycode);
   return stroke;

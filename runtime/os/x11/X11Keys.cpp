@@ -5,7 +5,7 @@
 #include "os/Input.h"
 
 #include <algorithm>
-#include <array>
+#include <string>
 
 namespace os::x11 {
 
@@ -119,7 +119,35 @@ constexpr TCodeScan ExtendedScans[] = {
     {109 + 8, 0x51}, {110 + 8, 0x52}, {111 + 8, 0x53}, {125 + 8, 0x5B}, {126 + 8, 0x5C}, {127 + 8, 0x5D},
 };
 
+// The typing block by evdev code: rows of letters and digits, then the punctuation.
+struct TRow {
+  uint8_t First;  // evdev code of the first key
+  const char* Keys;
+};
+constexpr TRow Rows[] = {{2, "1234567890"}, {16, "QWERTYUIOP"}, {30, "ASDFGHJKL"}, {44, "ZXCVBNM"}};
+
+struct TPlace {
+  uint8_t Code;  // evdev
+  UINT VirtualKey;
+};
+constexpr TPlace Punctuation[] = {
+    {12, VK_OEM_MINUS}, {13, VK_OEM_PLUS}, {26, VK_OEM_4},     {27, VK_OEM_6},      {39, VK_OEM_1}, {40, VK_OEM_7},
+    {41, VK_OEM_3},     {43, VK_OEM_5},    {51, VK_OEM_COMMA}, {52, VK_OEM_PERIOD}, {53, VK_OEM_2}, {86, VK_OEM_102},
+};
+
 }  // namespace
+
+uint8_t VirtualKeyOfPosition(uint32_t Keycode) {
+  if (Keycode < 8) return 0;
+  const uint32_t code = Keycode - 8;
+  for (const TRow& row : Rows) {
+    const auto length = static_cast<uint32_t>(std::char_traits<char>::length(row.Keys));
+    if (code >= row.First && code < row.First + length) return static_cast<uint8_t>(row.Keys[code - row.First]);
+  }
+  for (const TPlace& place : Punctuation)
+    if (place.Code == code) return static_cast<uint8_t>(place.VirtualKey);
+  return 0;
+}
 
 uint8_t VirtualKeyOfKeysym(uint32_t Keysym) {
   if (Keysym >= XKB_KEY_a && Keysym <= XKB_KEY_z) return static_cast<uint8_t>('A' + (Keysym - XKB_KEY_a));

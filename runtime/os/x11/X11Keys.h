@@ -21,4 +21,8 @@ bool KeysymFollowsState(uint32_t Keysym);
 
 TScanCode ScanCodeOfKeycode(uint32_t Keycode);
 
+// The virtual key a key at this place has on a US keyboard, for keys whose symbol names
+// none (letters of other alphabets, dead keys): 0 outside the typing block.
+uint8_t VirtualKeyOfPosition(uint32_t Keycode);
+
 }  // namespace os::x11
