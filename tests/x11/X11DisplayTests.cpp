@@ -294,6 +294,20 @@ TEST_F(TX11Test, ClipboardTextFromAnotherClient) {
   EXPECT_EQ(text, utf16);
 }
 
+TEST_F(TX11Test, LargeClipboardTextArrivesInPieces) {
+  std::string text(200000, ' ');
+  for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+  std::vector<uint8_t> data;
+  {
+    TPeerOwner owner(FServer.Display(), text, 65536);
+    ASSERT_TRUE(Backend->ClipboardRead(1, data));  // CF_TEXT
+    EXPECT_EQ(owner.Finish(), 5) << "four pieces and the empty one that ends";
+  }
+  ASSERT_EQ(data.size(), text.size() + 1);
+  EXPECT_EQ(std::string(data.begin(), data.end() - 1), text);
+  EXPECT_EQ(data.back(), 0);
+}
+
 TEST_F(TX11Test, ClipboardTextToAnotherClient) {
   const std::string text = "Ternion \xE2\x99\xAB";
   std::vector<uint8_t> ansi(text.begin(), text.end());
