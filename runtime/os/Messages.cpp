@@ -150,6 +150,7 @@ void WaitForQueue(TGuard& Guard, uint64_t Deadline, bool OnlyNew) {
                 : Anything(q))
       return;
     if (DisplayLost()) return;
+    if (TakeNativePending()) continue;
     const uint64_t until = std::min(Deadline, NextTimerNs(q));
     if (Deadline != kNoDeadline && NowNs() >= Deadline) return;
     WaitChange(Guard, until);
@@ -461,6 +462,7 @@ DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL WaitAll
     if (q.Quit) present |= QS_POSTMESSAGE;
     if (present & WakeMask) return WAIT_OBJECT_0 + Count;
     if (deadline != kNoDeadline && NowNs() >= deadline) return WAIT_TIMEOUT;
+    if (TakeNativePending()) continue;
     WaitChange(guard, std::min(deadline, NextTimerNs(q)));
   }
 }
