@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "os/Backend.h"
 #include "os/Gdi.h"
 #include "os/Input.h"
+#include "os/MessageBox.h"
 #include "os/Messages.h"
 #include "os/Window.h"
 
@@ -410,6 +412,32 @@ TEST_F(TX11Messages, LosingTheDisplayEndsTheLoop) {
   if (late) DestroyWindow(late);
   EXPECT_TRUE(DestroyWindow(window));
   EXPECT_FALSE(PumpPending());
+}
+
+}  // namespace
+}  // namespace x11test
+
+namespace x11test {
+namespace {
+
+TEST_F(TX11Messages, AMessageBoxAsksTheUserAboveItsOwner) {
+  const HWND owner = Popup(100, 100, 200, 100);
+  const uint32_t ownerNative = XWindowTitled("x11 probe");
+  auto answer = std::async(std::launch::async,
+                           [&] { return MessageBoxA(owner, "Reinstall the host.", "Missing library", MB_OKCANCEL); });
+  ASSERT_TRUE(Server->Run("xdotool search --sync --onlyvisible --name '^Missing library$' >/dev/null"));
+  const uint32_t box = XWindowTitled("Missing library");
+  ASSERT_NE(box, 0u);
+  xcb_get_property_reply_t* transient = xcb_get_property_reply(
+      Peer, xcb_get_property(Peer, 0, box, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 1), nullptr);
+  ASSERT_TRUE(transient);
+  ASSERT_EQ(xcb_get_property_value_length(transient), 4);
+  EXPECT_EQ(*static_cast<uint32_t*>(xcb_get_property_value(transient)), ownerNative);
+  std::free(transient);
+  ASSERT_TRUE(Xdotool("key Escape"));
+  ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  EXPECT_EQ(answer.get(), IDCANCEL);
+  DestroyWindow(owner);
 }
 
 }  // namespace
