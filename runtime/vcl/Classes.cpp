@@ -238,6 +238,12 @@ TDataModule::~TDataModule() {
   if (OnDestroy) OnDestroy(this);
 }
 
+void TDataModule::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
+  if (Root != this) return;
+  for (int i = 0; i < ComponentCount(); ++i)
+    if (!Components(i)->HasParent()) Proc(Components(i));
+}
+
 // --- collections
 
 const TClassInfo& TCollectionItem::StaticClass() {
@@ -574,4 +580,10 @@ void TStringList::SetSorted(bool Value) {
   FSorted = Value;
 }
 
+}  // namespace vcl
+
+namespace vcl {
+namespace {
+const bool Registered = (RegisterClasses({&TComponent::StaticClass(), &TDataModule::StaticClass()}), true);
+}  // namespace
 }  // namespace vcl

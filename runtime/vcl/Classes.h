@@ -258,6 +258,8 @@ class TDataModule : public TComponent {
   // InitInheritedComponent, then OnCreate runs.
   void DoCreate();
   ~TDataModule() override;
+  // Writes the owned components that no other component holds.
+  void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;

@@ -301,8 +301,9 @@ class TParser {
   // Quoted runs and #codes, joined by + across lines.
   String ParseString() {
     String s;
-    for (;;) {
-      SkipBlanks();
+    for (bool first = true;; first = false) {
+      // Pieces join when they touch; across blanks and lines only after a +.
+      if (first) SkipBlanks();
       const char c = Peek();
       if (c == '\'') {
         ++FPos;
@@ -329,12 +330,17 @@ class TParser {
         }
         if (!digits || (cp >= 0xD800 && cp <= 0xDFFF)) Error("Invalid character code");
         AppendUtf8(s, cp);
-      } else if (c == '+') {
+      } else {
+        const size_t at = FPos;
+        const int line = FLine;
+        SkipBlanks();
+        if (Peek() != '+') {
+          FPos = at, FLine = line;
+          return s;
+        }
         ++FPos;
         SkipBlanks();
         if (Peek() != '\'' && Peek() != '#') Error(Expected("a string"));
-      } else {
-        return s;
       }
     }
   }
@@ -766,8 +772,8 @@ class TFormWriter {
   void WriteProps(TPersistent& Instance, const String& Prefix, int Indent) {
     if (auto* strings = dynamic_cast<TStrings*>(&Instance); strings && strings->Count() > 0) {
       Line(Indent, Prefix + "Strings = (");
-      for (int i = 0; i < strings->Count(); ++i) Line(Indent + 1, QuoteString(strings->Get(i)));
-      Line(Indent, ")");
+      for (int i = 0; i < strings->Count(); ++i)
+        Line(Indent + 1, QuoteString(strings->Get(i)) + (i + 1 == strings->Count() ? ")" : ""));
     }
     if (const TClassInfo* info = Instance.ClassInfo()) {
       info->ForEachProp([&](const TPropInfo& p) {
