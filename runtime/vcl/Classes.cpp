@@ -116,6 +116,8 @@ void TComponent::DestroyComponents() {
   // Last created first; each one unlinks itself.
   while (!FComponents.empty()) {
     TComponent* c = FComponents.back();
+    c->BeforeDestruction();
+    if (FComponents.empty() || FComponents.back() != c) continue;  // it went away by itself
     RemoveComponent(c);
     delete c;
   }

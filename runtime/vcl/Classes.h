@@ -23,6 +23,11 @@ class TObject {
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
 
+  // Run by Construct after the constructor, and by Free (and owners) before the destructor,
+  // while the whole object stands.
+  virtual void AfterConstruction() {}
+  virtual void BeforeDestruction() {}
+
   // The class's published description: the nearest class up the tree that declares one.
   virtual const TClassInfo* ClassInfo() const { return nullptr; }
   // The declared class name, else the C++ one.
@@ -30,6 +35,13 @@ class TObject {
   // True when this object's class is Class or descends from it.
   bool InheritsFrom(const TClassInfo& Class) const;
 };
+
+// Runs BeforeDestruction, then deletes; null is allowed.
+inline void Free(TObject* Object) {
+  if (!Object) return;
+  Object->BeforeDestruction();
+  delete Object;
+}
 
 // Declares a class's published description; its table is built in the .cpp.
 #define VCL_DECLARE_CLASS                                                     \

@@ -21,6 +21,11 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+class EInvalidOperation : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class EAbstractError : public Exception {
  public:
   EAbstractError();

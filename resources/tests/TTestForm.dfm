@@ -1,0 +1,68 @@
+object TestForm: TTestForm
+  Left = 100
+  Top = 50
+  BorderStyle = bsNone
+  Caption = 'Test form'
+  ClientHeight = 200
+  ClientWidth = 300
+  Color = $006E685D
+  KeyPreview = True
+  PixelsPerInch = 96
+  OnCreate = FormCreate
+  OnKeyDown = FormKeyDown
+  object KnobMenu: TPopupMenu
+    AutoHotkeys = maManual
+    OnPopup = KnobMenuPopup
+    object ResetItem: TMenuItem
+      Caption = '&Reset'
+      OnClick = ResetClick
+    end
+    object MoreItem: TMenuItem
+      Caption = 'More'
+      object DeepItem: TMenuItem
+        Caption = 'Deep'
+        Checked = True
+      end
+    end
+  end
+  object Panel: TTestPanel
+    Left = 10
+    Top = 10
+    Width = 200
+    Height = 120
+    Color = clBlue
+    TabOrder = 0
+    OnMouseDown = PanelMouseDown
+    object Knob: TTestGraphic
+      Left = 20
+      Top = 30
+      Width = 40
+      Height = 40
+      Color = clRed
+      Hint = '|^b^aKnob'
+      PopupMenu = KnobMenu
+      OnClick = KnobClick
+      OnMouseDown = PanelMouseDown
+    end
+    object Label: TTestGraphic
+      Left = 70
+      Top = 30
+      Width = 50
+      Height = 20
+      Color = clLime
+      Enabled = False
+      Hint = 'Label hint'
+    end
+  end
+  object Button: TTestPanel
+    Left = 220
+    Top = 10
+    Width = 60
+    Height = 30
+    Anchors = [akTop, akRight]
+    Color = clYellow
+    TabOrder = 1
+    TabStop = True
+    OnClick = KnobClick
+  end
+end
