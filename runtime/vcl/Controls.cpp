@@ -24,9 +24,10 @@ const TEnumInfo TabletOptionInfo{"TTabletOption",
 
 // Windows of this process by handle; the control being created takes the first message
 // of its new window.
+// Lives as long as the process: controls may go at library unload, after static destruction.
 std::unordered_map<HWND, TWinControl*>& WindowControls() {
-  static std::unordered_map<HWND, TWinControl*> map;
-  return map;
+  static auto* map = new std::unordered_map<HWND, TWinControl*>;
+  return *map;
 }
 thread_local TWinControl* CreationControl = nullptr;
 TControl* CaptureControl = nullptr;

@@ -883,9 +883,10 @@ class TFormWriter {
   String FOut;
 };
 
+// Lives as long as the process, like the binary's data it copies.
 std::map<String, String>& Resources() {
-  static std::map<String, String> resources;
-  return resources;
+  static auto* resources = new std::map<String, String>;
+  return *resources;
 }
 
 }  // namespace

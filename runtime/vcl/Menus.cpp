@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "os/Messages.h"
+#include "os/Window.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -9,6 +11,7 @@ namespace vcl {
 namespace {
 
 const TEnumInfo MenuAutoFlagInfo{"TMenuAutoFlag", {"maAutomatic", "maManual", "maParent"}};
+const TEnumInfo MenuBreakInfo{"TMenuBreak", {"mbNone", "mbBreak", "mbBarBreak"}};
 const TEnumInfo PopupAlignmentInfo{"TPopupAlignment", {"paLeft", "paRight", "paCenter"}};
 
 struct TKeyName {
@@ -116,13 +119,27 @@ const TClassInfo& TMenuItem::StaticClass() {
                                      .Int("GroupIndex", &TMenuItem::GroupIndex, &TMenuItem::SetGroupIndex, 0)
                                      .Int("ImageIndex", &TMenuItem::ImageIndex, &TMenuItem::ImageIndex, -1)
                                      .Int("ShortCut", &TMenuItem::ShortCut, &TMenuItem::ShortCut, 0)
+                                     .Enum("Break", &TMenuItem::Break, &TMenuItem::Break, MenuBreakInfo, mbNone)
+                                     .Int("HelpContext", &TMenuItem::HelpContext, &TMenuItem::HelpContext, 0)
                                      .Str("Hint", &TMenuItem::Hint, &TMenuItem::Hint)
+                                     .Event("OnAdvancedDrawItem", &TMenuItem::OnAdvancedDrawItem)
                                      .Event("OnClick", &TMenuItem::OnClick)
+                                     .Event("OnDrawItem", &TMenuItem::OnDrawItem)
+                                     .Event("OnMeasureItem", &TMenuItem::OnMeasureItem)
                                      .Done();
   return info;
 }
 
-TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner) {}
+namespace {
+// Command numbers are handed out in turn; 0 is never one.
+uint16_t NextCommand = 0;
+uint16_t NewCommand() {
+  if (++NextCommand == 0) ++NextCommand;
+  return NextCommand;
+}
+}  // namespace
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FCommand(NewCommand()) {}
 
 TMenuItem::~TMenuItem() {
   Destroying();
@@ -259,6 +276,24 @@ TMenuItem* TMenu::FindItemByShortCut(TShortCut Value) const {
   return nullptr;
 }
 
+TMenuItem* TMenu::FindItemByCommand(uint16_t Command) const {
+  std::vector<TMenuItem*> pending(FItems->FItems.begin(), FItems->FItems.end());
+  while (!pending.empty()) {
+    TMenuItem* item = pending.back();
+    pending.pop_back();
+    if (item->FCommand == Command) return item;
+    pending.insert(pending.end(), item->FItems.begin(), item->FItems.end());
+  }
+  return nullptr;
+}
+
+bool TMenu::DispatchCommand(uint16_t Command) {
+  TMenuItem* item = FindItemByCommand(Command);
+  if (!item) return false;
+  item->Click();
+  return true;
+}
+
 // --- TPopupMenu
 
 const TClassInfo& TPopupMenu::StaticClass() {
@@ -271,7 +306,9 @@ const TClassInfo& TPopupMenu::StaticClass() {
   return info;
 }
 
-TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) {}
+TPopupMenu::TPopupMenu(TComponent* AOwner) : TMenu(AOwner) { PopupList().Add(this); }
+
+TPopupMenu::~TPopupMenu() { PopupList().Remove(this); }
 
 void TPopupMenu::Popup(int32_t X, int32_t Y) {
   FPopupPoint = {X, Y};
@@ -285,6 +322,47 @@ void TPopupMenu::DoPopup(TObject* Sender) {
 }  // namespace vcl
 
 namespace vcl {
+
+namespace {
+
+os::LRESULT WINAPI PopupListProc(os::HWND Window, os::UINT Msg, os::WPARAM WParam, os::LPARAM LParam) {
+  if (Msg == os::WM_COMMAND && PopupList().DispatchCommand(os::LOWORD(WParam))) return 0;
+  return os::DefWindowProc(Window, Msg, WParam, LParam);
+}
+
+constexpr const char* PopupListClass = "TPUtilWindow";
+
+}  // namespace
+
+TPopupList& PopupList() {
+  // Menus of a module may be freed at library unload, after static destruction: the list
+  // lives as long as the process.
+  static TPopupList* list = new TPopupList;
+  return *list;
+}
+
+os::HWND TPopupList::Window() {
+  if (FWindow && os::IsWindow(FWindow)) return FWindow;
+  os::WNDCLASS cls{};
+  if (!os::GetClassInfo(0, PopupListClass, &cls)) {
+    cls.lpfnWndProc = PopupListProc;
+    cls.lpszClassName = PopupListClass;
+    os::RegisterClass(&cls);
+  }
+  FWindow = os::CreateWindowEx(0, PopupListClass, "", 0, 0, 0, 0, 0, os::HWND_MESSAGE, 0, 0, nullptr);
+  return FWindow;
+}
+
+void TPopupList::Add(TPopupMenu* Menu) { FMenus.push_back(Menu); }
+
+void TPopupList::Remove(TPopupMenu* Menu) { FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end()); }
+
+bool TPopupList::DispatchCommand(uint16_t Command) {
+  for (TPopupMenu* menu : std::vector<TPopupMenu*>(FMenus))
+    if (menu->DispatchCommand(Command)) return true;
+  return false;
+}
+
 namespace {
 const bool Registered =
     (RegisterClasses({&TMenuItem::StaticClass(), &TMenu::StaticClass(), &TPopupMenu::StaticClass()}), true);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "os/WinTypes.h"
 #include "vcl/Classes.h"
 #include "vcl/Types.h"
 
@@ -31,6 +32,16 @@ char GetHotkey(const String& Text);
 constexpr const char* cLineCaption = "-";
 
 enum TMenuAutoFlag { maAutomatic, maManual, maParent };
+enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
+enum TOwnerDrawStateFlag { odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive,
+                           odNoAccel, odNoFocusRect };
+using TOwnerDrawState = TSet<TOwnerDrawStateFlag>;
+
+class TCanvas;
+using TMenuDrawItemEvent = TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, bool Selected)>;
+using TAdvancedMenuDrawItemEvent =
+    TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, TRect ARect, TOwnerDrawState State)>;
+using TMenuMeasureItemEvent = TMethodEvent<void(TObject* Sender, TCanvas* ACanvas, int32_t& Width, int32_t& Height)>;
 enum TPopupAlignment { paLeft, paRight, paCenter };
 
 class TMenu;
@@ -58,8 +69,15 @@ class TMenuItem : public TComponent {
   bool AutoCheck = false;
   int32_t ImageIndex = -1;
   TShortCut ShortCut = 0;
+  TMenuBreak Break = mbNone;
+  int32_t HelpContext = 0;
   String Hint;
   TNotifyEvent OnClick;
+  TMenuDrawItemEvent OnDrawItem;
+  TAdvancedMenuDrawItemEvent OnAdvancedDrawItem;
+  TMenuMeasureItemEvent OnMeasureItem;
+  // The number a WM_COMMAND names this item by, unique in the process.
+  uint16_t Command() const { return FCommand; }
 
   // Sub-items.
   int Count() const { return static_cast<int>(FItems.size()); }
@@ -89,6 +107,7 @@ class TMenuItem : public TComponent {
   void TurnSiblingsOff();
 
   String FCaption;
+  uint16_t FCommand;
   bool FChecked = false;
   bool FRadioItem = false;
   uint8_t FGroupIndex = 0;
@@ -112,6 +131,9 @@ class TMenu : public TComponent {
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
   // The item whose shortcut is ShortCut (visible and enabled ones only), or null.
   TMenuItem* FindItemByShortCut(TShortCut Value) const;
+  TMenuItem* FindItemByCommand(uint16_t Command) const;
+  // Clicks the item a WM_COMMAND names; false when it is not in this menu.
+  bool DispatchCommand(uint16_t Command);
 
  private:
   TMenuItem* FItems;
@@ -122,6 +144,7 @@ class TPopupMenu : public TMenu {
 
  public:
   explicit TPopupMenu(TComponent* AOwner);
+  ~TPopupMenu() override;
 
   // Shows the menu at a screen point. This one records the point and raises OnPopup;
   // menus drawn by the toolkit override it with their own windows.
@@ -139,5 +162,23 @@ class TPopupMenu : public TMenu {
  private:
   TPoint FPopupPoint{-1, -1};
 };
+
+// The hidden window that receives the commands of popup menu items (posted to it by
+// menus once they have closed) and clicks the items.
+class TPopupList {
+ public:
+  // Made on first use.
+  os::HWND Window();
+  void Add(TPopupMenu* Menu);
+  void Remove(TPopupMenu* Menu);
+  // Clicks the item of a listed menu; false when none has it.
+  bool DispatchCommand(uint16_t Command);
+
+ private:
+  os::HWND FWindow = 0;
+  std::vector<TPopupMenu*> FMenus;
+};
+
+TPopupList& PopupList();
 
 }  // namespace vcl

@@ -82,9 +82,10 @@ struct TNoCase {
   bool operator()(const String& A, const String& B) const { return CompareText(A, B) < 0; }
 };
 
+// Lives as long as the process: modules unregister at library unload.
 std::map<String, const TClassInfo*, TNoCase>& Registry() {
-  static std::map<String, const TClassInfo*, TNoCase> registry;
-  return registry;
+  static auto* registry = new std::map<String, const TClassInfo*, TNoCase>;
+  return *registry;
 }
 
 }  // namespace

@@ -256,6 +256,13 @@ TEST_F(Controls, RightClickOpensThePopupMenuForTheControl) {
   EXPECT_EQ(form->Log, (std::vector<String>{"down Knob 4,4", "popup Knob"}));
   EXPECT_EQ(menu->PopupComponent.Get(), knob);
   EXPECT_EQ(menu->PopupPoint(), knob->ClientToScreen({4, 4}));
+  // A menu that has closed hands its choice back as a command; the click comes with the loop.
+  TMenuItem* reset = menu->Items()->Items(0);
+  os::PostMessage(PopupList().Window(), os::WM_COMMAND, reset->Command(), 0);
+  EXPECT_EQ(form->Log.back(), "popup Knob");
+  Application->ProcessMessages();
+  EXPECT_EQ(form->Log.back(), "reset");
+  EXPECT_NE(menu->Items()->Items(1)->Command(), reset->Command());
 }
 
 TEST_F(Controls, MessagesReachTheirControl) {
