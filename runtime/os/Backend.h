@@ -3,8 +3,9 @@
 // (windows, messages, painting, input, displays) are written once against it; X11 and
 // headless are its two implementations. Nothing above runtime/os sees it.
 //
-// Threads: every call is made by the window system with its own lock released, from the
-// thread that pumps events (the GUI thread) unless noted. Coordinates are pixels; window
+// Threads: calls come from any thread of the window system, never concurrently with
+// themselves for one window; a backend never calls back into the window system (what
+// happens natively comes back through ProcessPending). Coordinates are pixels; window
 // positions are relative to the native parent (the root for top-level windows).
 #include <cstddef>
 #include <cstdint>
@@ -98,6 +99,12 @@ class TBackend {
   virtual bool IsForeignWindow(uint32_t Id) = 0;
   // Size of a foreign window's inside (its client area), false when it is not one.
   virtual bool ForeignWindowSize(uint32_t Id, SIZE& Size) = 0;
+  // Where the top-left corner of a window of this backend lies on the screen (for windows
+  // inside foreign windows, whose position only the display knows); false when unknown.
+  virtual bool ScreenPosition(TNativeWindow Window, POINT& Origin) {
+    (void)Window, (void)Origin;
+    return false;
+  }
   virtual void Show(TNativeWindow Window, bool Visible, bool Activate) = 0;
   virtual void SetBounds(TNativeWindow Window, const RECT& Bounds) = 0;
   // Places Window directly above Sibling, or at the top (Sibling 0, Above true) or the
@@ -137,6 +144,10 @@ class TBackend {
   virtual int32_t LogicalPPI() = 0;
   // A compositing manager presents the windows (per-pixel alpha of layered windows works).
   virtual bool CompositionEnabled() = 0;
+  // Touch screens as GetSystemMetrics(SM_DIGITIZER) reports them (NID_ bits), and how many
+  // contacts they take; 0 without touch.
+  virtual int32_t Digitizer() { return 0; }
+  virtual int32_t MaximumTouches() { return 0; }
 
   // ---- clipboard beyond the process; false where there is none (headless)
   virtual bool ClipboardWrite(uint32_t Format, const std::vector<uint8_t>& Data) {

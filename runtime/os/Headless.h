@@ -16,6 +16,7 @@ struct TScreen {
   std::vector<TMonitorDesc> Monitors;  // the first primary unless one says so
   int32_t LogicalPPI = 96;
   bool Composition = true;
+  bool Touch = false;  // a touch screen of 10 contacts is attached
 };
 
 // The default: one 1920 × 1080 monitor of 527 × 296 mm (about 92.6 PPI), work area 40

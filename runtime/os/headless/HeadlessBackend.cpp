@@ -89,6 +89,13 @@ bool THeadlessBackend::ForeignWindowSize(uint32_t Id, SIZE& Size) {
   return true;
 }
 
+bool THeadlessBackend::ScreenPosition(TNativeWindow Window, POINT& Origin) {
+  std::lock_guard guard(FLock);
+  if (!FWindows.count(Window)) return false;
+  Origin = OriginLocked(Window);
+  return true;
+}
+
 void THeadlessBackend::Show(TNativeWindow Window, bool Visible, bool) {
   std::lock_guard guard(FLock);
   if (const auto it = FWindows.find(Window); it != FWindows.end()) it->second.State.Visible = Visible;
@@ -229,6 +236,16 @@ int32_t THeadlessBackend::LogicalPPI() {
 bool THeadlessBackend::CompositionEnabled() {
   std::lock_guard guard(FLock);
   return FScreen.Composition;
+}
+
+int32_t THeadlessBackend::Digitizer() {
+  std::lock_guard guard(FLock);
+  return FScreen.Touch ? 0x01 | 0x40 | 0x80 : 0;  // integrated, multi-input, ready
+}
+
+int32_t THeadlessBackend::MaximumTouches() {
+  std::lock_guard guard(FLock);
+  return FScreen.Touch ? 10 : 0;
 }
 
 bool THeadlessBackend::ProcessPending(std::vector<TBackendEvent>& Out) {

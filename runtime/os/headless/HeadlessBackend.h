@@ -29,6 +29,7 @@ class THeadlessBackend final : public TBackend {
   bool Reparent(TNativeWindow Window, TNativeWindow Parent, uint32_t Foreign, POINT Position) override;
   bool IsForeignWindow(uint32_t Id) override;
   bool ForeignWindowSize(uint32_t Id, SIZE& Size) override;
+  bool ScreenPosition(TNativeWindow Window, POINT& Origin) override;
   void Show(TNativeWindow Window, bool Visible, bool Activate) override;
   void SetBounds(TNativeWindow Window, const RECT& Bounds) override;
   void Restack(TNativeWindow Window, TNativeWindow Sibling, bool Above) override;
@@ -52,6 +53,8 @@ class THeadlessBackend final : public TBackend {
   std::vector<TMonitorDesc> Monitors() override;
   int32_t LogicalPPI() override;
   bool CompositionEnabled() override;
+  int32_t Digitizer() override;
+  int32_t MaximumTouches() override;
 
   int EventFd() override { return -1; }
   bool ProcessPending(std::vector<TBackendEvent>& Out) override;
