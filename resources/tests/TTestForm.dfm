@@ -1,15 +1,17 @@
 object TestForm: TTestForm
   Left = 100
   Top = 50
-  BorderStyle = bsNone
   Caption = 'Test form'
+  Color = $006E685D
+  Font.Height = -11
+  Font.Name = 'Tahoma'
+  BorderStyle = bsNone
   ClientHeight = 200
   ClientWidth = 300
-  Color = $006E685D
   KeyPreview = True
   PixelsPerInch = 96
-  OnCreate = FormCreate
   OnKeyDown = FormKeyDown
+  OnCreate = FormCreate
   object KnobMenu: TPopupMenu
     AutoHotkeys = maManual
     OnPopup = KnobMenuPopup
@@ -31,6 +33,7 @@ object TestForm: TTestForm
     Width = 200
     Height = 120
     Color = clBlue
+    ParentColor = False
     TabOrder = 0
     OnMouseDown = PanelMouseDown
     object Knob: TTestGraphic
@@ -40,6 +43,7 @@ object TestForm: TTestForm
       Height = 40
       Color = clRed
       Hint = '|^b^aKnob'
+      ParentColor = False
       PopupMenu = KnobMenu
       OnClick = KnobClick
       OnMouseDown = PanelMouseDown
@@ -52,6 +56,7 @@ object TestForm: TTestForm
       Color = clLime
       Enabled = False
       Hint = 'Label hint'
+      ParentColor = False
     end
   end
   object Button: TTestPanel
@@ -61,6 +66,7 @@ object TestForm: TTestForm
     Height = 30
     Anchors = [akTop, akRight]
     Color = clYellow
+    ParentColor = False
     TabOrder = 1
     TabStop = True
     OnClick = KnobClick

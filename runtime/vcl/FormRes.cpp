@@ -776,10 +776,14 @@ class TFormWriter {
         Line(Indent + 1, QuoteString(strings->Get(i)) + (i + 1 == strings->Count() ? ")" : ""));
     }
     if (const TClassInfo* info = Instance.ClassInfo()) {
-      info->ForEachProp([&](const TPropInfo& p) {
-        if (SameText(p.Name, "Name") && Prefix.empty() && dynamic_cast<TComponent*>(&Instance)) return;
-        WriteProp(Instance, p, Prefix, Indent);
-      });
+      // Values first, then the events, each in table order.
+      for (const bool events : {false, true}) {
+        info->ForEachProp([&](const TPropInfo& p) {
+          if ((p.Kind == TTypeKind::tkMethod) != events) return;
+          if (SameText(p.Name, "Name") && Prefix.empty() && dynamic_cast<TComponent*>(&Instance)) return;
+          WriteProp(Instance, p, Prefix, Indent);
+        });
+      }
     }
     TDefinedProps defined;
     defined.DefinePropertiesOf(&Instance);

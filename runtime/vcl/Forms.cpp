@@ -49,6 +49,7 @@ const TClassInfo& TCustomForm::StaticClass() {
           .Stored([](const C& c) { return !c.ParentColor(); })
           .Bool("ParentColor", &C::ParentColor, &C::SetParentColor, false)
           .Bool("ParentFont", &C::ParentFont, &C::SetParentFont, false)
+          .Bool("ParentShowHint", &C::ParentShowHint, &C::SetParentShowHint, false)
           .Bool("Visible", &C::Visible, &C::SetVisible, false)
           .SetOf("BorderIcons", &C::BorderIcons, &C::SetBorderIcons, BorderIconInfo,
                  TBorderIcons{biSystemMenu, biMinimize, biMaximize})
