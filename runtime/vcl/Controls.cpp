@@ -24,10 +24,22 @@ const TEnumInfo TabletOptionInfo{"TTabletOption",
 
 // Windows of this process by handle; the control being created takes the first message
 // of its new window.
-// Lives as long as the process: controls may go at library unload, after static destruction.
-std::unordered_map<HWND, TWinControl*>& WindowControls() {
-  static auto* map = new std::unordered_map<HWND, TWinControl*>;
-  return *map;
+// Made with the first window and freed with the last: controls may go at library unload,
+// after static destruction.
+std::unordered_map<HWND, TWinControl*>* WindowMap = nullptr;
+
+void MapWindow(HWND Window, TWinControl* Control) {
+  if (!WindowMap) WindowMap = new std::unordered_map<HWND, TWinControl*>;
+  (*WindowMap)[Window] = Control;
+}
+
+void UnmapWindow(HWND Window) {
+  if (!WindowMap) return;
+  WindowMap->erase(Window);
+  if (WindowMap->empty()) {
+    delete WindowMap;
+    WindowMap = nullptr;
+  }
 }
 thread_local TWinControl* CreationControl = nullptr;
 TControl* CaptureControl = nullptr;
@@ -49,7 +61,7 @@ LRESULT WINAPI ControlWindowProc(HWND Window, UINT Msg, WPARAM WParam, LPARAM LP
     control = CreationControl;
     CreationControl = nullptr;
     control->FHandle = Window;
-    WindowControls()[Window] = control;
+    MapWindow(Window, control);
   }
   if (!control) return os::DefWindowProc(Window, Msg, WParam, LParam);
   TMessage message{Msg, WParam, LParam, 0};
@@ -688,9 +700,9 @@ void SetCaptureControl(TControl* Control) {
 }
 
 TWinControl* FindControl(HWND Handle) {
-  if (!Handle) return nullptr;
-  const auto it = WindowControls().find(Handle);
-  return it == WindowControls().end() ? nullptr : it->second;
+  if (!Handle || !WindowMap) return nullptr;
+  const auto it = WindowMap->find(Handle);
+  return it == WindowMap->end() ? nullptr : it->second;
 }
 
 TWinControl* FindVCLWindow(TPoint ScreenPos) {
@@ -1056,7 +1068,7 @@ void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   CreationControl = nullptr;
   if (handle && !FHandle) {
     FHandle = handle;
-    WindowControls()[handle] = this;
+    MapWindow(handle, this);
   }
 }
 
@@ -1076,7 +1088,7 @@ void TWinControl::DestroyWindowHandle() {
   if (handle) os::DestroyWindow(handle);
   // A window destroyed elsewhere has already let go (WM_NCDESTROY); this one surely has.
   if (FHandle == handle && handle) {
-    WindowControls().erase(handle);
+    UnmapWindow(handle);
     FHandle = 0;
   }
   ControlState.Exclude(csDestroyingHandle);
@@ -1301,7 +1313,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       return DefaultHandler(Message);
     case WM_NCDESTROY:
       DefaultHandler(Message);
-      WindowControls().erase(FHandle);
+      UnmapWindow(FHandle);
       FHandle = 0;
       FTrackingLeave = false;
       return;

@@ -887,10 +887,9 @@ class TFormWriter {
   String FOut;
 };
 
-// Lives as long as the process, like the binary's data it copies.
 std::map<String, String>& Resources() {
-  static auto* resources = new std::map<String, String>;
-  return *resources;
+  static std::map<String, String> resources;
+  return resources;
 }
 
 }  // namespace

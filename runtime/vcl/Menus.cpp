@@ -335,10 +335,10 @@ constexpr const char* PopupListClass = "TPUtilWindow";
 }  // namespace
 
 TPopupList& PopupList() {
-  // Menus of a module may be freed at library unload, after static destruction: the list
-  // lives as long as the process.
-  static TPopupList* list = new TPopupList;
-  return *list;
+  // Trivially destructible: menus of a module may be freed at library unload, after
+  // static destruction.
+  static TPopupList list;
+  return list;
 }
 
 os::HWND TPopupList::Window() {
@@ -353,12 +353,23 @@ os::HWND TPopupList::Window() {
   return FWindow;
 }
 
-void TPopupList::Add(TPopupMenu* Menu) { FMenus.push_back(Menu); }
+void TPopupList::Add(TPopupMenu* Menu) {
+  if (!FMenus) FMenus = new std::vector<TPopupMenu*>;
+  FMenus->push_back(Menu);
+}
 
-void TPopupList::Remove(TPopupMenu* Menu) { FMenus.erase(std::remove(FMenus.begin(), FMenus.end(), Menu), FMenus.end()); }
+void TPopupList::Remove(TPopupMenu* Menu) {
+  if (!FMenus) return;
+  FMenus->erase(std::remove(FMenus->begin(), FMenus->end(), Menu), FMenus->end());
+  if (FMenus->empty()) {
+    delete FMenus;
+    FMenus = nullptr;
+  }
+}
 
 bool TPopupList::DispatchCommand(uint16_t Command) {
-  for (TPopupMenu* menu : std::vector<TPopupMenu*>(FMenus))
+  if (!FMenus) return false;
+  for (TPopupMenu* menu : std::vector<TPopupMenu*>(*FMenus))
     if (menu->DispatchCommand(Command)) return true;
   return false;
 }

@@ -176,7 +176,7 @@ class TPopupList {
 
  private:
   os::HWND FWindow = 0;
-  std::vector<TPopupMenu*> FMenus;
+  std::vector<TPopupMenu*>* FMenus = nullptr;  // made with the first menu, freed with the last
 };
 
 TPopupList& PopupList();

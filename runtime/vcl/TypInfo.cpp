@@ -82,10 +82,9 @@ struct TNoCase {
   bool operator()(const String& A, const String& B) const { return CompareText(A, B) < 0; }
 };
 
-// Lives as long as the process: modules unregister at library unload.
 std::map<String, const TClassInfo*, TNoCase>& Registry() {
-  static auto* registry = new std::map<String, const TClassInfo*, TNoCase>;
-  return *registry;
+  static std::map<String, const TClassInfo*, TNoCase> registry;
+  return registry;
 }
 
 }  // namespace
