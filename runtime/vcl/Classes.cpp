@@ -7,6 +7,7 @@
 #include <memory>
 #include <typeinfo>
 
+#include "vcl/FormRes.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -236,7 +237,14 @@ void TDataModule::DoCreate() {
   if (OnCreate) OnCreate(this);
 }
 
-TDataModule::~TDataModule() {
+void TDataModule::AfterConstruction() {
+  InitInheritedComponent(this);
+  DoCreate();
+}
+
+void TDataModule::BeforeDestruction() {
+  if (FDestroyed) return;
+  FDestroyed = true;
   if (OnDestroy) OnDestroy(this);
 }
 

@@ -43,6 +43,20 @@ inline void Free(TObject* Object) {
   delete Object;
 }
 
+// Makes an object and runs its AfterConstruction (forms and data modules read their form
+// resource there); an exception frees it again.
+template <class T, class... A>
+T* Construct(A&&... Args) {
+  T* object = new T(std::forward<A>(Args)...);
+  try {
+    object->AfterConstruction();
+  } catch (...) {
+    delete object;
+    throw;
+  }
+  return object;
+}
+
 // Declares a class's published description; its table is built in the .cpp.
 #define VCL_DECLARE_CLASS                                                     \
  public:                                                                      \
@@ -266,15 +280,20 @@ class TDataModule : public TComponent {
 
  public:
   explicit TDataModule(TComponent* AOwner);
-  // A descendant reads its resource (named by its class) in its own constructor through
-  // InitInheritedComponent, then OnCreate runs.
+  // Reads the compiled-in resource named like the class, then raises OnCreate; made
+  // through Construct, a descendant is whole by then.
+  void AfterConstruction() override;
+  // OnDestroy, while the whole module stands (Free and owners call it).
+  void BeforeDestruction() override;
   void DoCreate();
-  ~TDataModule() override;
   // Writes the owned components that no other component holds.
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
+
+ private:
+  bool FDestroyed = false;
 };
 
 // Items of a collection, as one collection property of a form resource: < item … end >.

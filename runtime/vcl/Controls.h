@@ -548,18 +548,4 @@ class TCustomControl : public TWinControl {
   TCanvas* FCanvas;
 };
 
-// Makes an object and runs its AfterConstruction (forms and data modules read their form
-// resource there); an exception frees it again.
-template <class T, class... A>
-T* Construct(A&&... Args) {
-  T* object = new T(std::forward<A>(Args)...);
-  try {
-    object->AfterConstruction();
-  } catch (...) {
-    delete object;
-    throw;
-  }
-  return object;
-}
-
 }  // namespace vcl

@@ -81,6 +81,8 @@ class TCustomForm : public TWinControl {
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
   void Dispatch(TMessage& Message) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  // The form's own painting: OnPaint.
+  void Paint() override;
 
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
@@ -97,7 +99,6 @@ class TCustomForm : public TWinControl {
   void CreateParams(TCreateParams& Params) override;
   void CreateWnd() override;
   void PaintWindow(os::HDC DC) override;
-  virtual void Paint();
   virtual void DoCreate();
   virtual void DoDestroy();
   virtual void DoShow();

@@ -148,6 +148,26 @@ TEST(FormResource, ReadsEveryKindOfValue) {
   EXPECT_FALSE(module->ComponentState().Contains(csLoading));
 }
 
+TEST(FormResource, DataModulesReadTheirOwnResource) {
+  TTestModule* module = Construct<TTestModule>(nullptr);
+  int created = 0;  // the resource binds no OnCreate; a second module shows the event
+  EXPECT_EQ(module->ComponentCount(), 8);  // the menu, its five items and the two widgets
+  EXPECT_NE(module->FindComponent("FastItem"), nullptr);
+  EXPECT_EQ(module->Tag, 7);
+  std::vector<String> log;
+  module->OnDestroy = [&](TObject*) { log.push_back("destroy " + module->Name()); };
+  Free(module);
+  EXPECT_EQ(log, (std::vector<String>{"destroy TestModule"}));
+  struct TNoResource : TDataModule {
+    explicit TNoResource(TComponent* O) : TDataModule(O) {}
+  };
+  TNoResource plain(nullptr);
+  plain.OnCreate = [&](TObject*) { ++created; };
+  plain.AfterConstruction();
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(plain.ComponentCount(), 0);
+}
+
 TEST(FormResource, MenusAndEventsComeAlive) {
   auto module = ReadModule(ModuleText());
   auto* menu = Find<TPopupMenu>(module.get(), "WheelMenu");
