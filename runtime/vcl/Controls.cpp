@@ -140,6 +140,25 @@ void TMargins::Assign(TPersistent* Source) {
   SetBounds(other->FLeft, other->FTop, other->FRight, other->FBottom);
 }
 
+// --- size constraints
+
+const TClassInfo& TSizeConstraints::StaticClass() {
+  using C = TSizeConstraints;
+  static const TClassInfo info = TClassBuilder<C>("TSizeConstraints", &TPersistent::StaticClass())
+                                     .Int("MaxHeight", &C::MaxHeight, &C::MaxHeight, 0)
+                                     .Int("MaxWidth", &C::MaxWidth, &C::MaxWidth, 0)
+                                     .Int("MinHeight", &C::MinHeight, &C::MinHeight, 0)
+                                     .Int("MinWidth", &C::MinWidth, &C::MinWidth, 0)
+                                     .Done();
+  return info;
+}
+
+void TSizeConstraints::Assign(TPersistent* Source) {
+  auto* other = dynamic_cast<TSizeConstraints*>(Source);
+  if (!other) return TPersistent::Assign(Source);
+  MinWidth = other->MinWidth, MinHeight = other->MinHeight, MaxWidth = other->MaxWidth, MaxHeight = other->MaxHeight;
+}
+
 // --- touch manager
 
 const TClassInfo& TTouchManager::StaticClass() {
@@ -184,6 +203,7 @@ const TClassInfo& TControl::StaticClass() {
           .Enum("Align", &C::Align, &C::SetAlign, AlignInfo, alNone)
           .SetOf("Anchors", &C::Anchors, &C::SetAnchors, AnchorInfo, TAnchors{akLeft, akTop})
           .Str("Caption", &C::Caption, &C::SetCaption)
+          .Object("Constraints", [](C& c) { return c.Constraints(); })
           .Color("Color", &C::Color, &C::SetColor, clWindow, &ColorIdents())
           .Stored([](const C& c) { return !c.ParentColor(); })
           .Int("Cursor", &C::Cursor, &C::SetCursor, crDefault)
@@ -239,9 +259,30 @@ void TControl::FontChanged(TObject*) {
   Perform(CM_FONTCHANGED, 0, 0);
 }
 
+bool TControl::CanResize(int32_t&, int32_t&) { return true; }
+
+void TControl::ConstrainedResize(int32_t&, int32_t&, int32_t&, int32_t&) {}
+
+bool TControl::CheckNewSize(int32_t& NewWidth, int32_t& NewHeight) {
+  NewWidth = std::max(NewWidth, 0);
+  NewHeight = std::max(NewHeight, 0);
+  if (NewWidth == FWidth && NewHeight == FHeight) return true;
+  int32_t w = NewWidth, h = NewHeight;
+  if (!CanResize(w, h)) return false;
+  int32_t minW = FConstraints.MinWidth, minH = FConstraints.MinHeight;
+  int32_t maxW = FConstraints.MaxWidth, maxH = FConstraints.MaxHeight;
+  ConstrainedResize(minW, minH, maxW, maxH);
+  if (maxW > 0) w = std::min(w, maxW);
+  if (maxH > 0) h = std::min(h, maxH);
+  w = std::max(w, minW);
+  h = std::max(h, minH);
+  NewWidth = std::max(w, 0);
+  NewHeight = std::max(h, 0);
+  return true;
+}
+
 void TControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  AWidth = std::max(AWidth, 0);
-  AHeight = std::max(AHeight, 0);
+  if (!CheckNewSize(AWidth, AHeight)) AWidth = FWidth, AHeight = FHeight;
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   Invalidate();
   const bool resized = AWidth != FWidth || AHeight != FHeight;
@@ -457,6 +498,17 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_HITTEST:
       Message.Result = 1;
       return;
+    case CM_MOUSEWHEEL: {
+      // Unused by the control, the wheel goes on to its parent.
+      const TPoint screen = PointOf(Message.LParam);
+      if (DoMouseWheel(MouseShiftState(os::GET_KEYSTATE_WPARAM(Message.WParam)),
+                       os::GET_WHEEL_DELTA_WPARAM(Message.WParam), screen)) {
+        Message.Result = 1;
+      } else if (FParent) {
+        Message.Result = FParent->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+      }
+      return;
+    }
     case CM_MOUSEENTER:
       if (OnMouseEnter) OnMouseEnter(this);
       return;
@@ -560,6 +612,12 @@ void TControl::ChangeScale(int32_t M, int32_t D) {
   const int32_t h = MulDiv(FTop + FHeight, M, D) - y;
   SetBounds(x, y, w, h);
   if (!FParentFont) FFont.SetHeight(MulDiv(FFont.Height(), M, D));
+}
+
+void TControl::MouseWheelHandler(TMessage& Message) {
+  TCustomForm* form = GetParentForm();
+  if (form && form != this) return form->MouseWheelHandler(Message);
+  Message.Result = Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
 }
 
 bool TControl::MouseCapture() const { return GetCaptureControl() == this; }
@@ -727,6 +785,7 @@ const TClassInfo& TWinControl::StaticClass() {
                                      .Stored([](const C& c) { return c.Parent() != nullptr; })
                                      .Object("Padding", [](C& c) { return c.Padding(); })
                                      .Bool("TabStop", &C::TabStop, &C::SetTabStop, false)
+                                     .Event("OnAlignPosition", &C::OnAlignPosition)
                                      .Event("OnEnter", &C::OnEnter)
                                      .Event("OnExit", &C::OnExit)
                                      .Event("OnKeyDown", &C::OnKeyDown)
@@ -944,13 +1003,18 @@ void TWinControl::AlignControls(TControl*, TRect& R) {
       }
     }
   }
-  for (TControl* c : FControls)
+  for (size_t i = 0; i < FControls.size(); ++i) {
+    TControl* c = FControls[i];
     if (c->Align() == alNone) c->AnchorTo(client.Width(), client.Height());
+    if (c->Align() != alCustom || !c->Visible()) continue;
+    int32_t x = c->Left(), y = c->Top(), w = c->Width(), h = c->Height();
+    CustomAlignPosition(c, x, y, w, h, R, TAlignInfo{static_cast<int32_t>(i), alCustom});
+    c->SetBounds(x, y, w, h);
+  }
 }
 
 void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {
-  AWidth = std::max(AWidth, 0);
-  AHeight = std::max(AHeight, 0);
+  if (!CheckNewSize(AWidth, AHeight)) AWidth = FWidth, AHeight = FHeight;
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   const bool resized = AWidth != FWidth || AHeight != FHeight;
   FLeft = ALeft, FTop = ATop, FWidth = AWidth, FHeight = AHeight;
@@ -1156,12 +1220,37 @@ bool TWinControl::DoKeyDown(uint16_t& Key, TShiftState Shift) {
     if (!Key) return true;
   }
   KeyDown(Key, Shift);
-  if (!Key) return true;
-  if (Key == os::VK_TAB && form && !Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
-    form->SelectNext(this, !Shift.Contains(ssShift), true);
-    return true;
+  return !Key;
+}
+
+void TWinControl::KeyNotify(TMessage& Message) {
+  using namespace os;
+  Message.Result = 0;
+  const auto key = static_cast<UINT>(Message.WParam);
+  LRESULT wanted = 0;
+  if (key == VK_TAB) {
+    wanted = DLGC_WANTTAB;
+  } else if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) {
+    wanted = DLGC_WANTARROWS;
+  } else if (key == VK_RETURN || key == VK_ESCAPE || key == VK_CANCEL) {
+    wanted = DLGC_WANTALLKEYS;
   }
-  return false;
+  if (!wanted || (Perform(WM_GETDLGCODE, 0, 0) & (wanted | DLGC_WANTALLKEYS))) return;
+  TCustomForm* form = GetParentForm();
+  if (form && form->Perform(CM_DIALOGKEY, Message.WParam, Message.LParam) != 0) Message.Result = 1;
+}
+
+void TWinControl::Broadcast(TMessage& Message) {
+  for (TControl* c : std::vector<TControl*>(FControls)) {
+    if (!ContainsControl(c)) continue;
+    c->WndProc(Message);
+    if (Message.Result) return;
+  }
+}
+
+void TWinControl::CustomAlignPosition(TControl* Control, int32_t& NewLeft, int32_t& NewTop, int32_t& NewWidth,
+                                      int32_t& NewHeight, TRect& AlignRect, TAlignInfo AlignInfo) {
+  if (OnAlignPosition) OnAlignPosition(this, Control, NewLeft, NewTop, NewWidth, NewHeight, AlignRect, AlignInfo);
 }
 
 void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift) {
@@ -1273,22 +1362,33 @@ void TWinControl::Dispatch(TMessage& Message) {
       if (!key) return;
       return DefaultHandler(Message);
     }
+    case WM_MOUSEWHEEL:
+      MouseWheelHandler(Message);
+      if (!Message.Result) DefaultHandler(Message);
+      return;
+    case CN_KEYDOWN:
+      return KeyNotify(Message);
+    case WM_SYSCHAR:
     case WM_CHAR: {
-      auto key = static_cast<char32_t>(Message.WParam);
-      KeyPress(key);
-      if (!key) return;
+      if (Message.Msg == WM_CHAR) {
+        auto key = static_cast<char32_t>(Message.WParam);
+        KeyPress(key);
+        if (!key) return;
+        Message.WParam = key;
+        // A control that takes characters keeps them; others offer them as accelerators.
+        if (Perform(WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) return DefaultHandler(Message);
+      }
+      if (TCustomForm* form = GetParentForm()) {
+        if (form->Perform(CM_DIALOGCHAR, Message.WParam, Message.LParam) != 0) {
+          Message.Result = 1;
+          return;
+        }
+      }
       return DefaultHandler(Message);
     }
-    case WM_MOUSEWHEEL: {
-      POINT screen{GET_X_LPARAM(Message.LParam), GET_Y_LPARAM(Message.LParam)};
-      if (DoMouseWheel(MouseShiftState(GET_KEYSTATE_WPARAM(Message.WParam)), GET_WHEEL_DELTA_WPARAM(Message.WParam),
-                       {screen.x, screen.y})) {
-        Message.Result = 1;
-      } else if (Parent()) {
-        Message.Result = Parent()->Perform(WM_MOUSEWHEEL, Message.WParam, Message.LParam);
-      }
-      return;
-    }
+    case CM_DIALOGCHAR:
+    case CM_DIALOGKEY:
+      return Broadcast(Message);
     case WM_SETCURSOR:
       if (static_cast<HWND>(Message.WParam) == FHandle && LOWORD(static_cast<uintptr_t>(Message.LParam)) == HTCLIENT &&
           Screen) {

@@ -54,6 +54,8 @@ constexpr UINT CM_SHOWHINTCHANGED = CM_BASE + 35;
 constexpr UINT CM_HINTSHOW = CM_BASE + 48;
 constexpr UINT CM_CONTROLLISTCHANGE = CM_BASE + 44;
 constexpr UINT CM_MOUSEWHEEL = CM_BASE + 67;
+constexpr UINT CM_DIALOGKEY = CM_BASE + 21;   // wParam: the key; non-zero: used
+constexpr UINT CM_DIALOGCHAR = CM_BASE + 22;  // wParam: the character; non-zero: used
 constexpr UINT CM_GESTURE = CM_BASE + 80;
 // Messages reflected back to the control that caused them (CN_KEYDOWN is 0xBD00).
 constexpr UINT CN_BASE = 0xBC00;
@@ -135,6 +137,15 @@ class TPadding : public TMargins {
   TPadding() : TMargins(0) {}
 };
 
+// Size limits of a control; 0 means none.
+class TSizeConstraints : public TPersistent {
+  VCL_DECLARE_CLASS
+
+ public:
+  int32_t MinWidth = 0, MinHeight = 0, MaxWidth = 0, MaxHeight = 0;
+  void Assign(TPersistent* Source) override;
+};
+
 class TTouchManager : public TPersistent {
   VCL_DECLARE_CLASS
 
@@ -171,6 +182,14 @@ using TKeyEvent = TMethodEvent<void(TObject* Sender, uint16_t& Key, TShiftState 
 using TKeyPressEvent = TMethodEvent<void(TObject* Sender, char32_t& Key)>;
 using TContextPopupEvent = TMethodEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
 using TGestureEvent = TMethodEvent<void(TObject* Sender, const TGestureEventInfo& EventInfo, bool& Handled)>;
+struct TAlignInfo {
+  int32_t ControlIndex = 0;
+  int32_t Align = 0;
+};
+class TWinControl;
+using TAlignPositionEvent =
+    TMethodEvent<void(TWinControl* Sender, TControl* Control, int32_t& NewLeft, int32_t& NewTop, int32_t& NewWidth,
+                      int32_t& NewHeight, TRect& AlignRect, TAlignInfo AlignInfo)>;
 
 // The shift state of a mouse message's key flags, or of the keyboard now.
 TShiftState MouseShiftState(WPARAM KeyFlags);
@@ -248,6 +267,7 @@ class TControl : public TComponent {
   bool ParentFont() const { return FParentFont; }
   void SetParentFont(bool Value);
   TTouchManager* Touch() { return &FTouch; }
+  TSizeConstraints* Constraints() { return &FConstraints; }
   TMargins* Margins() { return &FMargins; }
   const TMargins* Margins() const { return &FMargins; }
   bool AlignWithMargins() const { return FAlignWithMargins; }
@@ -285,6 +305,8 @@ class TControl : public TComponent {
   void ScaleBy(int32_t M, int32_t D) { ChangeScale(M, D); }
 
   // ---- input
+  // The wheel goes to the form first, which passes CM_MOUSEWHEEL to the control.
+  virtual void MouseWheelHandler(TMessage& Message);
   bool MouseCapture() const;
   void SetMouseCapture(bool Value);
   virtual void Click();
@@ -315,6 +337,11 @@ class TControl : public TComponent {
   virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual bool DoMouseWheel(TShiftState Shift, int32_t WheelDelta, TPoint MousePos);
+  // A new size may be refused (false) or changed; the limits start as Constraints.
+  virtual bool CanResize(int32_t& NewWidth, int32_t& NewHeight);
+  virtual void ConstrainedResize(int32_t& MinWidth, int32_t& MinHeight, int32_t& MaxWidth, int32_t& MaxHeight);
+  // Both steps on a proposed size; false when the size stays as it is.
+  bool CheckNewSize(int32_t& NewWidth, int32_t& NewHeight);
   virtual void DoContextPopup(TPoint MousePos, bool& Handled);
   virtual void Resize();
   virtual void VisibleChanging() {}
@@ -355,6 +382,7 @@ class TControl : public TComponent {
   bool FParentFont = true;
   TTouchManager FTouch{this};
   TMargins FMargins{3};
+  TSizeConstraints FConstraints;
   bool FAlignWithMargins = false;
   // Anchoring: the parent's client size and this control's right and bottom distance
   // when the bounds were last set outside of alignment.
@@ -445,6 +473,7 @@ class TWinControl : public TControl {
   // origin moved to it and clipped to its bounds; from First on when given.
   void PaintControls(os::HDC DC, TControl* First);
 
+  TAlignPositionEvent OnAlignPosition;
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TKeyPressEvent OnKeyPress;
@@ -465,6 +494,13 @@ class TWinControl : public TControl {
   virtual void PaintWindow(os::HDC DC);
   void PaintHandler(TMessage& Message);
   virtual void AlignControls(TControl* AControl, TRect& R);
+  // Where an alCustom child goes: OnAlignPosition decides.
+  virtual void CustomAlignPosition(TControl* Control, int32_t& NewLeft, int32_t& NewTop, int32_t& NewWidth,
+                                   int32_t& NewHeight, TRect& AlignRect, TAlignInfo AlignInfo);
+  // CN_KEYDOWN: keys the control does not want for itself go to the form as dialog keys.
+  void KeyNotify(TMessage& Message);
+  // CM_DIALOGCHAR and CM_DIALOGKEY travel to every child until one uses them.
+  void Broadcast(TMessage& Message);
   virtual bool DoKeyDown(uint16_t& Key, TShiftState Shift);
   virtual void KeyDown(uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(uint16_t& Key, TShiftState Shift);

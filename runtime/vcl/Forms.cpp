@@ -392,6 +392,12 @@ void TCustomForm::ChangeScale(int32_t M, int32_t D) {
   EnableAlign();
 }
 
+void TCustomForm::MouseWheelHandler(TMessage& Message) {
+  TWinControl* target = FActiveControl;
+  Message.Result = (target && target != this ? target : static_cast<TControl*>(this))
+                       ->Perform(CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+}
+
 void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
   // Components that lie on nothing (menus, timers) come first, then the controls.
   if (Root == this)
@@ -418,6 +424,19 @@ void TCustomForm::Dispatch(TMessage& Message) {
         Deactivate();
       }
       return;
+    case CM_DIALOGKEY: {
+      // Tab and the arrows move the focus; a child may take the key first.
+      const auto key = static_cast<UINT>(Message.WParam);
+      const TShiftState shift = KeyboardShiftState();
+      if ((key == VK_TAB && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt)) || key == VK_LEFT || key == VK_RIGHT ||
+          key == VK_UP || key == VK_DOWN) {
+        const bool forward = key == VK_TAB ? !shift.Contains(ssShift) : (key == VK_RIGHT || key == VK_DOWN);
+        SelectNext(ActiveControl(), forward, key == VK_TAB);
+        Message.Result = 1;
+        return;
+      }
+      return TWinControl::Dispatch(Message);
+    }
     case CM_RELEASE:
       // The form is gone when this returns; nothing of it is touched afterwards.
       Free(this);
@@ -663,11 +682,21 @@ bool TApplication::ProcessMessage(os::MSG& Msg) {
   }
   bool handled = false;
   if (OnMessage) OnMessage(Msg, handled);
+  if (!handled && Msg.message >= os::WM_KEYFIRST && Msg.message <= os::WM_KEYLAST) handled = IsKeyMsg(Msg);
   if (!handled) {
     os::TranslateMessage(&Msg);
     os::DispatchMessage(&Msg);
   }
   return true;
+}
+
+bool TApplication::IsKeyMsg(const os::MSG& Msg) {
+  // The control whose window (or an ancestor window) has the key hears of it first.
+  for (HWND w = Msg.hwnd; w; w = os::GetParent(w)) {
+    if (TWinControl* control = FindControl(w))
+      return control->Perform(CN_BASE + Msg.message, Msg.wParam, Msg.lParam) != 0;
+  }
+  return false;
 }
 
 void TApplication::ProcessMessages() {

@@ -81,6 +81,8 @@ class TCustomForm : public TWinControl {
   void GetChildren(const TGetChildProc& Proc, TComponent* Root) override;
   void Dispatch(TMessage& Message) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  // The wheel goes to the active control, then up its parents.
+  void MouseWheelHandler(TMessage& Message) override;
   // The form's own painting: OnPaint.
   void Paint() override;
 
@@ -264,6 +266,7 @@ class TApplication : public TComponent {
 
  private:
   void Idle();
+  bool IsKeyMsg(const os::MSG& Msg);
   // The hint search of idle time: the control under the mouse shows its hint.
   void DoMouseIdle();
 

@@ -279,11 +279,33 @@ TEST_F(Controls, MessagesReachTheirControl) {
   // Perform and the window procedure meet in the same dispatch.
   EXPECT_EQ(os::SendMessage(button->Handle(), CM_HITTEST, 0, 0), 1);
   EXPECT_EQ(FindControl(button->Handle()), button);
-  // Tab moves the focus in tab order, wrapping around.
+  // Tab moves the focus in tab order, wrapping around; the key never reaches the control.
   auto* panel = Find<TTestPanel>(form.get(), "Panel");
   panel->SetTabStop(true);
   EXPECT_EQ(form->FindNextControl(button, true, true, false), panel);
   EXPECT_EQ(form->FindNextControl(panel, true, true, false), button);
+  form->Log.clear();
+  headless::KeyDown(os::VK_TAB);
+  headless::KeyUp(os::VK_TAB);
+  Application->ProcessMessages();
+  EXPECT_TRUE(panel->Focused());
+  EXPECT_EQ(form->ActiveControl(), panel);
+  EXPECT_TRUE(form->Log.empty());
+  // The wheel goes to the focused control and, unused there, up to its parents.
+  std::vector<String> wheels;
+  panel->OnMouseWheel = [&](TObject*, TShiftState, int32_t Delta, TPoint, bool& Handled) {
+    wheels.push_back("panel " + std::to_string(Delta));
+    Handled = Delta > 0;
+  };
+  form->OnMouseWheel = [&](TObject*, TShiftState, int32_t Delta, TPoint, bool& Handled) {
+    wheels.push_back("form " + std::to_string(Delta));
+    Handled = true;
+  };
+  MoveTo(panel, 5, 5);
+  headless::Wheel(1);
+  headless::Wheel(-2);
+  Application->ProcessMessages();
+  EXPECT_EQ(wheels, (std::vector<String>{"panel 120", "panel -240", "form -240"}));
 }
 
 TEST_F(Controls, PaintsWindowlessChildrenIntoTheirParent) {
