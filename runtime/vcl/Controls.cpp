@@ -11,7 +11,7 @@ namespace vcl {
 
 namespace {
 
-const TEnumInfo AlignInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"}};
+const TEnumInfo AlignEnumInfo{"TAlign", {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient", "alCustom"}};
 const TEnumInfo AnchorInfo{"TAnchorKind", {"akLeft", "akTop", "akRight", "akBottom"}};
 const TEnumInfo GestureInfo{"TInteractiveGesture", {"igZoom", "igPan", "igRotate", "igTwoFingerTap", "igPressAndTap"}};
 const TEnumInfo GestureOptionInfo{"TInteractiveGestureOption",
@@ -200,7 +200,7 @@ const TClassInfo& TControl::StaticClass() {
           .Int("Top", &C::Top, &C::SetTop, std::nullopt)
           .Int("Width", &C::Width, &C::SetWidth, std::nullopt)
           .Int("Height", &C::Height, &C::SetHeight, std::nullopt)
-          .Enum("Align", &C::Align, &C::SetAlign, AlignInfo, alNone)
+          .Enum("Align", &C::Align, &C::SetAlign, AlignEnumInfo, alNone)
           .SetOf("Anchors", &C::Anchors, &C::SetAnchors, AnchorInfo, TAnchors{akLeft, akTop})
           .Str("Caption", &C::Caption, &C::SetCaption)
           .Object("Constraints", [](C& c) { return c.Constraints(); })

@@ -205,7 +205,8 @@ class TParser {
     const char c = Peek();
     if (c == '\'' || c == '#') {
       v.Kind = TValueNode::vString;
-      v.Text = ParseString();
+      // Text from outside: invalid UTF-8 becomes U+FFFD, as everywhere else.
+      v.Text = UTF8ToString(ParseString());
     } else if (c == '-' || c == '+' || IsDigit(c) || c == '$') {
       ParseNumber(v);
     } else if (IsAlpha(c)) {

@@ -222,6 +222,15 @@ TEST(FormResource, WrittenBackAndReadAgainIsTheSameTree) {
   EXPECT_EQ(knob->Items.Count(), 2);
 }
 
+TEST(FormResource, StringsAreMadeValidUtf8) {
+  auto module = ReadModule("object M: TTestModule\n  object W: TTestWidget\n    Title = 'a\xFF\xC3'#13'b'\n  end\nend\n");
+  auto* w = Find<TTestWidget>(module.get(), "W");
+  EXPECT_EQ(w->Title, "a\uFFFD\uFFFD\rb");
+  const String written = WriteComponentText(module.get());
+  EXPECT_NE(written.find("Title = 'a'#65533#65533#13'b'"), String::npos) << written;
+  EXPECT_EQ(WriteComponentText(ReadModule(written).get()), written);
+}
+
 struct TBroken {
   const char* Name;
   const char* Text;
