@@ -570,23 +570,15 @@ void TControl::Repaint() {
   Update();
 }
 
-void TControl::BringToFront() {
+void TControl::SetZOrder(bool TopMost) {
   if (!FParent) return;
   auto& list = FParent->FControls;
   list.erase(std::find(list.begin(), list.end(), this));
-  list.push_back(this);
+  list.insert(TopMost ? list.end() : list.begin(), this);
   if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
-    os::SetWindowPos(w->Handle(), os::HWND_TOP, 0, 0, 0, 0, os::SWP_NOMOVE | os::SWP_NOSIZE | os::SWP_NOACTIVATE);
-  Invalidate();
-}
-
-void TControl::SendToBack() {
-  if (!FParent) return;
-  auto& list = FParent->FControls;
-  list.erase(std::find(list.begin(), list.end(), this));
-  list.insert(list.begin(), this);
-  if (auto* w = dynamic_cast<TWinControl*>(this); w && w->HandleAllocated())
-    os::SetWindowPos(w->Handle(), os::HWND_BOTTOM, 0, 0, 0, 0, os::SWP_NOMOVE | os::SWP_NOSIZE | os::SWP_NOACTIVATE);
+    os::SetWindowPos(w->Handle(), TopMost ? os::HWND_TOP : os::HWND_BOTTOM, 0, 0, 0, 0,
+                     os::SWP_NOMOVE | os::SWP_NOSIZE | os::SWP_NOACTIVATE);
+  FParent->Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(this), 1);
   Invalidate();
 }
 
@@ -637,6 +629,10 @@ void TControl::DblClick() {
 
 void TControl::DoTouch() {
   if (OnTouch) OnTouch(this);
+}
+
+void TControl::DoGesture(const TGestureEventInfo& EventInfo, bool& Handled) {
+  if (OnGesture) OnGesture(this, EventInfo, Handled);
 }
 
 void TControl::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

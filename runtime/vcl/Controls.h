@@ -288,8 +288,10 @@ class TControl : public TComponent {
   virtual void Update();
   virtual void Repaint();
   void Refresh() { Repaint(); }
-  void BringToFront();
-  void SendToBack();
+  void BringToFront() { SetZOrder(true); }
+  void SendToBack() { SetZOrder(false); }
+  // Moves the control above (TopMost) or below its siblings.
+  virtual void SetZOrder(bool TopMost);
   // Opacity through a paint list: 256 and up opaque, 1..255 blended, 0 or less not painted.
   int32_t PaintAlpha = 256;
   virtual void Paint();
@@ -313,6 +315,8 @@ class TControl : public TComponent {
   virtual void DblClick();
   // The touch group the engine delivers (read from it); the base fires OnTouch.
   virtual void DoTouch();
+  // A gesture for the control; the base fires OnGesture.
+  virtual void DoGesture(const TGestureEventInfo& EventInfo, bool& Handled);
 
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;

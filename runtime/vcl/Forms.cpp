@@ -148,8 +148,12 @@ void TCustomForm::SetWindowState(TWindowState Value) {
 }
 
 void TCustomForm::SetParentWindow(HWND Value) {
+  if (Value == ParentWindow()) return;
+  // The window changes kind (child of the host's window, or top-level again).
+  const bool shown = Visible() && HandleAllocated();
   TWinControl::SetParentWindow(Value);
   if (HandleAllocated() && !Parent()) RecreateWnd();
+  if (shown) ShowHandle(true);
 }
 
 void TCustomForm::CreateParams(TCreateParams& Params) {

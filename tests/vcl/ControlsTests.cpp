@@ -407,6 +407,52 @@ TEST_F(Controls, ChangeScaleScalesBoundsAndFonts) {
   EXPECT_EQ(Find<TTestGraphic>(form.get(), "Label")->Font()->Height(), -17);
 }
 
+TEST_F(Controls, FormsDesignedAtAnotherResolutionScaleWhenRead) {
+  TForm form(nullptr);
+  ReadComponentText("Scaled", R"(object F: TForm
+  ClientHeight = 100
+  ClientWidth = 150
+  Font.Height = -8
+  PixelsPerInch = 48
+  object G: TGraphicControl
+    Left = 5
+    Top = 6
+    Width = 10
+    Height = 11
+  end
+end
+)", &form);
+  ASSERT_EQ(Screen->PixelsPerInch(), 96);
+  EXPECT_EQ(form.PixelsPerInch(), 96);
+  EXPECT_EQ(form.ClientWidth(), 300);
+  EXPECT_EQ(form.Font()->Height(), -16);
+  EXPECT_EQ(Find<TGraphicControl>(&form, "G")->BoundsRect(), Bounds(10, 12, 20, 22));
+  TForm unscaled(nullptr);
+  ReadComponentText("Unscaled", "object F: TForm\n  ClientWidth = 150\n  PixelsPerInch = 48\n  Scaled = False\nend\n",
+                    &unscaled);
+  EXPECT_EQ(unscaled.ClientWidth(), 150);
+}
+
+TEST_F(Controls, FormsLiveInsideAHostWindow) {
+  const uint32_t host = headless::CreateForeignWindow({200, 100, 900, 600});
+  ASSERT_NE(host, 0u);
+  FormPtr form(Construct<TTestForm>(nullptr));
+  form->SetBounds(0, 0, 300, 200);
+  form->SetParentWindow(host);
+  form->Show();
+  Application->ProcessMessages();
+  const HWND handle = form->Handle();
+  EXPECT_TRUE(os::GetWindowLongPtr(handle, os::GWL_STYLE) & os::WS_CHILD);
+  EXPECT_EQ(headless::NativeState(handle).Foreign, host);
+  EXPECT_EQ(form->ClientToScreen({0, 0}), (TPoint{200, 100}));
+  // Back out of the host's window, the form is a window of its own again.
+  form->SetParentWindow(0);
+  EXPECT_FALSE(os::GetWindowLongPtr(form->Handle(), os::GWL_STYLE) & os::WS_CHILD);
+  EXPECT_EQ(headless::NativeState(form->Handle()).Foreign, 0u);
+  form.reset();
+  headless::DestroyForeignWindow(host);
+}
+
 TEST_F(Controls, AnchorsAndAlignmentFollowTheParent) {
   FormPtr form(Construct<TTestForm>(nullptr));
   auto* button = Find<TTestPanel>(form.get(), "Button");
