@@ -14,16 +14,16 @@ namespace {
 
 // Fixed values of the system colours (0x00BBGGRR), by index.
 constexpr TColor SystemColors[] = {
-    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000, 0x000000,
-    0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D, 0x000000, 0x000000,
-    0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF,
+    0xC8C8C8, 0x000000, 0xD1B499, 0xDBCDBF, 0xF0F0F0, 0xFFFFFF, 0x646464, 0x000000, 0x000000,
+    0x000000, 0xB4B4B4, 0xFCF7F4, 0xABABAB, 0xD77800, 0xFFFFFF, 0xF0F0F0, 0xA0A0A0, 0x6D6D6D,
+    0x000000, 0x000000, 0xFFFFFF, 0x696969, 0xE3E3E3, 0x000000, 0xE1FFFF,
 };
 
 const TEnumInfo FontPitchInfo{"TFontPitch", {"fpDefault", "fpVariable", "fpFixed"}};
 const TEnumInfo FontStyleInfo{"TFontStyle", {"fsBold", "fsItalic", "fsUnderline", "fsStrikeOut"}};
-const TEnumInfo BrushStyleInfo{"TBrushStyle",
-                               {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal",
-                                "bsCross", "bsDiagCross"}};
+const TEnumInfo BrushStyleInfo{
+    "TBrushStyle",
+    {"bsSolid", "bsClear", "bsHorizontal", "bsVertical", "bsFDiagonal", "bsBDiagonal", "bsCross", "bsDiagCross"}};
 const TEnumInfo PenStyleInfo{"TPenStyle",
                              {"psSolid", "psDash", "psDot", "psDashDot", "psDashDotDot", "psClear", "psInsideFrame"}};
 
@@ -39,18 +39,42 @@ TColor ColorToRGB(TColor Color) {
 
 const TIdentMap& ColorIdents() {
   static const TIdentMap map{{
-      {clBlack, "clBlack"},     {clMaroon, "clMaroon"},   {clGreen, "clGreen"},
-      {clOlive, "clOlive"},     {clNavy, "clNavy"},       {clPurple, "clPurple"},
-      {clTeal, "clTeal"},       {clGray, "clGray"},       {clSilver, "clSilver"},
-      {clRed, "clRed"},         {clLime, "clLime"},       {clYellow, "clYellow"},
-      {clBlue, "clBlue"},       {clFuchsia, "clFuchsia"}, {clAqua, "clAqua"},
-      {clWhite, "clWhite"},     {clNone, "clNone"},       {clDefault, "clDefault"},
-      {clScrollBar, "clScrollBar"}, {clBackground, "clBackground"}, {clActiveCaption, "clActiveCaption"},
-      {clInactiveCaption, "clInactiveCaption"}, {clMenu, "clMenu"}, {clWindow, "clWindow"},
-      {clWindowFrame, "clWindowFrame"}, {clMenuText, "clMenuText"}, {clWindowText, "clWindowText"},
-      {clCaptionText, "clCaptionText"}, {clHighlight, "clHighlight"}, {clHighlightText, "clHighlightText"},
-      {clBtnFace, "clBtnFace"}, {clBtnShadow, "clBtnShadow"}, {clGrayText, "clGrayText"},
-      {clBtnText, "clBtnText"}, {clBtnHighlight, "clBtnHighlight"}, {clInfoText, "clInfoText"},
+      {clBlack, "clBlack"},
+      {clMaroon, "clMaroon"},
+      {clGreen, "clGreen"},
+      {clOlive, "clOlive"},
+      {clNavy, "clNavy"},
+      {clPurple, "clPurple"},
+      {clTeal, "clTeal"},
+      {clGray, "clGray"},
+      {clSilver, "clSilver"},
+      {clRed, "clRed"},
+      {clLime, "clLime"},
+      {clYellow, "clYellow"},
+      {clBlue, "clBlue"},
+      {clFuchsia, "clFuchsia"},
+      {clAqua, "clAqua"},
+      {clWhite, "clWhite"},
+      {clNone, "clNone"},
+      {clDefault, "clDefault"},
+      {clScrollBar, "clScrollBar"},
+      {clBackground, "clBackground"},
+      {clActiveCaption, "clActiveCaption"},
+      {clInactiveCaption, "clInactiveCaption"},
+      {clMenu, "clMenu"},
+      {clWindow, "clWindow"},
+      {clWindowFrame, "clWindowFrame"},
+      {clMenuText, "clMenuText"},
+      {clWindowText, "clWindowText"},
+      {clCaptionText, "clCaptionText"},
+      {clHighlight, "clHighlight"},
+      {clHighlightText, "clHighlightText"},
+      {clBtnFace, "clBtnFace"},
+      {clBtnShadow, "clBtnShadow"},
+      {clGrayText, "clGrayText"},
+      {clBtnText, "clBtnText"},
+      {clBtnHighlight, "clBtnHighlight"},
+      {clInfoText, "clInfoText"},
       {clInfoBk, "clInfoBk"},
   }};
   return map;
@@ -76,18 +100,17 @@ void TGraphicsObject::Changed() {
   }
 
 const TClassInfo& TFont::StaticClass() {
-  static const TClassInfo info =
-      TClassBuilder<TFont>("TFont", &TGraphicsObject::StaticClass())
-          .Int("Charset", &TFont::Charset, &TFont::SetCharset, 1)
-          .Color("Color", &TFont::Color, &TFont::SetColor, clWindowText, &ColorIdents())
-          .Int("Height", &TFont::Height, &TFont::SetHeight, std::nullopt)
-          .Str("Name", &TFont::Name, &TFont::SetName)
-          .Int("Orientation", &TFont::Orientation, &TFont::SetOrientation, 0)
-          .Enum("Pitch", &TFont::Pitch, &TFont::SetPitch, FontPitchInfo, fpDefault)
-          .Int("Size", &TFont::Size, &TFont::SetSize, std::nullopt)
-          .Stored([](const TFont&) { return false; })
-          .SetOf("Style", &TFont::Style, &TFont::SetStyle, FontStyleInfo, TFontStyles{})
-          .Done();
+  static const TClassInfo info = TClassBuilder<TFont>("TFont", &TGraphicsObject::StaticClass())
+                                     .Int("Charset", &TFont::Charset, &TFont::SetCharset, 1)
+                                     .Color("Color", &TFont::Color, &TFont::SetColor, clWindowText, &ColorIdents())
+                                     .Int("Height", &TFont::Height, &TFont::SetHeight, std::nullopt)
+                                     .Str("Name", &TFont::Name, &TFont::SetName)
+                                     .Int("Orientation", &TFont::Orientation, &TFont::SetOrientation, 0)
+                                     .Enum("Pitch", &TFont::Pitch, &TFont::SetPitch, FontPitchInfo, fpDefault)
+                                     .Int("Size", &TFont::Size, &TFont::SetSize, std::nullopt)
+                                     .Stored([](const TFont&) { return false; })
+                                     .SetOf("Style", &TFont::Style, &TFont::SetStyle, FontStyleInfo, TFontStyles{})
+                                     .Done();
   return info;
 }
 
@@ -242,7 +265,7 @@ void TCanvas::LineTo(int32_t X, int32_t Y) {
   const int32_t w = FPen.Width();
   const int32_t half = (w - 1) / 2;
   if (from.Y == Y) {
-    Fill(std::min(from.X, X + 1) , Y - half, std::max(from.X + 1, X), Y - half + w, c);
+    Fill(std::min(from.X, X + 1), Y - half, std::max(from.X + 1, X), Y - half + w, c);
   } else if (from.X == X) {
     Fill(X - half, std::min(from.Y, Y + 1), X - half + w, std::max(from.Y + 1, Y), c);
   } else {
@@ -343,8 +366,7 @@ void TBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
     bits = static_cast<uint32_t*>(raw);
     const int32_t w = std::min(AWidth, FWidth);
     for (int32_t y = 0; y < std::min(AHeight, FHeight); ++y)
-      std::memcpy(bits + static_cast<size_t>(y) * static_cast<size_t>(AWidth), ScanLine(y),
-                  static_cast<size_t>(w) * 4);
+      std::memcpy(bits + static_cast<size_t>(y) * static_cast<size_t>(AWidth), ScanLine(y), static_cast<size_t>(w) * 4);
   }
   FreeImage();
   FHandle = handle;
@@ -376,8 +398,8 @@ void TBitmap::Assign(TPersistent* Source) {
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& Rect) {
   const os::BLENDFUNCTION blend{os::AC_SRC_OVER, 0, 255, os::AC_SRC_ALPHA};
-  os::AlphaBlend(ACanvas->Handle(), Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Canvas()->Handle(), 0, 0,
-                 FWidth, FHeight, blend);
+  os::AlphaBlend(ACanvas->Handle(), Rect.Left, Rect.Top, Rect.Width(), Rect.Height(), Canvas()->Handle(), 0, 0, FWidth,
+                 FHeight, blend);
 }
 
 void TBitmap::LoadFromStream(TStream* Stream) {
@@ -389,9 +411,10 @@ void TBitmap::LoadFromStream(TStream* Stream) {
   if (Stream->Read(&header, sizeof header) != sizeof header || header.biSize < sizeof header) throw invalid();
   const int32_t width = header.biWidth;
   const int64_t height = std::abs(static_cast<int64_t>(header.biHeight));
-  const bool plain = header.biCompression == os::BI_RGB || (header.biCompression == os::BI_BITFIELDS && header.biBitCount == 32);
-  if (!plain || (header.biBitCount != 24 && header.biBitCount != 32) || width <= 0 || height <= 0 ||
-      width > 32768 || height > 32768)
+  const bool plain =
+      header.biCompression == os::BI_RGB || (header.biCompression == os::BI_BITFIELDS && header.biBitCount == 32);
+  if (!plain || (header.biBitCount != 24 && header.biBitCount != 32) || width <= 0 || height <= 0 || width > 32768 ||
+      height > 32768)
     throw invalid();
   const auto stride = static_cast<size_t>((static_cast<int64_t>(width) * header.biBitCount + 31) / 32 * 4);
   Stream->SetPosition(start + file.bfOffBits);

@@ -17,8 +17,7 @@ namespace {
 String CxxClassNameOf(const TObject* Object) {
   const char* mangled = typeid(*Object).name();
   int status = 0;
-  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
-                                                    &std::free);
+  std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), &std::free);
   String text = status == 0 && name ? String(name.get()) : String(mangled);
   const size_t colon = text.rfind("::");
   return colon == String::npos ? text : text.substr(colon + 2);
@@ -64,8 +63,7 @@ void TPersistent::AssignTo(TPersistent* Dest) { Dest->AssignError(this); }
 void TPersistent::DefineProperties(TFiler*) {}
 
 void TPersistent::AssignError(TPersistent* Source) {
-  throw EConvertError("Cannot assign a " + (Source ? Source->ClassName() : String("nil")) + " to a " +
-                      ClassName());
+  throw EConvertError("Cannot assign a " + (Source ? Source->ClassName() : String("nil")) + " to a " + ClassName());
 }
 
 // --- references
@@ -158,14 +156,11 @@ void TComponent::RemoveComponent(TComponent* Component) {
   Component->FOwner = nullptr;
 }
 
-void TComponent::NotifyAll(TComponent* AComponent, TOperation Operation) {
-  Notification(AComponent, Operation);
-}
+void TComponent::NotifyAll(TComponent* AComponent, TOperation Operation) { Notification(AComponent, Operation); }
 
 void TComponent::SetName(const String& NewName) {
   if (FName == NewName) return;
-  if (!NewName.empty() && !IsIdent(NewName))
-    throw EComponentError("\"" + NewName + "\" is not a valid component name");
+  if (!NewName.empty() && !IsIdent(NewName)) throw EComponentError("\"" + NewName + "\" is not a valid component name");
   if (FOwner && !NewName.empty()) {
     TComponent* same = FOwner->FindComponent(NewName);
     if (same && same != this) throw EComponentError("A component named " + NewName + " already exists");
@@ -212,7 +207,8 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   // What this component owns hears of it too (a copy: a handler may free components).
   const std::vector<TComponent*> owned = FComponents;
   for (TComponent* c : owned)
-    if (std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end()) c->Notification(AComponent, Operation);
+    if (std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
+      c->Notification(AComponent, Operation);
 }
 
 void TComponent::GetChildren(const TGetChildProc&, TComponent*) {}

@@ -58,9 +58,9 @@ T* Construct(A&&... Args) {
 }
 
 // Declares a class's published description; its table is built in the .cpp.
-#define VCL_DECLARE_CLASS                                                     \
- public:                                                                      \
-  static const ::vcl::TClassInfo& StaticClass();                              \
+#define VCL_DECLARE_CLASS                        \
+ public:                                         \
+  static const ::vcl::TClassInfo& StaticClass(); \
   const ::vcl::TClassInfo* ClassInfo() const override { return &StaticClass(); }
 
 // A method reference: the code and the object it runs on. A plain function or lambda is
@@ -168,8 +168,7 @@ class TPersistent : public TObject {
 class TFiler : public TObject {
  public:
   // HasData tells a writer whether there is anything to write.
-  virtual void DefineBinaryProperty(const String& Name, TStreamProc ReadData, TStreamProc WriteData,
-                                    bool HasData) = 0;
+  virtual void DefineBinaryProperty(const String& Name, TStreamProc ReadData, TStreamProc WriteData, bool HasData) = 0;
   void DefinePropertiesOf(TPersistent* Instance) { Instance->DefineProperties(this); }
 };
 

@@ -17,10 +17,10 @@ const TEnumInfo GestureInfo{"TInteractiveGesture", {"igZoom", "igPan", "igRotate
 const TEnumInfo GestureOptionInfo{"TInteractiveGestureOption",
                                   {"igoPanSingleFingerHorizontal", "igoPanSingleFingerVertical", "igoPanInertia",
                                    "igoPanGutter", "igoParentPassthrough"}};
-const TEnumInfo TabletOptionInfo{"TTabletOption",
-                                 {"toPressAndHold", "toPenTapFeedback", "toPenBarrel", "toTouchUIForceOn",
-                                  "toTouchUIForceOff", "toTouchSwitch", "toFlicks", "toSmoothScrolling",
-                                  "toFlickFallbackKeys"}};
+const TEnumInfo TabletOptionInfo{
+    "TTabletOption",
+    {"toPressAndHold", "toPenTapFeedback", "toPenBarrel", "toTouchUIForceOn", "toTouchUIForceOff", "toTouchSwitch",
+     "toFlicks", "toSmoothScrolling", "toFlickFallbackKeys"}};
 
 // Windows of this process by handle; the control being created takes the first message
 // of its new window.
@@ -49,7 +49,8 @@ LPARAM LParamOf(TPoint P) { return os::MAKELPARAM(P.X, P.Y); }
 
 HWND WindowOf(const TControl* C) {
   if (!C) return 0;
-  if (auto* w = dynamic_cast<const TWinControl*>(C)) return w->HandleAllocated() ? const_cast<TWinControl*>(w)->Handle() : 0;
+  if (auto* w = dynamic_cast<const TWinControl*>(C))
+    return w->HandleAllocated() ? const_cast<TWinControl*>(w)->Handle() : 0;
   return C->Parent() && C->Parent()->HandleAllocated() ? C->Parent()->Handle() : 0;
 }
 
@@ -90,12 +91,14 @@ TShiftState KeyboardShiftState() {
 
 const TIdentMap& CursorIdents() {
   static const TIdentMap map{{
-      {crDefault, "crDefault"},   {crNone, "crNone"},         {crArrow, "crArrow"},       {crCross, "crCross"},
-      {crIBeam, "crIBeam"},       {crSizeNESW, "crSizeNESW"}, {crSizeNS, "crSizeNS"},     {crSizeNWSE, "crSizeNWSE"},
-      {crSizeWE, "crSizeWE"},     {crUpArrow, "crUpArrow"},   {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
-      {crNoDrop, "crNoDrop"},     {crHSplit, "crHSplit"},     {crVSplit, "crVSplit"},     {crMultiDrag, "crMultiDrag"},
-      {crSQLWait, "crSQLWait"},   {crNo, "crNo"},             {crAppStart, "crAppStart"}, {crHelp, "crHelp"},
-      {crHandPoint, "crHandPoint"}, {crSizeAll, "crSizeAll"},
+      {crDefault, "crDefault"},     {crNone, "crNone"},           {crArrow, "crArrow"},
+      {crCross, "crCross"},         {crIBeam, "crIBeam"},         {crSizeNESW, "crSizeNESW"},
+      {crSizeNS, "crSizeNS"},       {crSizeNWSE, "crSizeNWSE"},   {crSizeWE, "crSizeWE"},
+      {crUpArrow, "crUpArrow"},     {crHourGlass, "crHourGlass"}, {crDrag, "crDrag"},
+      {crNoDrop, "crNoDrop"},       {crHSplit, "crHSplit"},       {crVSplit, "crVSplit"},
+      {crMultiDrag, "crMultiDrag"}, {crSQLWait, "crSQLWait"},     {crNo, "crNo"},
+      {crAppStart, "crAppStart"},   {crHelp, "crHelp"},           {crHandPoint, "crHandPoint"},
+      {crSizeAll, "crSizeAll"},
   }};
   return map;
 }
@@ -177,7 +180,8 @@ const TClassInfo& TTouchManager::StaticClass() {
 }
 
 TTabletOptions TTouchManager::EffectiveTabletOptions() const {
-  if (ParentTabletOptions && FControl && FControl->Parent()) return FControl->Parent()->Touch()->EffectiveTabletOptions();
+  if (ParentTabletOptions && FControl && FControl->Parent())
+    return FControl->Parent()->Touch()->EffectiveTabletOptions();
   return TabletOptions;
 }
 
@@ -194,47 +198,46 @@ void TTouchManager::Assign(TPersistent* Source) {
 
 const TClassInfo& TControl::StaticClass() {
   using C = TControl;
-  static const TClassInfo info =
-      TClassBuilder<C>("TControl", &TComponent::StaticClass())
-          .Int("Left", &C::Left, &C::SetLeft, std::nullopt)
-          .Int("Top", &C::Top, &C::SetTop, std::nullopt)
-          .Int("Width", &C::Width, &C::SetWidth, std::nullopt)
-          .Int("Height", &C::Height, &C::SetHeight, std::nullopt)
-          .Enum("Align", &C::Align, &C::SetAlign, AlignEnumInfo, alNone)
-          .SetOf("Anchors", &C::Anchors, &C::SetAnchors, AnchorInfo, TAnchors{akLeft, akTop})
-          .Str("Caption", &C::Caption, &C::SetCaption)
-          .Object("Constraints", [](C& c) { return c.Constraints(); })
-          .Color("Color", &C::Color, &C::SetColor, clWindow, &ColorIdents())
-          .Stored([](const C& c) { return !c.ParentColor(); })
-          .Int("Cursor", &C::Cursor, &C::SetCursor, crDefault)
-          .Idents(CursorIdents())
-          .Bool("Enabled", &C::Enabled, &C::SetEnabled, true)
-          .Object("Font", [](C& c) { return c.Font(); })
-          .Stored([](const C& c) { return !c.ParentFont(); })
-          .Str("Hint", &C::Hint, &C::SetHint)
-          .Bool("AlignWithMargins", &C::AlignWithMargins, &C::SetAlignWithMargins, false)
-          .Object("Margins", [](C& c) { return c.Margins(); })
-          .Bool("ParentColor", &C::ParentColor, &C::SetParentColor, true)
-          .Bool("ParentFont", &C::ParentFont, &C::SetParentFont, true)
-          .Bool("ParentShowHint", &C::ParentShowHint, &C::SetParentShowHint, true)
-          .Ref<TPopupMenu>("PopupMenu", &C::PopupMenu, &C::SetPopupMenu)
-          .Bool("ShowHint", &C::ShowHint, &C::SetShowHint, false)
-          .Stored([](const C& c) { return !c.ParentShowHint(); })
-          .Object("Touch", [](C& c) { return c.Touch(); })
-          .Bool("Visible", &C::Visible, &C::SetVisible, true)
-          .Event("OnClick", &C::OnClick)
-          .Event("OnContextPopup", &C::OnContextPopup)
-          .Event("OnDblClick", &C::OnDblClick)
-          .Event("OnGesture", &C::OnGesture)
-          .Event("OnMouseDown", &C::OnMouseDown)
-          .Event("OnMouseEnter", &C::OnMouseEnter)
-          .Event("OnMouseLeave", &C::OnMouseLeave)
-          .Event("OnMouseMove", &C::OnMouseMove)
-          .Event("OnMouseUp", &C::OnMouseUp)
-          .Event("OnMouseWheel", &C::OnMouseWheel)
-          .Event("OnResize", &C::OnResize)
-          .Event("OnTouch", &C::OnTouch)
-          .Done();
+  static const TClassInfo info = TClassBuilder<C>("TControl", &TComponent::StaticClass())
+                                     .Int("Left", &C::Left, &C::SetLeft, std::nullopt)
+                                     .Int("Top", &C::Top, &C::SetTop, std::nullopt)
+                                     .Int("Width", &C::Width, &C::SetWidth, std::nullopt)
+                                     .Int("Height", &C::Height, &C::SetHeight, std::nullopt)
+                                     .Enum("Align", &C::Align, &C::SetAlign, AlignEnumInfo, alNone)
+                                     .SetOf("Anchors", &C::Anchors, &C::SetAnchors, AnchorInfo, TAnchors{akLeft, akTop})
+                                     .Str("Caption", &C::Caption, &C::SetCaption)
+                                     .Object("Constraints", [](C& c) { return c.Constraints(); })
+                                     .Color("Color", &C::Color, &C::SetColor, clWindow, &ColorIdents())
+                                     .Stored([](const C& c) { return !c.ParentColor(); })
+                                     .Int("Cursor", &C::Cursor, &C::SetCursor, crDefault)
+                                     .Idents(CursorIdents())
+                                     .Bool("Enabled", &C::Enabled, &C::SetEnabled, true)
+                                     .Object("Font", [](C& c) { return c.Font(); })
+                                     .Stored([](const C& c) { return !c.ParentFont(); })
+                                     .Str("Hint", &C::Hint, &C::SetHint)
+                                     .Bool("AlignWithMargins", &C::AlignWithMargins, &C::SetAlignWithMargins, false)
+                                     .Object("Margins", [](C& c) { return c.Margins(); })
+                                     .Bool("ParentColor", &C::ParentColor, &C::SetParentColor, true)
+                                     .Bool("ParentFont", &C::ParentFont, &C::SetParentFont, true)
+                                     .Bool("ParentShowHint", &C::ParentShowHint, &C::SetParentShowHint, true)
+                                     .Ref<TPopupMenu>("PopupMenu", &C::PopupMenu, &C::SetPopupMenu)
+                                     .Bool("ShowHint", &C::ShowHint, &C::SetShowHint, false)
+                                     .Stored([](const C& c) { return !c.ParentShowHint(); })
+                                     .Object("Touch", [](C& c) { return c.Touch(); })
+                                     .Bool("Visible", &C::Visible, &C::SetVisible, true)
+                                     .Event("OnClick", &C::OnClick)
+                                     .Event("OnContextPopup", &C::OnContextPopup)
+                                     .Event("OnDblClick", &C::OnDblClick)
+                                     .Event("OnGesture", &C::OnGesture)
+                                     .Event("OnMouseDown", &C::OnMouseDown)
+                                     .Event("OnMouseEnter", &C::OnMouseEnter)
+                                     .Event("OnMouseLeave", &C::OnMouseLeave)
+                                     .Event("OnMouseMove", &C::OnMouseMove)
+                                     .Event("OnMouseUp", &C::OnMouseUp)
+                                     .Event("OnMouseWheel", &C::OnMouseWheel)
+                                     .Event("OnResize", &C::OnResize)
+                                     .Event("OnTouch", &C::OnTouch)
+                                     .Done();
   return info;
 }
 
@@ -473,20 +476,14 @@ void TControl::Dispatch(TMessage& Message) {
   using namespace os;
   switch (Message.Msg) {
     case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK:
-      return MouseButtonMessage(Message, mbLeft, true, Message.Msg == WM_LBUTTONDBLCLK);
+    case WM_LBUTTONDBLCLK: return MouseButtonMessage(Message, mbLeft, true, Message.Msg == WM_LBUTTONDBLCLK);
     case WM_RBUTTONDOWN:
-    case WM_RBUTTONDBLCLK:
-      return MouseButtonMessage(Message, mbRight, true, Message.Msg == WM_RBUTTONDBLCLK);
+    case WM_RBUTTONDBLCLK: return MouseButtonMessage(Message, mbRight, true, Message.Msg == WM_RBUTTONDBLCLK);
     case WM_MBUTTONDOWN:
-    case WM_MBUTTONDBLCLK:
-      return MouseButtonMessage(Message, mbMiddle, true, Message.Msg == WM_MBUTTONDBLCLK);
-    case WM_LBUTTONUP:
-      return MouseButtonMessage(Message, mbLeft, false, false);
-    case WM_RBUTTONUP:
-      return MouseButtonMessage(Message, mbRight, false, false);
-    case WM_MBUTTONUP:
-      return MouseButtonMessage(Message, mbMiddle, false, false);
+    case WM_MBUTTONDBLCLK: return MouseButtonMessage(Message, mbMiddle, true, Message.Msg == WM_MBUTTONDBLCLK);
+    case WM_LBUTTONUP: return MouseButtonMessage(Message, mbLeft, false, false);
+    case WM_RBUTTONUP: return MouseButtonMessage(Message, mbRight, false, false);
+    case WM_MBUTTONUP: return MouseButtonMessage(Message, mbMiddle, false, false);
     case WM_MOUSEMOVE: {
       const TPoint p = PointOf(Message.LParam);
       return MouseMove(MouseShiftState(Message.WParam), p.X, p.Y);
@@ -495,9 +492,7 @@ void TControl::Dispatch(TMessage& Message) {
       Message.Result = PopupContextMenu(PointOf(Message.LParam)) ? 1 : 0;
       if (!Message.Result) DefaultHandler(Message);
       return;
-    case CM_HITTEST:
-      Message.Result = 1;
-      return;
+    case CM_HITTEST: Message.Result = 1; return;
     case CM_MOUSEWHEEL: {
       // Unused by the control, the wheel goes on to its parent.
       const TPoint screen = PointOf(Message.LParam);
@@ -518,9 +513,7 @@ void TControl::Dispatch(TMessage& Message) {
     case CM_ENABLEDCHANGED:
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:
-    case CM_TEXTCHANGED:
-      Invalidate();
-      return;
+    case CM_TEXTCHANGED: Invalidate(); return;
     case CM_PARENTCOLORCHANGED:
       if (FParentColor && FParent) {
         FColor = FParent->Color();
@@ -547,8 +540,7 @@ void TControl::Dispatch(TMessage& Message) {
           os::SetCursor(Screen->Cursors(Screen->Cursor() != crDefault ? Screen->Cursor() : FCursor));
       }
       return;
-    default:
-      DefaultHandler(Message);
+    default: DefaultHandler(Message);
   }
 }
 
@@ -708,7 +700,9 @@ void TControl::AnchorTo(int32_t ParentWidth, int32_t ParentHeight) {
   SetBounds(x, y, w, h);
 }
 
-void TControl::Notification(TComponent* AComponent, TOperation Operation) { TComponent::Notification(AComponent, Operation); }
+void TControl::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+}
 
 void TControl::DefineProperties(TFiler* Filer) { TComponent::DefineProperties(Filer); }
 
@@ -993,9 +987,7 @@ void TWinControl::AlignControls(TControl*, TRect& R) {
           c->SetBounds(R.Right - w - mr, R.Top + mt, w, R.Height() - mt - mb);
           R.Right -= w + ml + mr;
           break;
-        default:
-          c->SetBounds(R.Left + ml, R.Top + mt, R.Width() - ml - mr, R.Height() - mt - mb);
-          break;
+        default: c->SetBounds(R.Left + ml, R.Top + mt, R.Width() - ml - mr, R.Height() - mt - mb); break;
       }
     }
   }
@@ -1014,8 +1006,7 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
   if (ALeft == FLeft && ATop == FTop && AWidth == FWidth && AHeight == FHeight) return;
   const bool resized = AWidth != FWidth || AHeight != FHeight;
   FLeft = ALeft, FTop = ATop, FWidth = AWidth, FHeight = AHeight;
-  if (FHandle)
-    os::SetWindowPos(FHandle, 0, ALeft, ATop, AWidth, AHeight, os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+  if (FHandle) os::SetWindowPos(FHandle, 0, ALeft, ATop, AWidth, AHeight, os::SWP_NOZORDER | os::SWP_NOACTIVATE);
   UpdateAnchorRules();
   if (Parent() && Align() != alNone) Parent()->Realign();
   if (resized) {
@@ -1114,7 +1105,8 @@ void TWinControl::CreateWnd() {
   os::WNDCLASS existing{};
   if (!os::GetClassInfo(0, params.WinClassName.c_str(), &existing)) {
     params.WindowClass.lpszClassName = params.WinClassName.c_str();
-    if (!os::RegisterClass(&params.WindowClass)) throw EOutOfResources("Cannot register window class " + params.WinClassName);
+    if (!os::RegisterClass(&params.WindowClass))
+      throw EOutOfResources("Cannot register window class " + params.WinClassName);
   }
   CreateWindowHandle(params);
   if (!FHandle) throw EOutOfResources("Error creating window " + Name());
@@ -1122,9 +1114,9 @@ void TWinControl::CreateWnd() {
 
 void TWinControl::CreateWindowHandle(const TCreateParams& Params) {
   CreationControl = this;
-  const HWND handle = os::CreateWindowEx(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(),
-                                         Params.Style, Params.X, Params.Y, Params.Width, Params.Height,
-                                         Params.WndParent, 0, 0, Params.Param);
+  const HWND handle =
+      os::CreateWindowEx(Params.ExStyle, Params.WinClassName.c_str(), Params.Caption.c_str(), Params.Style, Params.X,
+                         Params.Y, Params.Width, Params.Height, Params.WndParent, 0, 0, Params.Param);
   CreationControl = nullptr;
   if (handle && !FHandle) {
     FHandle = handle;
@@ -1319,8 +1311,7 @@ void TWinControl::WndProc(TMessage& Message) {
 void TWinControl::Dispatch(TMessage& Message) {
   using namespace os;
   switch (Message.Msg) {
-    case WM_PAINT:
-      return PaintHandler(Message);
+    case WM_PAINT: return PaintHandler(Message);
     case WM_ERASEBKGND: {
       if (!ControlStyle.Contains(csOpaque)) {
         const RECT r{0, 0, ClientWidth(), ClientHeight()};
@@ -1362,8 +1353,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       MouseWheelHandler(Message);
       if (!Message.Result) DefaultHandler(Message);
       return;
-    case CN_KEYDOWN:
-      return KeyNotify(Message);
+    case CN_KEYDOWN: return KeyNotify(Message);
     case WM_SYSCHAR:
     case WM_CHAR: {
       if (Message.Msg == WM_CHAR) {
@@ -1383,8 +1373,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       return DefaultHandler(Message);
     }
     case CM_DIALOGCHAR:
-    case CM_DIALOGKEY:
-      return Broadcast(Message);
+    case CM_DIALOGKEY: return Broadcast(Message);
     case WM_SETCURSOR:
       if (static_cast<HWND>(Message.WParam) == FHandle && LOWORD(static_cast<uintptr_t>(Message.LParam)) == HTCLIENT &&
           Screen) {
@@ -1416,8 +1405,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_ENABLEDCHANGED:
       if (FHandle) EnableWindow(FHandle, Enabled());
       return TControl::Dispatch(Message);
-    case CM_VISIBLECHANGED:
-      return UpdateShowing();
+    case CM_VISIBLECHANGED: return UpdateShowing();
     case CM_COLORCHANGED:
     case CM_FONTCHANGED:
     case CM_SHOWHINTCHANGED: {
@@ -1435,7 +1423,9 @@ void TWinControl::Dispatch(TMessage& Message) {
                        : Message.Msg == CM_PARENTFONTCHANGED ? CM_FONTCHANGED
                                                              : CM_SHOWHINTCHANGED;
       // Passed down only when this control took the parent's value.
-      const bool took = own == CM_COLORCHANGED ? ParentColor() : own == CM_FONTCHANGED ? ParentFont() : ParentShowHint();
+      const bool took = own == CM_COLORCHANGED  ? ParentColor()
+                        : own == CM_FONTCHANGED ? ParentFont()
+                                                : ParentShowHint();
       if (took)
         for (TControl* c : std::vector<TControl*>(FControls)) c->Perform(Message.Msg, 0, 0);
       return;
@@ -1443,8 +1433,7 @@ void TWinControl::Dispatch(TMessage& Message) {
     case CM_TEXTCHANGED:
       if (FHandle) SetWindowText(FHandle, Caption().c_str());
       return TControl::Dispatch(Message);
-    default:
-      return TControl::Dispatch(Message);
+    default: return TControl::Dispatch(Message);
   }
 }
 

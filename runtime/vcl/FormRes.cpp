@@ -54,7 +54,7 @@ struct TObjectNode {
 };
 
 const char* KindName(TValueNode::TKind Kind) {
-  static const char* const names[] = {"an integer", "a number", "a string",   "an identifier",
+  static const char* const names[] = {"an integer", "a number", "a string",    "an identifier",
                                       "a set",      "a list",   "binary data", "a collection"};
   return names[Kind];
 }
@@ -120,8 +120,8 @@ class TParser {
     SkipBlanks();
     if (!IsAlpha(Peek())) Error(Expected("an identifier"));
     const size_t start = FPos;
-    while (IsAlpha(Peek()) || IsDigit(Peek()) || (Dotted && Peek() == '.' && FPos + 1 < FText.size() &&
-                                                  IsAlpha(FText[FPos + 1])))
+    while (IsAlpha(Peek()) || IsDigit(Peek()) ||
+           (Dotted && Peek() == '.' && FPos + 1 < FText.size() && IsAlpha(FText[FPos + 1])))
       ++FPos;
     return FText.substr(start, FPos - start);
   }
@@ -512,19 +512,15 @@ class TFormReader {
     if (!prop) return ReadDefined(*target, name, Node);
     const TValueNode& v = Node.Value;
     switch (prop->Kind) {
-      case TTypeKind::tkClass:
-        Error(Node.Line, "Property " + name + " takes no value of its own");
-      case TTypeKind::tkCollection:
-        return ReadCollection(*target, *prop, Node);
+      case TTypeKind::tkClass: Error(Node.Line, "Property " + name + " takes no value of its own");
+      case TTypeKind::tkCollection: return ReadCollection(*target, *prop, Node);
       case TTypeKind::tkComponent:
         if (IsIdentOf(v, "nil")) return Set(*target, *prop, TValue(static_cast<TComponent*>(nullptr)), Node.Line);
         if (v.Kind != TValueNode::vIdent) WrongType(*prop, v);
         FFixups.push_back({target, prop, v.Text, Node.Line});
         return;
-      case TTypeKind::tkMethod:
-        return BindMethod(*target, *prop, Node);
-      default:
-        Set(*target, *prop, Convert(*prop, v), Node.Line);
+      case TTypeKind::tkMethod: return BindMethod(*target, *prop, Node);
+      default: Set(*target, *prop, Convert(*prop, v), Node.Line);
     }
   }
 
@@ -546,22 +542,14 @@ class TFormReader {
 
   static String Wanted(const TPropInfo& Prop) {
     switch (Prop.Kind) {
-      case TTypeKind::tkInteger:
-        return "an integer";
-      case TTypeKind::tkFloat:
-        return "a number";
-      case TTypeKind::tkBoolean:
-        return "True or False";
-      case TTypeKind::tkEnumeration:
-        return String("a member of ") + Prop.Enum->Name;
-      case TTypeKind::tkSet:
-        return String("a set of ") + Prop.Enum->Name;
-      case TTypeKind::tkString:
-        return "a string";
-      case TTypeKind::tkColor:
-        return "a colour";
-      default:
-        return "another value";
+      case TTypeKind::tkInteger: return "an integer";
+      case TTypeKind::tkFloat: return "a number";
+      case TTypeKind::tkBoolean: return "True or False";
+      case TTypeKind::tkEnumeration: return String("a member of ") + Prop.Enum->Name;
+      case TTypeKind::tkSet: return String("a set of ") + Prop.Enum->Name;
+      case TTypeKind::tkString: return "a string";
+      case TTypeKind::tkColor: return "a colour";
+      default: return "another value";
     }
   }
 
@@ -586,8 +574,9 @@ class TFormReader {
       case TTypeKind::tkEnumeration:
         if (V.Kind == TValueNode::vIdent) {
           const int value = Prop.Enum->ValueOf(V.Text);
-          if (value < 0) Error(V.Line, "Invalid value for property " + Prop.Name + ": " + V.Text + " is not a member of " +
-                                           Prop.Enum->Name);
+          if (value < 0)
+            Error(V.Line,
+                  "Invalid value for property " + Prop.Name + ": " + V.Text + " is not a member of " + Prop.Enum->Name);
           return int64_t{value};
         }
         break;
@@ -607,8 +596,7 @@ class TFormReader {
       case TTypeKind::tkString:
         if (V.Kind == TValueNode::vString) return V.Text;
         break;
-      default:
-        break;
+      default: break;
     }
     WrongType(Prop, V);
   }
@@ -620,8 +608,8 @@ class TFormReader {
     Strings.Clear();
     for (const TValueNode& line : Node.Value.List) {
       if (line.Kind != TValueNode::vString)
-        Error(line.Line, "Invalid value for property Strings: " + String(KindName(line.Kind)) +
-                             " where a string is expected");
+        Error(line.Line,
+              "Invalid value for property Strings: " + String(KindName(line.Kind)) + " where a string is expected");
       Strings.Add(line.Text);
     }
   }
@@ -660,8 +648,8 @@ class TFormReader {
     const TValueNode& v = Node.Value;
     if (IsIdentOf(v, "nil")) return Guard(Node.Line, [&] { Prop.SetMethod(Instance, std::any()); });
     if (v.Kind != TValueNode::vIdent || v.Text.find('.') != String::npos)
-      Error(Node.Line, "Invalid value for property " + Prop.Name + ": " + KindName(v.Kind) +
-                           " where a method name is expected");
+      Error(Node.Line,
+            "Invalid value for property " + Prop.Name + ": " + KindName(v.Kind) + " where a method name is expected");
     const TMethodInfo* m = FRoot->ClassInfo() ? FRoot->ClassInfo()->FindMethod(v.Text) : nullptr;
     if (!m) Error(Node.Line, "Method " + v.Text + " not found in " + FRoot->ClassName());
     if (*m->Signature != *Prop.Signature) Error(Node.Line, "Method " + v.Text + " does not fit event " + Prop.Name);
@@ -764,9 +752,11 @@ class TFormWriter {
   void WriteComponent(TComponent* C, int Indent, const String& ClassName) {
     Line(Indent, "object " + (C->Name().empty() ? ClassName : C->Name() + ": " + ClassName));
     WriteProps(*C, "", Indent + 1);
-    C->GetChildren([&](TComponent* Child) {
-      WriteComponent(Child, Indent + 1, Child->ClassInfo() ? Child->ClassInfo()->Name : Child->ClassName());
-    }, FRoot);
+    C->GetChildren(
+        [&](TComponent* Child) {
+          WriteComponent(Child, Indent + 1, Child->ClassInfo() ? Child->ClassInfo()->Name : Child->ClassName());
+        },
+        FRoot);
     Line(Indent, "end");
   }
 
@@ -832,8 +822,7 @@ class TFormWriter {
         if (method && data == FRoot) Line(Indent, name + " = " + method);
         return;
       }
-      default:
-        break;
+      default: break;
     }
     if (!P.IsWritten(Instance)) return;
     Line(Indent, name + " = " + FormatValue(P, P.Get(Instance)));
@@ -854,12 +843,12 @@ class TFormWriter {
         const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, std::get<double>(V));
         return String(buffer, error == std::errc() ? end : buffer);
       }
-      case TTypeKind::tkBoolean:
-        return std::get<bool>(V) ? "True" : "False";
+      case TTypeKind::tkBoolean: return std::get<bool>(V) ? "True" : "False";
       case TTypeKind::tkEnumeration: {
         const int64_t value = std::get<int64_t>(V);
-        return value >= 0 && static_cast<size_t>(value) < P.Enum->Names.size() ? P.Enum->Names[static_cast<size_t>(value)]
-                                                                                : std::to_string(value);
+        return value >= 0 && static_cast<size_t>(value) < P.Enum->Names.size()
+                   ? P.Enum->Names[static_cast<size_t>(value)]
+                   : std::to_string(value);
       }
       case TTypeKind::tkSet: {
         const auto bits = static_cast<uint64_t>(std::get<int64_t>(V));
@@ -871,16 +860,14 @@ class TFormWriter {
         }
         return text + "]";
       }
-      case TTypeKind::tkString:
-        return QuoteString(std::get<String>(V));
+      case TTypeKind::tkString: return QuoteString(std::get<String>(V));
       case TTypeKind::tkComponent: {
         TComponent* c = std::get<TComponent*>(V);
         if (c == FRoot) return c->Name();
         if (c->Owner() == FRoot) return c->Name();
         return c->Owner() ? c->Owner()->Name() + "." + c->Name() : c->Name();
       }
-      default:
-        return "";
+      default: return "";
     }
   }
 

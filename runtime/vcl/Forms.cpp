@@ -54,10 +54,12 @@ const TClassInfo& TCustomForm::StaticClass() {
           .SetOf("BorderIcons", &C::BorderIcons, &C::SetBorderIcons, BorderIconInfo,
                  TBorderIcons{biSystemMenu, biMinimize, biMaximize})
           .Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, BorderStyleInfo, bsSizeable)
-          .Int("ClientHeight", &C::ClientHeight, [](C& c, int32_t v) { c.SetClientSize(c.ClientWidth(), v); },
-               std::nullopt)
-          .Int("ClientWidth", &C::ClientWidth, [](C& c, int32_t v) { c.SetClientSize(v, c.ClientHeight()); },
-               std::nullopt)
+          .Int(
+              "ClientHeight", &C::ClientHeight, [](C& c, int32_t v) { c.SetClientSize(c.ClientWidth(), v); },
+              std::nullopt)
+          .Int(
+              "ClientWidth", &C::ClientWidth, [](C& c, int32_t v) { c.SetClientSize(v, c.ClientHeight()); },
+              std::nullopt)
           .Bool("AlphaBlend", &C::AlphaBlend, &C::AlphaBlend, false)
           .Int("AlphaBlendValue", &C::AlphaBlendValue, &C::AlphaBlendValue, 255)
           .Bool("KeyPreview", &C::KeyPreview, &C::KeyPreview, false)
@@ -164,15 +166,9 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
   if (Parent() || ParentWindow()) return;
   Params.Style &= ~(WS_CHILD | WS_POPUP);
   switch (FBorderStyle) {
-    case bsNone:
-      Params.Style |= WS_POPUP;
-      break;
-    case bsSingle:
-      Params.Style |= WS_CAPTION | WS_BORDER;
-      break;
-    case bsSizeable:
-      Params.Style |= WS_CAPTION | WS_THICKFRAME;
-      break;
+    case bsNone: Params.Style |= WS_POPUP; break;
+    case bsSingle: Params.Style |= WS_CAPTION | WS_BORDER; break;
+    case bsSizeable: Params.Style |= WS_CAPTION | WS_THICKFRAME; break;
     case bsDialog:
       Params.Style |= WS_POPUP | WS_CAPTION;
       Params.ExStyle |= WS_EX_DLGMODALFRAME | WS_EX_WINDOWEDGE;
@@ -297,15 +293,12 @@ void TCustomForm::Close() {
   TCloseAction action = caHide;
   DoClose(action);
   switch (action) {
-    case caNone:
-      return;
+    case caNone: return;
     case caHide:
       if (Application && Application->MainForm == this) return Application->Terminate();
       return Hide();
-    case caMinimize:
-      return SetWindowState(wsMinimized);
-    case caFree:
-      return Release();
+    case caMinimize: return SetWindowState(wsMinimized);
+    case caFree: return Release();
   }
 }
 
@@ -413,8 +406,7 @@ void TCustomForm::GetChildren(const TGetChildProc& Proc, TComponent* Root) {
 void TCustomForm::Dispatch(TMessage& Message) {
   using namespace os;
   switch (Message.Msg) {
-    case CM_VISIBLECHANGED:
-      return ShowHandle(Visible());
+    case CM_VISIBLECHANGED: return ShowHandle(Visible());
     case WM_CLOSE:
       Close();
       Message.Result = 0;
@@ -445,8 +437,7 @@ void TCustomForm::Dispatch(TMessage& Message) {
       // The form is gone when this returns; nothing of it is touched afterwards.
       Free(this);
       return;
-    default:
-      return TWinControl::Dispatch(Message);
+    default: return TWinControl::Dispatch(Message);
   }
 }
 
@@ -522,7 +513,8 @@ int32_t TScreen::MonitorCount() {
 }
 
 TMonitor* TScreen::Monitors(int32_t Index) {
-  if (Index < 0 || Index >= MonitorCount()) throw EListError("Monitor index out of range (" + std::to_string(Index) + ")");
+  if (Index < 0 || Index >= MonitorCount())
+    throw EListError("Monitor index out of range (" + std::to_string(Index) + ")");
   return FMonitors[static_cast<size_t>(Index)];
 }
 
@@ -561,13 +553,27 @@ struct TStandardCursor {
 };
 // Cursors without a system shape of their own take the nearest one.
 const TStandardCursor StandardCursors[] = {
-    {crDefault, os::IDC_ARROW},     {crArrow, os::IDC_ARROW},       {crCross, os::IDC_CROSS},
-    {crIBeam, os::IDC_IBEAM},       {crSizeNESW, os::IDC_SIZENESW}, {crSizeNS, os::IDC_SIZENS},
-    {crSizeNWSE, os::IDC_SIZENWSE}, {crSizeWE, os::IDC_SIZEWE},     {crUpArrow, os::IDC_UPARROW},
-    {crHourGlass, os::IDC_WAIT},    {crDrag, os::IDC_ARROW},        {crNoDrop, os::IDC_NO},
-    {crHSplit, os::IDC_SIZEWE},     {crVSplit, os::IDC_SIZENS},     {crMultiDrag, os::IDC_ARROW},
-    {crSQLWait, os::IDC_WAIT},      {crNo, os::IDC_NO},             {crAppStart, os::IDC_APPSTARTING},
-    {crHelp, os::IDC_HELP},         {crHandPoint, os::IDC_HAND},    {crSizeAll, os::IDC_SIZEALL},
+    {crDefault, os::IDC_ARROW},
+    {crArrow, os::IDC_ARROW},
+    {crCross, os::IDC_CROSS},
+    {crIBeam, os::IDC_IBEAM},
+    {crSizeNESW, os::IDC_SIZENESW},
+    {crSizeNS, os::IDC_SIZENS},
+    {crSizeNWSE, os::IDC_SIZENWSE},
+    {crSizeWE, os::IDC_SIZEWE},
+    {crUpArrow, os::IDC_UPARROW},
+    {crHourGlass, os::IDC_WAIT},
+    {crDrag, os::IDC_ARROW},
+    {crNoDrop, os::IDC_NO},
+    {crHSplit, os::IDC_SIZEWE},
+    {crVSplit, os::IDC_SIZENS},
+    {crMultiDrag, os::IDC_ARROW},
+    {crSQLWait, os::IDC_WAIT},
+    {crNo, os::IDC_NO},
+    {crAppStart, os::IDC_APPSTARTING},
+    {crHelp, os::IDC_HELP},
+    {crHandPoint, os::IDC_HAND},
+    {crSizeAll, os::IDC_SIZEALL},
 };
 
 }  // namespace

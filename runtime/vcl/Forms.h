@@ -24,8 +24,8 @@ enum TFormStateFlag { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChi
 using TFormState = TSet<TFormStateFlag>;
 
 using TModalResult = int32_t;
-constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6,
-                       mrNo = 7, mrClose = 8;
+constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
+                       mrClose = 8;
 
 using TCloseEvent = TMethodEvent<void(TObject* Sender, TCloseAction& Action)>;
 using TCloseQueryEvent = TMethodEvent<void(TObject* Sender, bool& CanClose)>;

@@ -33,8 +33,18 @@ constexpr const char* cLineCaption = "-";
 
 enum TMenuAutoFlag { maAutomatic, maManual, maParent };
 enum TMenuBreak { mbNone, mbBreak, mbBarBreak };
-enum TOwnerDrawStateFlag { odSelected, odGrayed, odDisabled, odChecked, odFocused, odDefault, odHotLight, odInactive,
-                           odNoAccel, odNoFocusRect };
+enum TOwnerDrawStateFlag {
+  odSelected,
+  odGrayed,
+  odDisabled,
+  odChecked,
+  odFocused,
+  odDefault,
+  odHotLight,
+  odInactive,
+  odNoAccel,
+  odNoFocusRect
+};
 using TOwnerDrawState = TSet<TOwnerDrawStateFlag>;
 
 class TCanvas;

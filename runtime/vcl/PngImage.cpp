@@ -39,7 +39,8 @@ void TPngImage::LoadFromStream(TStream* Stream) {
   Stream->ReadBuffer(data.data(), static_cast<int32_t>(size));
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, data.data(), data.size())) throw EInvalidGraphic("PNG image is not valid");
+  if (!png_image_begin_read_from_memory(&image, data.data(), data.size()))
+    throw EInvalidGraphic("PNG image is not valid");
   if (image.width == 0 || image.height == 0 || image.width > MaxSide || image.height > MaxSide) {
     png_image_free(&image);
     throw EInvalidGraphic("PNG image is not valid");

@@ -159,7 +159,8 @@ String StringReplaceAll(const String& S, const String& From, const String& To) {
   if (From.empty()) return S;
   String r;
   size_t start = 0;
-  for (size_t at; (at = S.find(From, start)) != String::npos; start = at + From.size()) r += S.substr(start, at - start) + To;
+  for (size_t at; (at = S.find(From, start)) != String::npos; start = at + From.size())
+    r += S.substr(start, at - start) + To;
   return r + S.substr(start);
 }
 

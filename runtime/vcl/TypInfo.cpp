@@ -29,14 +29,10 @@ bool TPropInfo::IsWritten(const TPersistent& Instance) const {
   if (Default) return value != *Default;
   // Without a declared default, ordinal values are always written; the rest only when set.
   switch (Kind) {
-    case TTypeKind::tkString:
-      return !std::get<String>(value).empty();
-    case TTypeKind::tkFloat:
-      return std::get<double>(value) != 0.0;
-    case TTypeKind::tkComponent:
-      return std::get<TComponent*>(value) != nullptr;
-    default:
-      return true;
+    case TTypeKind::tkString: return !std::get<String>(value).empty();
+    case TTypeKind::tkFloat: return std::get<double>(value) != 0.0;
+    case TTypeKind::tkComponent: return std::get<TComponent*>(value) != nullptr;
+    default: return true;
   }
 }
 

@@ -23,11 +23,11 @@ enum class TTypeKind {
   tkEnumeration,  // written by identifier
   tkSet,          // [a, b]; the value is the member bit mask
   tkString,
-  tkColor,        // an integer or a colour identifier
-  tkComponent,    // a reference to another component, by name
-  tkClass,        // a nested persistent object, written as Name.Property
-  tkCollection,   // < item … end >
-  tkMethod,       // an event, by the name of a published method of the root
+  tkColor,       // an integer or a colour identifier
+  tkComponent,   // a reference to another component, by name
+  tkClass,       // a nested persistent object, written as Name.Property
+  tkCollection,  // < item … end >
+  tkMethod,      // an event, by the name of a published method of the root
 };
 
 // Identifiers of an enumeration, in ordinal order from 0.
@@ -54,8 +54,8 @@ using TValue = std::variant<std::monostate, int64_t, double, bool, String, TComp
 struct TPropInfo {
   String Name;
   TTypeKind Kind = TTypeKind::tkInteger;
-  const TEnumInfo* Enum = nullptr;    // tkEnumeration, tkSet
-  const TIdentMap* Idents = nullptr;  // tkColor and integers with identifiers
+  const TEnumInfo* Enum = nullptr;       // tkEnumeration, tkSet
+  const TIdentMap* Idents = nullptr;     // tkColor and integers with identifiers
   const TClassInfo* RefClass = nullptr;  // tkComponent: the class a referenced component must be of
   std::function<TValue(const TPersistent&)> Get;
   std::function<void(TPersistent&, const TValue&)> Set;
@@ -166,9 +166,7 @@ class TClassBuilder {
     p.Get = [Get](const TPersistent& I) {
       return TValue(static_cast<TComponent*>(static_cast<R*>(std::invoke(Get, Self(I)))));
     };
-    p.Set = [Set](TPersistent& I, const TValue& V) {
-      Assign(Set, Self(I), static_cast<R*>(std::get<TComponent*>(V)));
-    };
+    p.Set = [Set](TPersistent& I, const TValue& V) { Assign(Set, Self(I), static_cast<R*>(std::get<TComponent*>(V))); };
     return Add(std::move(p));
   }
   // A nested persistent object the instance owns (a font, a picture).
@@ -197,9 +195,7 @@ class TClassBuilder {
     TMethodInfo m;
     m.Name = Name;
     m.Signature = &typeid(R(A...));
-    m.Bind = [Code, Name](TObject& O) -> std::any {
-      return TMethodEvent<R(A...)>(static_cast<T*>(&O), Code, Name);
-    };
+    m.Bind = [Code, Name](TObject& O) -> std::any { return TMethodEvent<R(A...)>(static_cast<T*>(&O), Code, Name); };
     FInfo.Methods.push_back(std::move(m));
     return *this;
   }

@@ -38,7 +38,7 @@ TEST(Components, OwnersFreeWhatTheyOwnLastFirst) {
   EXPECT_EQ(a->ComponentIndex(), 0);
   EXPECT_THROW(new TLogged(root, freed, "A"), EComponentError);  // names are unique per owner
   EXPECT_THROW(a->SetName("1st"), EComponentError);
-  EXPECT_TRUE(freed.empty());  // the refused one never finished construction
+  EXPECT_TRUE(freed.empty());            // the refused one never finished construction
   EXPECT_EQ(root->ComponentCount(), 2);  // and left its owner again
   delete root;
   // Last created first; an owner's own destructor runs before its components go.

@@ -316,9 +316,9 @@ TEST_F(Controls, PaintsWindowlessChildrenIntoTheirParent) {
   std::vector<uint32_t> pixels(static_cast<size_t>(panel->Width() * panel->Height()));
   ASSERT_TRUE(os::ReadWindowPixels(panel->Handle(), pixels.data(), panel->Width(), panel->Height()));
   const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * panel->Width() + x)] & 0xFFFFFFu; };
-  EXPECT_EQ(at(25, 35), 0xFF0000u);   // the knob, red (0x00RRGGBB in the pixel word)
-  EXPECT_EQ(at(75, 35), 0x00FF00u);   // the label, lime
-  EXPECT_EQ(at(5, 5), 0x0000FFu);     // the panel, blue
+  EXPECT_EQ(at(25, 35), 0xFF0000u);  // the knob, red (0x00RRGGBB in the pixel word)
+  EXPECT_EQ(at(75, 35), 0x00FF00u);  // the label, lime
+  EXPECT_EQ(at(5, 5), 0x0000FFu);    // the panel, blue
   EXPECT_GE(knob->Paints, 1);
 }
 
@@ -421,7 +421,8 @@ TEST_F(Controls, FormsDesignedAtAnotherResolutionScaleWhenRead) {
     Height = 11
   end
 end
-)", &form);
+)",
+                    &form);
   ASSERT_EQ(Screen->PixelsPerInch(), 96);
   EXPECT_EQ(form.PixelsPerInch(), 96);
   EXPECT_EQ(form.ClientWidth(), 300);

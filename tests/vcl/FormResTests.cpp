@@ -40,12 +40,15 @@ const TClassInfo& TTestWidget::StaticClass() {
           .SetOf("Options", &TTestWidget::Options, &TTestWidget::Options, OptionInfo, TSet<TOption>{opLoop})
           .Str("Title", &TTestWidget::Title, &TTestWidget::Title)
           .Color("Color", &TTestWidget::Color, &TTestWidget::Color, 0x00FFFFFF, &ColorIdents)
-          .Ref<TComponent>("Buddy", [](const TTestWidget& W) { return W.Buddy.Get(); },
-                           [](TTestWidget& W, TComponent* V) { W.Buddy = V; })
-          .Ref<TPopupMenu>("Menu", [](const TTestWidget& W) { return W.Menu.Get(); },
-                           [](TTestWidget& W, TPopupMenu* V) { W.Menu = V; })
+          .Ref<TComponent>(
+              "Buddy", [](const TTestWidget& W) { return W.Buddy.Get(); },
+              [](TTestWidget& W, TComponent* V) { W.Buddy = V; })
+          .Ref<TPopupMenu>(
+              "Menu", [](const TTestWidget& W) { return W.Menu.Get(); },
+              [](TTestWidget& W, TPopupMenu* V) { W.Menu = V; })
           .Object("Font", [](TTestWidget& W) { return &W.Font; })
-          .Object("Items", [](TTestWidget& W) { return &W.Items; }, TTypeKind::tkCollection)
+          .Object(
+              "Items", [](TTestWidget& W) { return &W.Items; }, TTypeKind::tkCollection)
           .Object("Lines", [](TTestWidget& W) { return &W.Lines; })
           .Event("OnChange", &TTestWidget::OnChange)
           .Done();
@@ -150,7 +153,7 @@ TEST(FormResource, ReadsEveryKindOfValue) {
 
 TEST(FormResource, DataModulesReadTheirOwnResource) {
   TTestModule* module = Construct<TTestModule>(nullptr);
-  int created = 0;  // the resource binds no OnCreate; a second module shows the event
+  int created = 0;                         // the resource binds no OnCreate; a second module shows the event
   EXPECT_EQ(module->ComponentCount(), 8);  // the menu, its five items and the two widgets
   EXPECT_NE(module->FindComponent("FastItem"), nullptr);
   EXPECT_EQ(module->Tag, 7);
@@ -223,7 +226,8 @@ TEST(FormResource, WrittenBackAndReadAgainIsTheSameTree) {
 }
 
 TEST(FormResource, StringsAreMadeValidUtf8) {
-  auto module = ReadModule("object M: TTestModule\n  object W: TTestWidget\n    Title = 'a\xFF\xC3'#13'b'\n  end\nend\n");
+  auto module =
+      ReadModule("object M: TTestModule\n  object W: TTestWidget\n    Title = 'a\xFF\xC3'#13'b'\n  end\nend\n");
   auto* w = Find<TTestWidget>(module.get(), "W");
   EXPECT_EQ(w->Title, "a\uFFFD\uFFFD\rb");
   const String written = WriteComponentText(module.get());
@@ -287,10 +291,12 @@ const TBroken BrokenCases[] = {
      "Broken(3): Binary data has an odd number of digits"},
     {"BinaryForInteger", "object M: TTestModule\n  object W: TTestWidget\n    Count = { 00 }\n  end\nend\n",
      "Broken(3): Invalid value for property Count: binary data where an integer is expected"},
-    {"WrongRootClass", "object M: TTestWidget\nend\n", "Broken(1): The resource is for class TTestWidget, not TTestModule"},
+    {"WrongRootClass", "object M: TTestWidget\nend\n",
+     "Broken(1): The resource is for class TTestWidget, not TTestModule"},
     {"MissingEquals", "object M: TTestModule\n  Tag 5\nend\n", "Broken(2): '=' expected but '5' found"},
     {"TextAfterEnd", "object M: TTestModule\nend\nobject", "Broken(3): Text after the end of the root object"},
-    {"ItemWithoutEnd", "object M: TTestModule\n  object W: TTestWidget\n    Items = <\n      item\n", "Broken(4): Item has no end"},
+    {"ItemWithoutEnd", "object M: TTestModule\n  object W: TTestWidget\n    Items = <\n      item\n",
+     "Broken(4): Item has no end"},
     {"BadCharacterCode", "object M: TTestModule\n  object W: TTestWidget\n    Title = #55296\n  end\nend\n",
      "Broken(3): Invalid character code"},
 };
