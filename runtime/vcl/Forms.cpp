@@ -557,6 +557,7 @@ const TStandardCursor StandardCursors[] = {
     {crArrow, os::IDC_ARROW},
     {crCross, os::IDC_CROSS},
     {crIBeam, os::IDC_IBEAM},
+    {crSize, os::IDC_SIZEALL},
     {crSizeNESW, os::IDC_SIZENESW},
     {crSizeNS, os::IDC_SIZENS},
     {crSizeNWSE, os::IDC_SIZENWSE},

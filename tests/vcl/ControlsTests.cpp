@@ -454,6 +454,37 @@ TEST_F(Controls, FormsLiveInsideAHostWindow) {
   headless::DestroyForeignWindow(host);
 }
 
+TEST_F(Controls, ScreenKnowsTheDisplayAndKeepsTheCursorTable) {
+  Screen->UpdateMonitors();
+  EXPECT_EQ(Screen->Width(), 1920);
+  EXPECT_EQ(Screen->Height(), 1080);
+  EXPECT_EQ(Screen->WorkAreaRect(), Rect(0, 0, 1920, 1040));
+  EXPECT_EQ(Screen->DesktopRect(), Rect(0, 0, 1920, 1080));
+  ASSERT_EQ(Screen->MonitorCount(), 1);
+  EXPECT_TRUE(Screen->Monitors(0)->Primary);
+  EXPECT_EQ(Screen->MonitorFromPoint({5000, 5}), Screen->Monitors(0));  // the nearest
+  EXPECT_EQ(Screen->MonitorFromPoint({5000, 5}, mdNull), nullptr);
+
+  EXPECT_EQ(Screen->Cursors(crHandPoint), os::LoadCursor(0, os::IDC_HAND));
+  EXPECT_EQ(Screen->Cursors(crNone), 0u);
+  EXPECT_EQ(Screen->Cursors(555), Screen->Cursors(crDefault));  // unknown: the default
+  TBitmap image(32, 32);
+  os::ICONINFO info{false, 1, 1, 0, image.Handle()};
+  const os::HCURSOR first = os::CreateIconIndirect(&info);
+  const os::HCURSOR second = os::CreateIconIndirect(&info);
+  ASSERT_NE(first, 0u);
+  Screen->SetCursors(200, first);
+  EXPECT_EQ(Screen->Cursors(200), first);
+  Screen->SetCursors(200, second);  // the replaced one is destroyed
+  EXPECT_EQ(Screen->Cursors(200), second);
+  EXPECT_FALSE(os::DestroyCursor(first));
+  Screen->SetCursors(200, 0);
+  EXPECT_FALSE(os::DestroyCursor(second));
+  // A replaced standard cursor is shared and stays.
+  Screen->SetCursors(crHandPoint, 0);
+  EXPECT_EQ(Screen->Cursors(crHandPoint), os::LoadCursor(0, os::IDC_HAND));
+}
+
 TEST_F(Controls, AnchorsAndAlignmentFollowTheParent) {
   FormPtr form(Construct<TTestForm>(nullptr));
   auto* button = Find<TTestPanel>(form.get(), "Button");
