@@ -1,6 +1,7 @@
 #include "os/Backend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -49,7 +50,7 @@ std::unique_ptr<TBackend> Choose() {
 }
 
 std::once_flag Chosen;
-TBackend* Current = nullptr;
+std::atomic<TBackend*> Current{nullptr};
 
 }  // namespace
 
@@ -58,9 +59,10 @@ TBackendRegistrar::TBackendRegistrar(const char* Name, int Priority, TBackendFac
 }
 
 TBackend& Backend() {
+  if (TBackend* b = Current.load(std::memory_order_acquire)) return *b;
   // Lives as long as the process: windows may be torn down from static destructors.
-  std::call_once(Chosen, [] { Current = Choose().release(); });
-  return *Current;
+  std::call_once(Chosen, [] { Current.store(Choose().release(), std::memory_order_release); });
+  return *Current.load(std::memory_order_acquire);
 }
 
 bool IsHeadless() { return std::strcmp(Backend().Name(), "headless") == 0; }

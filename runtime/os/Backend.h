@@ -174,7 +174,8 @@ class TBackend {
   // Pushes what was presented to the display (a round trip where the backend buffers).
   virtual void Flush() {}
 
-  // ---- clock: monotonic nanoseconds. Every time of the window system (GetTickCount,
+  // ---- clock: nanoseconds of CLOCK_MONOTONIC (std::chrono::steady_clock) unless stepped; the
+  // tick count reads the same clock's coarse variant. Every time of the window system (GetTickCount,
   // QueryPerformanceCounter, timers, timer queues, waits with a timeout) runs on it.
   virtual uint64_t NowNs() = 0;
   // True when NowNs only moves when told to (the window system then waits for steps

@@ -64,6 +64,7 @@ bool Presented(HWND Window, TPixels& Out);
 uint32_t PresentCount(HWND Window);
 // The native window state the backend holds.
 struct TNativeState {
+  TNativeWindow Id = 0;
   bool Exists = false, Visible = false;
   RECT Bounds{};
   TNativeWindow Parent = 0;

@@ -219,6 +219,7 @@ void Key(const TBackendEvent& E) {
   Async[vk] = down ? 0x80 : 0;
   bool system = (Async[VK_MENU] & 0x80) && !(Async[VK_CONTROL] & 0x80);
   if (vk == VK_F10) system = true;
+  if (!down && (vk == VK_MENU || vk == VK_LMENU || vk == VK_RMENU) && !(Async[VK_CONTROL] & 0x80)) system = true;
   const HWND target = KeyTarget(system);
   const TWindow* w = Find(target);
   if (!w) return;

@@ -92,7 +92,10 @@ bool Retrieve(TGuard& Guard, MSG& Out, HWND Filter, UINT Min, UINT Max, bool Rem
   for (auto it = q.Posted.begin(); it != q.Posted.end(); ++it) {
     if (!InRange(it->message, Min, Max) || !PassesWindow(it->hwnd, Filter)) continue;
     Out = *it;
-    if (Remove) q.Posted.erase(it);
+    if (Remove) {
+      if (it == q.Posted.begin()) q.Posted.pop_front();
+      else q.Posted.erase(it);
+    }
     return true;
   }
   for (size_t i = 0; i < q.Input.size();) {
@@ -159,9 +162,11 @@ BOOL Peek(MSG* Msg, HWND Window, UINT Min, UINT Max, UINT Flags) {
   MSG m{};
   const bool remove = (Flags & PM_REMOVE) != 0;
   if (!Retrieve(guard, m, Window, Min, Max, remove)) return 0;
-  Own().Last = m;
+  TQueue& q = Own();
+  q.Last = m;
+  const bool hooked = !q.Hooks.empty();
   guard.unlock();
-  if (HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&m));
+  if (hooked && HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&m));
   if (Msg) *Msg = m;
   return 1;
 }
@@ -474,13 +479,15 @@ BOOL TranslateMessage(const MSG* Msg) {
     }
   }
   if (text.empty()) {
+    char c;
     switch (Msg->wParam) {
-      case VK_RETURN: text = "\r"; break;
-      case VK_BACK: text = "\b"; break;
-      case VK_TAB: text = "\t"; break;
-      case VK_ESCAPE: text = "\x1b"; break;
+      case VK_RETURN: c = '\r'; break;
+      case VK_BACK: c = '\b'; break;
+      case VK_TAB: c = '\t'; break;
+      case VK_ESCAPE: c = '\x1b'; break;
       default: return 1;
     }
+    text.assign(1, c);
   }
   // UTF-8 to UTF-16 code units, one character message each.
   const UINT charMessage = Msg->message == WM_SYSKEYDOWN ? WM_SYSCHAR : WM_CHAR;
@@ -660,6 +667,11 @@ BOOL PumpPending() {
   }
   TGuard guard(Lock());
   return !DisplayLost();
+}
+
+BOOL IsDisplayLost() {
+  TGuard guard(Lock());
+  return DisplayLost();
 }
 
 DWORD NextTimerDue() {

@@ -251,6 +251,8 @@ int EventLoopFd();
 // Takes in native events and due timers, then dispatches every message waiting on the calling
 // thread's queue. FALSE when WM_QUIT was retrieved or the display was lost.
 BOOL PumpPending();
+// TRUE once the connection to the display is gone (the loop then ends).
+BOOL IsDisplayLost();
 // Milliseconds until the next timer of the calling thread is due; INFINITE when none.
 DWORD NextTimerDue();
 

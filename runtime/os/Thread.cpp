@@ -19,8 +19,11 @@ namespace os {
 
 namespace {
 
-thread_local DWORD LastError = 0;
-thread_local DWORD ThreadId = 0;
+// Read on every message: kept in the static TLS block, without a lookup call.
+#define TERNION_FAST_TLS __attribute__((tls_model("initial-exec")))
+thread_local DWORD LastError TERNION_FAST_TLS = 0;
+thread_local DWORD ThreadId TERNION_FAST_TLS = 0;
+thread_local ws::TQueue* OwnQueue TERNION_FAST_TLS = nullptr;
 std::atomic<DWORD> NextThreadId{1};
 
 struct TEvent {
@@ -133,6 +136,8 @@ void WaitChange(TGuard& Guard, uint64_t DeadlineNs) {
 }
 
 TQueue& Own() {
+  // Queues live as long as the process: the thread keeps a pointer to its own.
+  if (OwnQueue) return *OwnQueue;
   const DWORD id = GetCurrentThreadId();
   auto& queues = Queues();
   auto it = queues.find(id);
@@ -142,7 +147,8 @@ TQueue& Own() {
     q->Keys[VK_NUMLOCK] = 1;
     it = queues.emplace(id, std::move(q)).first;
   }
-  return *it->second;
+  OwnQueue = it->second.get();
+  return *OwnQueue;
 }
 
 TQueue* QueueOf(DWORD Thread) {

@@ -1,6 +1,8 @@
 // The clock, window timers, timer queues and the timer resolution.
 #include "os/Time.h"
 
+#include <time.h>
+
 #include <algorithm>
 #include <list>
 #include <thread>
@@ -12,7 +14,15 @@ namespace os {
 
 namespace ws {
 
-DWORD TickNow() { return static_cast<DWORD>(NowNs() / 1000000u); }
+// Milliseconds as the tick count and message times give them: to the millisecond on a stepped
+// clock, else from the kernel's coarse monotonic clock (as fine as the system's own tick count,
+// and far cheaper than the precise one every message would read).
+DWORD TickNow() {
+  if (Backend().SteppedClock()) return static_cast<DWORD>(NowNs() / 1000000u);
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<DWORD>(static_cast<uint64_t>(t.tv_sec) * 1000u + static_cast<uint64_t>(t.tv_nsec) / 1000000u);
+}
 
 void DropTimers(HWND Window) {
   if (const TWindow* w = Find(Window))
@@ -136,6 +146,7 @@ struct TTimerQueue {
   bool Stop = false;
   bool Running = false;  // a callback runs now
   bool Gone = false;     // the thread has ended
+  bool Orphaned = false;  // deleted without waiting: the thread frees the record as it ends
 };
 
 std::unordered_map<HANDLE, TTimerQueue*>& TimerQueues() {
@@ -191,6 +202,7 @@ void Run(TTimerQueue* Q) {
   }
   Q->Gone = true;
   Changed();
+  if (Q->Orphaned) delete Q;
 }
 
 TTimerQueue* StartQueue() {
@@ -236,13 +248,10 @@ void ResetTimerQueues() {
   for (auto& [h, q] : TimerQueues()) {
     for (TQueueTimer& t : q->Timers) t.Deleted = true;
     q->Stop = true;
+    q->Orphaned = true;
   }
-  if (DefaultQueue) {
-    for (TQueueTimer& t : DefaultQueue->Timers) t.Deleted = true;
-    DefaultQueue->Stop = true;
-    TimerQueues()[DefaultQueue->Handle] = DefaultQueue;
-    DefaultQueue = nullptr;
-  }
+  TimerQueues().clear();
+  DefaultQueue = nullptr;
   Changed();
 }
 
@@ -274,10 +283,14 @@ BOOL DeleteTimerQueueEx(HANDLE Queue, HANDLE CompletionEvent) {
   for (TQueueTimer& t : q->Timers) t.Deleted = true;
   q->Stop = true;
   Changed();
-  if (CompletionEvent == INVALID_HANDLE_VALUE && q->ThreadId != GetCurrentThreadId())
-    WaitUntil(guard, kNoDeadline, [&] { return q->Gone; });
   TimerQueues().erase(it);
-  // The record stays: its thread may still be finishing when not waited for.
+  if (q == DefaultQueue) DefaultQueue = nullptr;
+  if (CompletionEvent == INVALID_HANDLE_VALUE && q->ThreadId != GetCurrentThreadId()) {
+    WaitUntil(guard, kNoDeadline, [&] { return q->Gone; });
+    delete q;
+  } else {
+    q->Orphaned = true;
+  }
   if (CompletionEvent && CompletionEvent != INVALID_HANDLE_VALUE) {
     guard.unlock();
     SetEvent(CompletionEvent);
@@ -346,7 +359,12 @@ BOOL DeleteTimerQueueTimer(HANDLE Queue, HANDLE Timer, HANDLE CompletionEvent) {
       Fail(ERROR_IO_PENDING);
       return 0;
     }
-    WaitUntil(guard, kNoDeadline, [&] { return !t->Running; });
+    // The record goes once its callback is done: look it up by handle each time.
+    WaitUntil(guard, kNoDeadline, [&] {
+      for (const TQueueTimer& x : q->Timers)
+        if (x.Handle == Timer) return !x.Running;
+      return true;
+    });
     return 1;
   }
   if (CompletionEvent) {

@@ -1385,7 +1385,7 @@ bool ToParent(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam, LRESULT& 
 
 }  // namespace
 
-LRESULT DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
   switch (Message) {
     case WM_NCCREATE: {
       const auto* cs = reinterpret_cast<const CREATESTRUCT*>(LParam);

@@ -157,7 +157,7 @@ LONG_PTR SetWindowLongPtr(HWND Window, int32_t Index, LONG_PTR Value);
 LONG GetWindowLong(HWND Window, int32_t Index);
 LONG SetWindowLong(HWND Window, int32_t Index, LONG Value);
 LRESULT CallWindowProc(WNDPROC Proc, HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
-LRESULT DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
+LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 BOOL SetWindowText(HWND Window, const char* Text);
 int32_t GetWindowText(HWND Window, char* Buffer, int32_t Size);
 int32_t GetWindowTextLength(HWND Window);

@@ -136,6 +136,12 @@ TEST_F(WindowSystem, NoRemoveLeavesTheMessageAndQuitEndsGetMessage) {
   EXPECT_FALSE(PeekMessage(&m, 0, 0, 0, PM_REMOVE)) << "the quit is retrieved once";
 }
 
+// Sends to the window in its user data, adds 1000 to the answer.
+LRESULT WINAPI SendBackPlusThousand(HWND W, UINT M, WPARAM P, LPARAM L) {
+  if (M == kSent) return SendMessage(static_cast<HWND>(GetWindowLongPtr(W, GWLP_USERDATA)), kSent, P + 1, 0) + 1000;
+  return DefWindowProc(W, M, P, L);
+}
+
 TEST_F(WindowSystem, SendAcrossThreadsRunsOnTheOwnerAndAnswersWhileTheSenderServesItsOwnQueue) {
   const HWND mine = Make({0, 0, 10, 10});
   const DWORD me = GetCurrentThreadId();
@@ -149,10 +155,7 @@ TEST_F(WindowSystem, SendAcrossThreadsRunsOnTheOwnerAndAnswersWhileTheSenderServ
   std::atomic<bool> done{false};
   WNDCLASS c{};
   c.lpszClassName = "TWorker";
-  c.lpfnWndProc = [](HWND W, UINT M, WPARAM P, LPARAM L) -> LRESULT {
-    if (M == kSent) return SendMessage(static_cast<HWND>(GetWindowLongPtr(W, GWLP_USERDATA)), kSent, P + 1, 0) + 1000;
-    return DefWindowProc(W, M, P, L);
-  };
+  c.lpfnWndProc = SendBackPlusThousand;
   ASSERT_TRUE(RegisterClass(&c));
   std::thread worker([&] {
     const HWND w = CreateWindowEx(0, "TWorker", "", 0, 0, 0, 1, 1, HWND_MESSAGE, 0, 0, nullptr);

@@ -42,6 +42,7 @@ TNativeWindow THeadlessBackend::CreateWindow(const TNativeWindowDesc& Desc) {
   std::lock_guard guard(FLock);
   const TNativeWindow id = FNextId++;
   TNative& n = FWindows[id];
+  n.State.Id = id;
   n.State.Exists = true;
   n.State.Bounds = Desc.Bounds;
   n.State.Parent = Desc.Parent;
