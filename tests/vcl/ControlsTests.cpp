@@ -3,6 +3,7 @@
 // hints follow the mouse, modal forms return, scaling and anchoring hold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "os/Headless.h"
@@ -377,6 +378,44 @@ TEST_F(Controls, ShowModalRunsItsLoopAndReturns) {
   EXPECT_FALSE(dialog->Visible());
   EXPECT_TRUE(os::IsWindowEnabled(owner->Handle()));
   EXPECT_THROW(owner->ShowModal(), EInvalidOperation);  // a visible form cannot go modal
+}
+
+TEST_F(Controls, FormsShowActivateAndClose) {
+  std::vector<String> log;
+  auto* form = Construct<TTestForm>(nullptr);
+  TComponent watcher(nullptr);
+  TRef<TComponent> watch{&watcher};
+  watch = form;
+  form->OnShow = [&](TObject*) { log.push_back("show"); };
+  form->OnHide = [&](TObject*) { log.push_back("hide"); };
+  form->OnActivate = [&](TObject*) { log.push_back("activate"); };
+  form->OnCloseQuery = [&](TObject*, bool& CanClose) {
+    log.push_back("query");
+    CanClose = log.size() > 4;  // the first request is refused
+  };
+  form->OnClose = [&](TObject*, TCloseAction& Action) {
+    log.push_back("close");
+    Action = caFree;
+  };
+  form->OnDestroy = [&](TObject*) { log.push_back("destroy"); };
+  EXPECT_EQ(Screen->Forms(Screen->FormCount() - 1), form);
+  form->Show();
+  Application->ProcessMessages();
+  EXPECT_TRUE(form->Active());
+  EXPECT_EQ(Screen->ActiveForm(), form);
+  os::SendMessage(form->Handle(), os::WM_CLOSE, 0, 0);  // refused
+  EXPECT_TRUE(form->Visible());
+  form->Hide();
+  form->Show();
+  form->Close();  // frees the form once the queue gets to it
+  EXPECT_EQ(watch.Get(), form);
+  Application->ProcessMessages();
+  EXPECT_EQ(watch.Get(), nullptr);
+  // (Whether showing again activates again is the window system's affair: it keeps a hidden
+  // window active.)
+  log.erase(std::remove(log.begin() + 2, log.end(), "activate"), log.end());
+  EXPECT_EQ(log, (std::vector<String>{"show", "activate", "query", "hide", "show", "query", "close", "destroy"}));
+  EXPECT_NE(Screen->ActiveForm(), form);
 }
 
 TEST_F(Controls, ChangeScaleScalesBoundsAndFonts) {
