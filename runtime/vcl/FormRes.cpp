@@ -3,6 +3,7 @@
 #include <charconv>
 #include <limits>
 #include <map>
+#include <string_view>
 
 #include "vcl/TypInfo.h"
 
@@ -126,21 +127,32 @@ class TParser {
     return FText.substr(start, FPos - start);
   }
 
+  // Quoted text built by appending: GCC 12 misreads "'" + String&& as overlapping copies.
+  static String Quoted(std::string_view Text) {
+    String q(1, '\'');
+    q.append(Text);
+    q += '\'';
+    return q;
+  }
+
   String Found() const {
     if (AtEnd()) return "the end of the text";
-    const char c = Peek();
-    if (IsAlpha(c)) {
-      size_t end = FPos;
+    size_t end = FPos + 1;
+    if (IsAlpha(Peek()))
       while (end < FText.size() && (IsAlpha(FText[end]) || IsDigit(FText[end]))) ++end;
-      return "'" + FText.substr(FPos, end - FPos) + "'";
-    }
-    return "'" + String(1, c) + "'";
+    return Quoted(std::string_view(FText).substr(FPos, end - FPos));
   }
-  String Expected(const String& What) const { return What + " expected but " + Found() + " found"; }
+  String Expected(const String& What) const {
+    String text = What;
+    text += " expected but ";
+    text += Found();
+    text += " found";
+    return text;
+  }
 
   void Expect(char C) {
     SkipBlanks();
-    if (Peek() != C) Error(Expected("'" + String(1, C) + "'"));
+    if (Peek() != C) Error(Expected(Quoted(std::string_view(&C, 1))));
     ++FPos;
   }
 
@@ -157,7 +169,7 @@ class TParser {
   TObjectNode ParseObject(int Depth) {
     if (Depth > MaxDepth) Error("Objects are nested too deeply");
     SkipBlanks();
-    if (!IsKeyword("object")) Error(Expected("'object'"));
+    if (!IsKeyword("object")) Error(Expected(Quoted("object")));
     TObjectNode node;
     node.Line = FLine;
     FPos += 6;
@@ -231,7 +243,7 @@ class TParser {
       if (Depth > MaxDepth) Error("Values are nested too deeply");
       for (;;) {
         SkipBlanks();
-        if (AtEnd()) Error(Expected("')'"));
+        if (AtEnd()) Error(Expected(Quoted(")")));
         if (Peek() == ')') break;
         v.List.push_back(ParseValue(Depth + 1));
       }
@@ -369,12 +381,12 @@ class TParser {
     if (Depth > MaxDepth) Error("Values are nested too deeply");
     for (;;) {
       SkipBlanks();
-      if (AtEnd()) Error(Expected("'>'"));
+      if (AtEnd()) Error(Expected(Quoted(">")));
       if (Peek() == '>') {
         ++FPos;
         return;
       }
-      if (!IsKeyword("item")) Error(Expected("'item'"));
+      if (!IsKeyword("item")) Error(Expected(Quoted("item")));
       TItemNode item;
       item.Line = FLine;
       FPos += 4;
@@ -814,7 +826,8 @@ class TFormWriter {
           WriteProps(*collection->Items(i), "", Indent + 2);
           Line(Indent + 1, "end");
         }
-        FOut.insert(FOut.size() - 1, ">");
+        FOut.pop_back();  // the collection closes on its last line
+        FOut += ">\n";
         return;
       }
       case TTypeKind::tkMethod: {
@@ -835,7 +848,7 @@ class TFormWriter {
         const int64_t value = std::get<int64_t>(V);
         if (P.Idents)
           if (const char* ident = P.Idents->NameOf(value)) return ident;
-        if (P.Kind == TTypeKind::tkColor) return "$" + IntToHex(static_cast<uint32_t>(value), 8);
+        if (P.Kind == TTypeKind::tkColor) return String(1, '$').append(IntToHex(static_cast<uint32_t>(value), 8));
         return std::to_string(value);
       }
       case TTypeKind::tkFloat: {
