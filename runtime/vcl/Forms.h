@@ -23,6 +23,9 @@ enum TCloseAction { caNone, caHide, caFree, caMinimize };
 enum TFormStateFlag { fsCreating, fsVisible, fsShowing, fsModal, fsCreatedMDIChild, fsActivated };
 using TFormState = TSet<TFormStateFlag>;
 
+// How a modal form chooses the window it belongs to.
+enum TPopupMode { pmNone, pmAuto, pmExplicit };
+
 using TModalResult = int32_t;
 constexpr TModalResult mrNone = 0, mrOk = 1, mrCancel = 2, mrAbort = 3, mrRetry = 4, mrIgnore = 5, mrYes = 6, mrNo = 7,
                        mrClose = 8;
@@ -166,6 +169,10 @@ class TScreen : public TComponent {
   int32_t Width() const;
   int32_t Height() const;
   TRect DesktopRect() const;
+  int32_t DesktopLeft() const { return DesktopRect().Left; }
+  int32_t DesktopTop() const { return DesktopRect().Top; }
+  int32_t DesktopWidth() const { return DesktopRect().Width(); }
+  int32_t DesktopHeight() const { return DesktopRect().Height(); }
   TRect WorkAreaRect() const;
   int32_t MonitorCount();
   TMonitor* Monitors(int32_t Index);
@@ -227,6 +234,7 @@ class TApplication : public TComponent {
   int32_t HintPause = 500;
   int32_t HintHidePause = 2500;
   TCustomForm* MainForm = nullptr;
+  TPopupMode ModalPopupMode = pmNone;
   bool Terminated() const { return FTerminated; }
 
   TGetHandleEvent OnGetMainFormHandle;

@@ -499,6 +499,7 @@ TEST_F(Controls, ScreenKnowsTheDisplayAndKeepsTheCursorTable) {
   EXPECT_EQ(Screen->Height(), 1080);
   EXPECT_EQ(Screen->WorkAreaRect(), Rect(0, 0, 1920, 1040));
   EXPECT_EQ(Screen->DesktopRect(), Rect(0, 0, 1920, 1080));
+  EXPECT_EQ(Screen->DesktopHeight(), 1080);
   ASSERT_EQ(Screen->MonitorCount(), 1);
   EXPECT_TRUE(Screen->Monitors(0)->Primary);
   EXPECT_EQ(Screen->MonitorFromPoint({5000, 5}), Screen->Monitors(0));  // the nearest
