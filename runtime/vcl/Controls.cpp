@@ -806,6 +806,8 @@ TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner) {
 
 TWinControl::~TWinControl() {
   Destroying();
+  // Leave the parent while still whole: it keeps windowed children in its tab order too.
+  if (Parent()) Parent()->RemoveControl(this);
   if (FHandle) DestroyHandle();
   // Child controls go with their parent, whoever owns them.
   while (!FControls.empty()) {

@@ -221,6 +221,9 @@ TEST_F(Controls, FreeingAComponentClearsEveryReferenceToIt) {
   EXPECT_EQ(form->FindComponent("Knob"), nullptr);
   EXPECT_EQ(form->FindComponent("Label"), nullptr);
   EXPECT_EQ(form->ControlCount(), 1);
+  std::vector<TWinControl*> tabs;
+  form->GetTabOrderList(tabs);
+  EXPECT_EQ(tabs, (std::vector<TWinControl*>{Find<TTestPanel>(form.get(), "Button")}));
 }
 
 TEST_F(Controls, MouseInputReachesWindowlessChildren) {
@@ -504,6 +507,22 @@ TEST_F(Controls, ScreenKnowsTheDisplayAndKeepsTheCursorTable) {
   EXPECT_TRUE(Screen->Monitors(0)->Primary);
   EXPECT_EQ(Screen->MonitorFromPoint({5000, 5}), Screen->Monitors(0));  // the nearest
   EXPECT_EQ(Screen->MonitorFromPoint({5000, 5}, mdNull), nullptr);
+
+  // A second monitor to the right; the screen reads the monitors again on request.
+  headless::TScreen two = headless::DefaultScreen();
+  os::TMonitorDesc right = two.Monitors[0];
+  right.Bounds = {1920, 0, 3200, 1024};
+  right.Work = right.Bounds;
+  right.Primary = false;
+  two.Monitors.push_back(right);
+  ASSERT_TRUE(headless::SetScreen(two));
+  Screen->UpdateMonitors();
+  ASSERT_EQ(Screen->MonitorCount(), 2);
+  EXPECT_EQ(Screen->PrimaryMonitor(), Screen->Monitors(0));
+  EXPECT_EQ(Screen->MonitorFromPoint({2000, 10})->BoundsRect, Rect(1920, 0, 3200, 1024));
+  EXPECT_EQ(Screen->DesktopRect(), Rect(0, 0, 3200, 1080));
+  ASSERT_TRUE(headless::SetScreen(headless::DefaultScreen()));
+  Screen->UpdateMonitors();
 
   EXPECT_EQ(Screen->Cursors(crHandPoint), os::LoadCursor(0, os::IDC_HAND));
   EXPECT_EQ(Screen->Cursors(crNone), 0u);
