@@ -50,6 +50,8 @@ bool Touch(uint32_t Id, uint32_t TouchFlags, int32_t X100, int32_t Y100, int32_t
 // A foreign window (as a host would make), size given: its id can be passed to SetParent.
 uint32_t CreateForeignWindow(const RECT& Bounds);
 void DestroyForeignWindow(uint32_t Id);
+// The display goes away, as when the X server ends.
+bool LoseDisplay();
 // Asks to close a top-level window, as a window manager would.
 bool RequestClose(TNativeWindow Window);
 

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "os/Debug.h"
 #include "os/Display.h"
 #include "os/Gdi.h"
 #include "os/GdiObjects.h"
@@ -347,6 +349,9 @@ void Translate(const TBackendEvent& E) {
       return;
     }
     case K::ConnectionLost: {
+      OutputDebugStringA((std::string("window system: the connection to the display (") + Backend().Name() +
+                          ") is lost; the loop ends")
+                             .c_str());
       TGuard guard(Lock());
       Lost = true;
       if (TQueue* q = QueueOf(DisplayThread())) q->Quit = true;

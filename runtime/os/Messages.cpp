@@ -150,6 +150,7 @@ void WaitForQueue(TGuard& Guard, uint64_t Deadline, bool OnlyNew) {
                 : Anything(q))
       return;
     if (DisplayLost()) return;
+    if (TakeNativePending()) continue;
     const uint64_t until = std::min(Deadline, NextTimerNs(q));
     if (Deadline != kNoDeadline && NowNs() >= Deadline) return;
     WaitChange(Guard, until);
@@ -244,6 +245,7 @@ namespace {
 
 // Sends to a window of another thread; Timeout in ms (INFINITE for none). False on timeout.
 bool SendAcross(TGuard& Guard, TQueue& Target, const std::shared_ptr<TSent>& S, DWORD Timeout) {
+  if (Target.Ended) return true;  // nobody will answer: 0
   Target.Sent.push_back(S);
   Target.NewBits |= QS_SENDMESSAGE;
   Changed();
@@ -341,7 +343,7 @@ BOOL PostMessage(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
 BOOL PostThreadMessage(DWORD ThreadId, UINT Message, WPARAM WParam, LPARAM LParam) {
   TGuard guard(Lock());
   TQueue* q = ThreadId == GetCurrentThreadId() ? &Own() : QueueOf(ThreadId);
-  if (!q) {
+  if (!q || q->Ended) {
     Fail(ERROR_INVALID_THREAD_ID);
     return 0;
   }
@@ -460,6 +462,7 @@ DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL WaitAll
     if (q.Quit) present |= QS_POSTMESSAGE;
     if (present & WakeMask) return WAIT_OBJECT_0 + Count;
     if (deadline != kNoDeadline && NowNs() >= deadline) return WAIT_TIMEOUT;
+    if (TakeNativePending()) continue;
     WaitChange(guard, std::min(deadline, NextTimerNs(q)));
   }
 }

@@ -50,34 +50,81 @@ void ResizePixels(TWindow& W) {
   W.Pixels = std::move(pixels);
 }
 
-TRegion VisibleClient(const TWindow& W, bool ClipChildren) {
-  TRegion r(W.Client);
-  if (ClipChildren)
-    for (const HWND c : W.Children)
-      if (const TWindow* child = Find(c); child && (child->Style & WS_VISIBLE)) {
-        RECT cr = child->Rect;
-        OffsetRect(&cr, W.Client.left, W.Client.top);
-        r.Subtract(cr);
+TWindow* SurfaceRoot(const TWindow& W) {
+  const TWindow* w = &W;
+  while (w && w->Parent) w = w->Parent == HWND_MESSAGE ? nullptr : Find(w->Parent);
+  return const_cast<TWindow*>(w && w->Pixels ? w : nullptr);
+}
+
+POINT OffsetInRoot(const TWindow& W) {
+  POINT o{0, 0};
+  for (const TWindow* w = &W; w && w->Parent && w->Parent != HWND_MESSAGE;) {
+    const TWindow* p = Find(w->Parent);
+    if (!p) break;
+    o.x += w->Rect.left + p->Client.left;
+    o.y += w->Rect.top + p->Client.top;
+    w = p;
+  }
+  return o;
+}
+
+namespace {
+
+RECT Moved(RECT R, POINT By) {
+  OffsetRect(&R, By.x, By.y);
+  return R;
+}
+
+}  // namespace
+
+TRegion VisibleArea(const TWindow& W, bool Client, bool ClipChildren) {
+  const POINT o = OffsetInRoot(W);
+  const RECT whole{0, 0, W.Rect.right - W.Rect.left, W.Rect.bottom - W.Rect.top};
+  TRegion r(Moved(Client ? W.Client : whole, o));
+  if (W.Shape) {
+    TRegion shape = *W.Shape;
+    shape.Translate(o.x, o.y);
+    r.Intersect(shape);
+  }
+  for (const TWindow* c = &W; c->Parent && c->Parent != HWND_MESSAGE;) {
+    const TWindow* p = Find(c->Parent);
+    if (!p) break;
+    const POINT po = OffsetInRoot(*p);
+    const POINT inner{po.x + p->Client.left, po.y + p->Client.top};
+    r.Intersect(Moved(p->Client, po));
+    if (c->Style & WS_CLIPSIBLINGS)
+      for (const HWND s : p->Children) {
+        if (s == c->Handle) break;  // the ones before it lie above it
+        if (const TWindow* sibling = Find(s); sibling && (sibling->Style & WS_VISIBLE)) r.Subtract(Moved(sibling->Rect, inner));
       }
+    c = p;
+  }
+  if (ClipChildren) {
+    const POINT inner{o.x + W.Client.left, o.y + W.Client.top};
+    for (const HWND c : W.Children)
+      if (const TWindow* child = Find(c); child && (child->Style & WS_VISIBLE)) r.Subtract(Moved(child->Rect, inner));
+  }
   return r;
 }
 
 void Present(TWindow& W, const TRegion& Area) {
-  if (!W.Native || !W.Pixels || Area.Empty()) return;
-  if (!W.Redraw) {
-    W.Dirty.Union(Area);
-    return;
-  }
-  TPixelBuffer& p = *W.Pixels;
+  TWindow* root = SurfaceRoot(W);
+  if (!root || !root->Native || Area.Empty()) return;
+  for (const TWindow* w = &W; w; w = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr)
+    if (!w->Redraw) {
+      root->Dirty.Union(Area);
+      return;
+    }
+  TPixelBuffer& p = *root->Pixels;
   TRegion area = Area;
   area.Intersect(RECT{0, 0, p.Width, p.Height});
   if (area.Empty()) return;
   const RECT box = area.Box();
   // A layered window painted the ordinary way is opaque; its constant alpha applies on top.
-  if ((W.ExStyle & WS_EX_LAYERED) && !W.LayeredSet)
+  if ((root->ExStyle & WS_EX_LAYERED) && !root->LayeredSet)
     for (LONG y = box.top; y < box.bottom; ++y)
       for (LONG x = box.left; x < box.right; ++x) p.Pixels[static_cast<size_t>(y * p.Width + x)] |= 0xFF000000u;
-  Backend().Present(W.Native, p.Pixels.data(), p.Width, p.Height, p.Width * 4, box);
+  Backend().Present(root->Native, p.Pixels.data(), p.Width, p.Height, p.Width * 4, box);
 }
 
 void InvalidateLocked(TWindow& W, const TRegion& Region, bool Erase, bool Children) {
@@ -263,14 +310,17 @@ HDC BeginPaint(HWND Window, PAINTSTRUCT* Paint) {
     w->Erase = false;
     w->InternalPaint = false;
     Paint->rcPaint = update.Box();
-    if (!w->Pixels) {
+    const TWindow* root = SurfaceRoot(*w);
+    if (!root) {
       guard.unlock();
       dc = CreateCompatibleDC(0);
     } else {
+      const POINT o = OffsetInRoot(*w);
+      const POINT client{o.x + w->Client.left, o.y + w->Client.top};
       TRegion visible = update;
-      visible.Translate(w->Client.left, w->Client.top);
-      visible.Intersect(VisibleClient(*w, (w->Style & WS_CLIPCHILDREN) != 0));
-      dc = CreateSurfaceDC(w->Pixels, Window, {w->Client.left, w->Client.top}, visible);
+      visible.Translate(client.x, client.y);
+      visible.Intersect(VisibleArea(*w, true, (w->Style & WS_CLIPCHILDREN) != 0));
+      dc = CreateSurfaceDC(root->Pixels, Window, client, visible);
     }
   }
   Paint->hdc = dc;
@@ -292,20 +342,21 @@ HDC GetDCEx(HWND Window, HRGN Clip, DWORD Flags) {
   TGuard guard(Lock());
   TWindow* w = Need(Window);
   if (!w) return 0;
-  if (!w->Pixels) {
+  const TWindow* root = SurfaceRoot(*w);
+  if (!root) {
     guard.unlock();
     return CreateCompatibleDC(0);
   }
   const bool whole = (Flags & DCX_WINDOW) != 0;
-  const POINT origin = whole ? POINT{0, 0} : POINT{w->Client.left, w->Client.top};
-  TRegion visible = whole ? TRegion(RECT{0, 0, w->Pixels->Width, w->Pixels->Height})
-                          : VisibleClient(*w, (w->Style & WS_CLIPCHILDREN) || (Flags & DCX_CLIPCHILDREN));
+  const POINT o = OffsetInRoot(*w);
+  const POINT origin = whole ? o : POINT{o.x + w->Client.left, o.y + w->Client.top};
+  TRegion visible = VisibleArea(*w, !whole, (w->Style & WS_CLIPCHILDREN) || (Flags & DCX_CLIPCHILDREN));
   if (extra) {
     extra->Translate(origin.x, origin.y);
     if (Flags & DCX_INTERSECTRGN) visible.Intersect(*extra);
     else visible.Subtract(*extra);
   }
-  return CreateSurfaceDC(w->Pixels, Window, origin, visible);
+  return CreateSurfaceDC(root->Pixels, Window, origin, visible);
 }
 
 HDC GetDC(HWND Window) { return GetDCEx(Window, 0, DCX_CACHE); }
@@ -363,13 +414,15 @@ int32_t GetWindowRgn(HWND Window, HRGN Region) {
 BOOL ReadWindowPixels(HWND Window, uint32_t* Pixels, int32_t Width, int32_t Height) {
   TGuard guard(Lock());
   const TWindow* w = Need(Window);
-  if (!w || !w->Pixels || !Pixels || Width <= 0 || Height <= 0) return 0;
-  const TPixelBuffer& p = *w->Pixels;
+  const TWindow* root = w ? SurfaceRoot(*w) : nullptr;
+  if (!root || !Pixels || Width <= 0 || Height <= 0) return 0;
+  const TPixelBuffer& p = *root->Pixels;
+  const POINT o = OffsetInRoot(*w);
   for (int32_t y = 0; y < Height; ++y)
     for (int32_t x = 0; x < Width; ++x) {
-      const int32_t sx = x + w->Client.left, sy = y + w->Client.top;
+      const int32_t sx = x + o.x + w->Client.left, sy = y + o.y + w->Client.top;
       Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)] =
-          sx < p.Width && sy < p.Height ? p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.Width) + static_cast<size_t>(sx)] : 0;
+          sx >= 0 && sy >= 0 && sx < p.Width && sy < p.Height ? p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.Width) + static_cast<size_t>(sx)] : 0;
     }
   return 1;
 }

@@ -101,8 +101,19 @@ void DrainWake() {
   WakePending.store(false, std::memory_order_release);
 }
 
+std::atomic<int> Waiters{0};
+std::atomic<bool> NativeWaiting{false};
+
+void NoteNativePending() {
+  NativeWaiting.store(true, std::memory_order_release);
+  Changed();
+}
+
+bool TakeNativePending() { return NativeWaiting.exchange(false, std::memory_order_acq_rel); }
+
 void Changed() {
-  Condition().notify_all();
+  // Waiters count themselves under the lock, as nearly every change is made under it.
+  if (Waiters.load(std::memory_order_acquire)) Condition().notify_all();
   const DWORD display = DisplayThread();
   if (!display || WakeFd < 0) return;
   if (WakePending.exchange(true, std::memory_order_acq_rel)) return;
@@ -128,12 +139,22 @@ void WaitChange(TGuard& Guard, uint64_t DeadlineNs) {
     // Native events are turned into messages by the retrieving loop.
     return;
   }
+  Waiters.fetch_add(1, std::memory_order_acq_rel);
   if (waitNs == kNoDeadline) {
     Condition().wait(Guard);
   } else {
     Condition().wait_for(Guard, std::chrono::nanoseconds(waitNs));
   }
+  Waiters.fetch_sub(1, std::memory_order_acq_rel);
 }
+
+namespace {
+struct TThreadEnd {
+  ~TThreadEnd() {
+    if (OwnQueue) EndThread(*OwnQueue);
+  }
+};
+}  // namespace
 
 TQueue& Own() {
   // Queues live as long as the process: the thread keeps a pointer to its own.
@@ -148,12 +169,19 @@ TQueue& Own() {
     it = queues.emplace(id, std::move(q)).first;
   }
   OwnQueue = it->second.get();
+  static thread_local TThreadEnd end;
+  (void)end;
   return *OwnQueue;
 }
 
 TQueue* QueueOf(DWORD Thread) {
+  // Under the lock; queues are never freed, so the last one found can be kept.
+  static TQueue* last = nullptr;
+  if (last && last->Thread == Thread) return last;
   const auto it = Queues().find(Thread);
-  return it == Queues().end() ? nullptr : it->second.get();
+  if (it == Queues().end()) return nullptr;
+  last = it->second.get();
+  return last;
 }
 
 }  // namespace ws

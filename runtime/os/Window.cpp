@@ -50,9 +50,11 @@ TNativeWindow NativeParent(const TWindow& W) {
   return p ? p->Native : 0;
 }
 
+// Only top-level windows and those embedded in foreign windows have native windows: child
+// windows draw into their root's pixels, as the system's own child windows share a surface,
+// so a parent that does not clip its children paints under and over them.
 void MakeNative(TWindow& W) {
-  if (IsMessageOnly(W) || W.Native) return;
-  if (W.Parent && !NativeParent(W)) return;  // inside a message-only window
+  if (IsMessageOnly(W) || W.Native || W.Parent) return;
   TNativeWindowDesc d;
   d.Bounds = NativeBounds(W);
   d.Parent = NativeParent(W);
@@ -211,6 +213,39 @@ HWND Root(HWND Window) {
   return w ? w->Handle : 0;
 }
 
+namespace {
+
+void FreeSilently(HWND Window) {
+  TWindow* w = Find(Window);
+  if (!w) return;
+  const std::vector<HWND> children = w->Children;
+  for (const HWND c : children) FreeSilently(c);
+  DropInputState(Window, true);
+  std::erase(SiblingsOf(*w), Window);
+  --w->Class->Windows;
+  DropTimers(Window);
+  DropNative(*w);
+  Windows().erase(Window);
+}
+
+}  // namespace
+
+void EndThread(TQueue& Q) {
+  TGuard guard(Lock());
+  Q.Ended = true;
+  for (const std::shared_ptr<TSent>& s : Q.Sent) s->Done = true;
+  Q.Sent.clear();
+  Q.Posted.clear();
+  Q.Input.clear();
+  Q.Timers.clear();
+  Q.Hooks.clear();
+  std::vector<HWND> mine;
+  for (const auto& [h, w] : Windows())
+    if (w->Thread == Q.Thread) mine.push_back(h);
+  for (const HWND h : mine) FreeSilently(h);
+  Changed();
+}
+
 // Moves, sizes, restacks, shows or hides, with the messages the system sends around it.
 BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t Cy, UINT Flags, bool FromNative) {
   WINDOWPOS wp{Window, After, X, Y, Cx, Cy, Flags};
@@ -264,10 +299,23 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
     if (newClient.right - newClient.left == oldClient.right - oldClient.left &&
         newClient.bottom - newClient.top == oldClient.bottom - oldClient.top)
       wp.flags |= SWP_NOCLIENTSIZE;
+    const bool wasVisible = IsVisible(*w);
     if (!(wp.flags & SWP_NOZORDER)) Restack(*w, wp.hwndInsertAfter);
     const bool shown = (wp.flags & SWP_SHOWWINDOW) != 0, hidden = (wp.flags & SWP_HIDEWINDOW) != 0;
     if (shown) w->Style |= WS_VISIBLE;
     if (hidden) w->Style &= ~WS_VISIBLE;
+    // A child shares its parent's pixels: what it uncovers there is painted again.
+    if (TWindow* parent = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr) {
+      const bool visible = IsVisible(*w);
+      const bool restacked = !(wp.flags & SWP_NOZORDER);
+      if (wasVisible && (moved || sized || hidden || restacked)) {
+        TRegion uncovered(oldRect);
+        if (visible && !restacked) uncovered.Subtract(newRect);
+        InvalidateLocked(*parent, uncovered, true, true);
+      }
+      if (visible && !shown && (moved || restacked) && !(wp.flags & SWP_NOREDRAW))
+        InvalidateLocked(*w, TRegion(RECT{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top}), true, true);
+    }
     if (sized || (wp.flags & SWP_FRAMECHANGED)) {
       ResizePixels(*w);
       const UINT cls = w->Class ? w->Class->Info.style : 0;
@@ -1432,6 +1480,27 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       return 0;
     case WM_GETMINMAXINFO:
       return 0;
+    case WM_WINDOWPOSCHANGING: {
+      // Sizable windows are held to the track sizes they answer.
+      auto* wp = reinterpret_cast<WINDOWPOS*>(LParam);
+      DWORD style;
+      {
+        TGuard guard(Lock());
+        const TWindow* w = Find(Window);
+        if (!w || !wp) return 0;
+        style = w->Style;
+      }
+      if ((wp->flags & SWP_NOSIZE) || !(style & (WS_THICKFRAME | WS_CAPTION)) || (style & WS_CHILD)) return 0;
+      MINMAXINFO mm{};
+      const int32_t vw = GetSystemMetrics(SM_CXVIRTUALSCREEN), vh = GetSystemMetrics(SM_CYVIRTUALSCREEN);
+      mm.ptMaxSize = {GetSystemMetrics(SM_CXMAXIMIZED), GetSystemMetrics(SM_CYMAXIMIZED)};
+      mm.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+      mm.ptMaxTrackSize = {vw, vh};
+      Send(Window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm));
+      wp->cx = std::clamp<int32_t>(wp->cx, mm.ptMinTrackSize.x, std::max(mm.ptMinTrackSize.x, mm.ptMaxTrackSize.x));
+      wp->cy = std::clamp<int32_t>(wp->cy, mm.ptMinTrackSize.y, std::max(mm.ptMinTrackSize.y, mm.ptMaxTrackSize.y));
+      return 0;
+    }
     case WM_WINDOWPOSCHANGED: {
       const auto* wp = reinterpret_cast<const WINDOWPOS*>(LParam);
       RECT client{};
@@ -1466,9 +1535,10 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       if (!w) return 0;
       const bool was = w->Redraw;
       w->Redraw = WParam != 0;
-      if (!was && w->Redraw && !w->Dirty.Empty()) {
-        const TRegion dirty = w->Dirty;
-        w->Dirty.Clear();
+      TWindow* root = SurfaceRoot(*w);
+      if (!was && w->Redraw && root && !root->Dirty.Empty()) {
+        const TRegion dirty = root->Dirty;
+        root->Dirty.Clear();
         Present(*w, dirty);
       }
       if (!was && w->Redraw && !w->Update.Empty()) Changed();

@@ -2,10 +2,12 @@
 // Window classes, windows and their procedures, positions and z-order, painting, layered
 // windows and desktop composition.
 //
-// A window belongs to the thread that made it; its procedure runs there. Top-level and
-// child windows each have a native window of the backend and their own pixels (32-bit,
-// premultiplied); a window DC draws on them and what is drawn is presented when the DC is
-// released or the paint ends. Message-only windows (parent HWND_MESSAGE) have neither.
+// A window belongs to the thread that made it; its procedure runs there. Top-level windows
+// (and those embedded in a foreign window) have a native window of the backend and the pixels
+// of their whole tree (32-bit, premultiplied); child windows draw into those, clipped as the
+// system clips them (parents' client areas, WS_CLIPSIBLINGS, WS_CLIPCHILDREN). A window DC
+// draws on them and what is drawn is presented when the DC is released or the paint ends.
+// Message-only windows (parent HWND_MESSAGE) have neither.
 #include <cstdint>
 
 #include "os/Gdi.h"

@@ -114,7 +114,12 @@ struct TQueue {
   int32_t CursorCount = 0;
   HCURSOR Cursor = 0;
   bool Polling = false;  // the display thread waits in poll()
+  bool Ended = false;    // the thread has ended: its windows are gone, sends to it answer 0
 };
+
+// When a thread ends: its windows go without messages (their code may be gone already) and
+// whatever waits on it is let go.
+void EndThread(TQueue& Q);
 
 // The calling thread's queue, made on first use.
 TQueue& Own();
@@ -201,16 +206,27 @@ void BecomeDisplayThread();
 // Takes the backend's pending events and turns them into messages (lock released).
 bool TakeNativeEvents();
 bool DisplayLost();
+// A native event waits that no descriptor announces (headless input): set under the lock.
+void NoteNativePending();
+bool TakeNativePending();
 
 // Painting (lock held): invalidates a region in client coordinates.
 void InvalidateLocked(TWindow& W, const TRegion& Region, bool Erase, bool Children);
+// Presents Area (coordinates of the root's window) of the pixels W draws on.
 void Present(TWindow& W, const TRegion& Area);
+// The window whose native window and pixels W draws on (W itself for top-level windows and
+// those embedded in foreign windows); null inside message-only windows.
+TWindow* SurfaceRoot(const TWindow& W);
+// Where W's window rectangle lies in its root's window coordinates.
+POINT OffsetInRoot(const TWindow& W);
 // A window whose update region waits, of the given thread and filter.
 HWND PaintPending(DWORD Thread, HWND Filter);
 // Makes (or remakes for a new size) the window's pixels and native window.
 void ResizePixels(TWindow& W);
-// The visible part of the client area in window coordinates (children clipped as asked).
-TRegion VisibleClient(const TWindow& W, bool ClipChildren);
+// What W may draw on, in its root's window coordinates: its client area (or its whole window),
+// inside every parent's client area, without the siblings above it (WS_CLIPSIBLINGS) and
+// without its children when asked.
+TRegion VisibleArea(const TWindow& W, bool Client, bool ClipChildren);
 
 // Timers (lock held)
 void DropTimers(HWND Window);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "host/lib/GuiLoop.h"
+#include "os/Debug.h"
 #include "os/Headless.h"
 #include "os/Time.h"
 
@@ -80,6 +81,21 @@ TEST_F(GuiLoop, AnEditorParentedIntoAHostWindowFollowsItsSizeAndClosingEndsTheLo
   EXPECT_EQ(window.Handle(), 0u);
   EXPECT_FALSE(IsWindow(editor));
   UnregisterClass("TEditorStandIn", 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(GuiLoop, LosingTheDisplayIsSaidAndEndsTheLoop) {
+  os::TDebugCapture debug;
+  host::TGuiLoop loop;
+  ASSERT_TRUE(headless::LoseDisplay());
+  EXPECT_EQ(loop.Run(), -1);
+  EXPECT_FALSE(loop.PumpPending());
+  EXPECT_TRUE(IsDisplayLost());
+  ASSERT_EQ(debug.Messages().size(), 1u);
+  EXPECT_NE(debug.Messages()[0].find("lost"), std::string::npos);
 }
 
 }  // namespace

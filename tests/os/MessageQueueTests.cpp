@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "os/Region.h"
 #include "os/Sync.h"
 #include "os/Time.h"
 #include "os/WindowFixture.h"
@@ -307,6 +308,84 @@ TEST_F(WindowSystem, TranslateMessageMakesCharactersFromTheKeysText) {
   for (const TLogged& l : Only({WM_CHAR})) chars.push_back(l.WParam);
   EXPECT_EQ(chars, (std::vector<WPARAM>{'h', 0xE9, '\r'}));
   EXPECT_EQ(Only({WM_KEYDOWN}).front().WParam, static_cast<WPARAM>('H'));
+}
+
+}  // namespace
+
+namespace {
+
+using namespace wstest;
+
+TEST_F(WindowSystem, AThreadThatEndsTakesItsWindowsAndLetsItsSendersGo) {
+  std::atomic<HWND> theirs{0};
+  std::atomic<bool> go{false};
+  std::thread worker([&] {
+    theirs = Make({0, 0, 10, 10}, 0, HWND_MESSAGE);
+    while (!go) std::this_thread::yield();
+    // Ends without destroying its window or reading the message waiting for it.
+  });
+  while (!theirs) std::this_thread::yield();
+  std::atomic<LRESULT> answer{-1};
+  std::thread sender([&] { answer = SendMessage(theirs, WM_USER, 0, 0); });
+  go = true;  // the send may be queued before the thread ends or come after: both end with 0
+  worker.join();
+  sender.join();
+  EXPECT_EQ(answer.load(), 0);
+  EXPECT_FALSE(IsWindow(theirs));
+  EXPECT_EQ(SendMessage(theirs, WM_USER, 0, 0), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace wstest;
+
+TEST_F(WindowSystem, MsgWaitEndsForAnEventOrForQueueInputOfTheKindsAsked) {
+  headless::UseSteppedClock(true);
+  const HANDLE e = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_ALLINPUT), WAIT_TIMEOUT);
+  PostThreadMessage(GetCurrentThreadId(), WM_USER, 0, 0);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_KEY), WAIT_TIMEOUT) << "not a kind asked for";
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, 0, QS_POSTMESSAGE), WAIT_OBJECT_0 + 1);
+  MSG m;
+  PeekMessage(&m, 0, 0, 0, PM_REMOVE);
+  SetEvent(e);
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0);
+  ResetEvent(e);
+  std::thread later([&] { SetEvent(e); });
+  EXPECT_EQ(MsgWaitForMultipleObjects(1, &e, FALSE, INFINITE, QS_ALLINPUT), WAIT_OBJECT_0) << "woken by another thread";
+  later.join();
+  CloseHandle(e);
+}
+
+TEST_F(WindowSystem, UpdateRegionsGrowShrinkAndReachChildrenAsAsked) {
+  const HWND parent = Make({0, 0, 100, 100});
+  const HWND child = Make({50, 50, 90, 90}, WS_CHILD | WS_VISIBLE, parent);
+  Pump();
+  const HRGN r = CreateRectRgn(40, 40, 60, 60);
+  InvalidateRgn(parent, r, FALSE);
+  RECT box;
+  ASSERT_TRUE(GetUpdateRect(child, &box, FALSE)) << "without WS_CLIPCHILDREN the child is invalidated too";
+  EXPECT_EQ(box.right, 10);
+  const HRGN part = CreateRectRgn(40, 40, 50, 60);
+  ValidateRgn(parent, part);
+  const HRGN update = CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(GetUpdateRgn(parent, update, FALSE), SIMPLEREGION);
+  GetRgnBox(update, &box);
+  EXPECT_EQ(box.left, 50);
+  ValidateRect(parent, nullptr);
+  ValidateRect(child, nullptr);
+  SetWindowLongPtr(parent, GWL_STYLE, GetWindowLongPtr(parent, GWL_STYLE) | WS_CLIPCHILDREN);
+  InvalidateRgn(parent, r, FALSE);
+  EXPECT_FALSE(GetUpdateRect(child, nullptr, FALSE)) << "clipped children are left alone";
+  RedrawWindow(parent, nullptr, 0, RDW_INVALIDATE | RDW_ALLCHILDREN);
+  EXPECT_TRUE(GetUpdateRect(child, nullptr, FALSE)) << "unless asked for";
+  Log().clear();
+  RedrawWindow(parent, nullptr, 0, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  EXPECT_EQ(Only({WM_PAINT}).size(), 2u);
+  EXPECT_FALSE(GetUpdateRect(parent, nullptr, FALSE));
+  for (const HRGN h : {r, part, update}) DeleteObject(h);
 }
 
 }  // namespace

@@ -328,3 +328,80 @@ TEST(Regions, BadHandlesAndModesAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wstest;
+
+// Each window of the test paints its whole client area in the colour its user data holds.
+class SharedSurface : public WindowSystem {
+ protected:
+  void SetUp() override {
+    WindowSystem::SetUp();
+    Answers()[WM_PAINT] = [](HWND W, UINT, WPARAM, LPARAM) -> std::optional<LRESULT> {
+      PAINTSTRUCT ps;
+      const HDC dc = BeginPaint(W, &ps);
+      const HBRUSH brush = CreateSolidBrush(static_cast<COLORREF>(GetWindowLongPtr(W, GWL_USERDATA)));
+      const RECT all{-1000, -1000, 1000, 1000};
+      FillRect(dc, &all, brush);
+      DeleteObject(brush);
+      EndPaint(W, &ps);
+      return 0;
+    };
+  }
+  HWND Painted(RECT Bounds, COLORREF Color, DWORD Style, HWND Parent = 0) {
+    const HWND w = Make(Bounds, Style & ~WS_VISIBLE, Parent);
+    SetWindowLongPtr(w, GWL_USERDATA, static_cast<LONG_PTR>(Color));
+    if (Style & WS_VISIBLE) ShowWindow(w, Parent ? SW_SHOWNA : SW_SHOW);
+    return w;
+  }
+  uint32_t At(HWND Top, int X, int Y) {
+    headless::TPixels p;
+    EXPECT_TRUE(headless::Presented(Top, p));
+    return p.At(X, Y);
+  }
+};
+
+constexpr COLORREF kRedRef = 0x0000FF, kGreenRef = 0x00FF00, kBlueRef = 0xFF0000;
+constexpr uint32_t kGreen = 0xFF00FF00;
+
+TEST_F(SharedSurface, ChildrenDrawOnTheirRootsPixelsClippedAsTheSystemClips) {
+  const HWND top = Painted({0, 0, 60, 40}, kRedRef, WS_POPUP | WS_VISIBLE);
+  const HWND low = Painted({10, 10, 30, 30}, kGreenRef, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, top);
+  const HWND high = Painted({20, 20, 40, 35}, kBlueRef, WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, top);
+  Pump();
+  EXPECT_EQ(At(top, 5, 5), kRed);
+  EXPECT_EQ(At(top, 15, 15), kGreen);
+  EXPECT_EQ(At(top, 25, 25), kBlue) << "the upper sibling stays on top where they overlap";
+  EXPECT_EQ(At(top, 35, 30), kBlue);
+  EXPECT_EQ(headless::NativeState(low).Exists, false) << "children have no native window of their own";
+  // The lower one paints again: it may not cover the upper one.
+  InvalidateRect(low, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(At(top, 25, 25), kBlue);
+  // The parent paints again without clipping its children, then the children paint over it.
+  Log().clear();
+  InvalidateRect(top, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(Only({WM_PAINT}).size(), 3u);
+  EXPECT_EQ(At(top, 15, 15), kGreen);
+  // With WS_CLIPCHILDREN the parent alone paints and leaves them be.
+  SetWindowLongPtr(top, GWL_STYLE, GetWindowLongPtr(top, GWL_STYLE) | WS_CLIPCHILDREN);
+  SetWindowLongPtr(top, GWL_USERDATA, static_cast<LONG_PTR>(kBlueRef));
+  Log().clear();
+  InvalidateRect(top, nullptr, TRUE);
+  Pump();
+  EXPECT_EQ(Only({WM_PAINT}).size(), 1u);
+  EXPECT_EQ(At(top, 5, 5), kBlue);
+  EXPECT_EQ(At(top, 15, 15), kGreen);
+  // Moving a child uncovers the parent there, which paints again.
+  SetWindowPos(low, 0, 40, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  Pump();
+  EXPECT_EQ(At(top, 12, 12), kBlue);
+  EXPECT_EQ(At(top, 45, 5), kGreen);
+  std::vector<uint32_t> read(20 * 15);
+  ASSERT_TRUE(ReadWindowPixels(high, read.data(), 20, 15));
+  EXPECT_EQ(read[0], kBlue);
+}
+
+}  // namespace

@@ -166,6 +166,31 @@ TEST_F(WindowSystem, SetWindowPosSendsChangingCalcsizeChangedSizeAndMove) {
   EXPECT_EQ(Numbers({WM_WINDOWPOSCHANGING, WM_MOVE, WM_SIZE}), std::vector<UINT>{}) << "nothing changed";
 }
 
+TEST_F(WindowSystem, SizableWindowsAreHeldToTheTrackSizesTheyAnswer) {
+  Answers()[WM_GETMINMAXINFO] = [](HWND, UINT, WPARAM, LPARAM L) -> std::optional<LRESULT> {
+    auto* mm = reinterpret_cast<MINMAXINFO*>(L);
+    mm->ptMinTrackSize = {150, 140};
+    mm->ptMaxTrackSize = {400, 300};
+    return 0;
+  };
+  const HWND w = Make({0, 0, 200, 200}, WS_OVERLAPPEDWINDOW);
+  const HWND fixed = Make({0, 0, 200, 200}, WS_POPUP);
+  struct TCase {
+    SIZE Asked, Got;
+  };
+  for (const TCase& c : {TCase{{10, 10}, {150, 140}}, TCase{{1000, 1000}, {400, 300}}, TCase{{300, 200}, {300, 200}}}) {
+    SetWindowPos(w, 0, 0, 0, c.Asked.cx, c.Asked.cy, SWP_NOMOVE | SWP_NOZORDER);
+    RECT r;
+    GetWindowRect(w, &r);
+    EXPECT_EQ(r.right - r.left, c.Got.cx);
+    EXPECT_EQ(r.bottom - r.top, c.Got.cy);
+  }
+  SetWindowPos(fixed, 0, 0, 0, 10, 10, SWP_NOMOVE | SWP_NOZORDER);
+  RECT r;
+  GetWindowRect(fixed, &r);
+  EXPECT_EQ(r.right, 10) << "a popup without a frame is not asked";
+}
+
 // Three overlapping children of a parent at (100, 100): A (0,0)-(60,60), B (40,40)-(100,100) above A,
 // C (20,20)-(50,50) above both, created in that order.
 class Overlapping : public WindowSystem {

@@ -20,8 +20,9 @@ bool Inject(TBackendEvent E) {
   const POINT p = b->Pointer();
   E.ScreenX = p.x, E.ScreenY = p.y;
   E.Time = static_cast<uint32_t>(b->NowNs() / 1000000u);
+  ws::TGuard guard(ws::Lock());
   b->Inject(E);
-  ws::Changed();
+  ws::NoteNativePending();
   return true;
 }
 
@@ -37,7 +38,8 @@ bool SetScreen(const TScreen& Screen) {
   THeadlessBackend* b = Current();
   if (!b) return false;
   b->SetScreen(Screen);
-  ws::Changed();
+  ws::TGuard guard(ws::Lock());
+  ws::NoteNativePending();
   return true;
 }
 
@@ -45,6 +47,7 @@ bool UseSteppedClock(bool Stepped) {
   THeadlessBackend* b = Current();
   if (!b) return false;
   b->SetStepped(Stepped);
+  ws::TGuard guard(ws::Lock());
   ws::Changed();
   return true;
 }
@@ -146,6 +149,8 @@ void DestroyForeignWindow(uint32_t Id) {
   if (THeadlessBackend* b = Current()) b->RemoveForeign(Id);
 }
 
+bool LoseDisplay() { return Inject(Event(TBackendEvent::TKind::ConnectionLost)); }
+
 bool RequestClose(TNativeWindow Window) {
   TBackendEvent e = Event(TBackendEvent::TKind::CloseRequest);
   e.Window = Window;
@@ -213,6 +218,7 @@ void Reset() {
   }
   b->ResetState();
   b->SetStepped(false);
+  ws::TGuard guard(ws::Lock());
   ws::Changed();
 }
 
