@@ -495,7 +495,7 @@ class TWinControl : public TControl {
   int32_t TabOrder() const;
   void SetTabOrder(int32_t Value);
   // Children in tab order, depth first.
-  void GetTabOrderList(std::vector<TWinControl*>& List);
+  virtual void GetTabOrderList(std::vector<TWinControl*>& List);
   TWinControl* FindNextControl(TWinControl* Current, bool GoForward, bool CheckTabStop, bool CheckParent);
   void SelectNext(TWinControl* Current, bool GoForward, bool CheckTabStop);
 

@@ -16,6 +16,7 @@ namespace {
 const TEnumInfo BorderStyleInfo{"TFormBorderStyle",
                                 {"bsNone", "bsSingle", "bsSizeable", "bsDialog", "bsToolWindow", "bsSizeToolWin"}};
 const TEnumInfo BorderIconInfo{"TBorderIcon", {"biSystemMenu", "biMinimize", "biMaximize", "biHelp"}};
+const TEnumInfo FormStyleInfo{"TFormStyle", {"fsNormal", "fsMDIChild", "fsMDIForm", "fsStayOnTop"}};
 const TEnumInfo WindowStateInfo{"TWindowState", {"wsNormal", "wsMinimized", "wsMaximized"}};
 
 // Windows disabled while a modal form runs, enabled again afterwards.
@@ -62,6 +63,7 @@ const TClassInfo& TCustomForm::StaticClass() {
               std::nullopt)
           .Bool("AlphaBlend", &C::AlphaBlend, &C::AlphaBlend, false)
           .Int("AlphaBlendValue", &C::AlphaBlendValue, &C::AlphaBlendValue, 255)
+          .Enum("FormStyle", &C::FormStyle, &C::SetFormStyle, FormStyleInfo, fsNormal)
           .Bool("KeyPreview", &C::KeyPreview, &C::KeyPreview, false)
           .Bool("OldCreateOrder", &C::OldCreateOrder, &C::OldCreateOrder, false)
           .Int("PixelsPerInch", &C::PixelsPerInch, &C::SetPixelsPerInch, std::nullopt)
@@ -140,6 +142,14 @@ void TCustomForm::SetBorderIcons(TBorderIcons Value) {
   RecreateWnd();
 }
 
+void TCustomForm::SetFormStyle(TFormStyle Value) {
+  if (FFormStyle == Value) return;
+  FFormStyle = Value;
+  if (HandleAllocated() && !Parent() && !ParentWindow())
+    os::SetWindowPos(Handle(), Value == fsStayOnTop ? os::HWND_TOPMOST : os::HWND_NOTOPMOST, 0, 0, 0, 0,
+                     os::SWP_NOMOVE | os::SWP_NOSIZE | os::SWP_NOACTIVATE);
+}
+
 void TCustomForm::SetWindowState(TWindowState Value) {
   if (FWindowState == Value) return;
   FWindowState = Value;
@@ -190,6 +200,7 @@ void TCustomForm::CreateParams(TCreateParams& Params) {
     }
   }
   if (AlphaBlend) Params.ExStyle |= WS_EX_LAYERED;
+  if (FFormStyle == fsStayOnTop) Params.ExStyle |= WS_EX_TOPMOST;
 }
 
 void TCustomForm::CreateWnd() {

@@ -402,7 +402,9 @@ TEST_F(Controls, FormsShowActivateAndClose) {
   };
   form->OnDestroy = [&](TObject*) { log.push_back("destroy"); };
   EXPECT_EQ(Screen->Forms(Screen->FormCount() - 1), form);
+  form->SetFormStyle(fsStayOnTop);
   form->Show();
+  EXPECT_TRUE(os::GetWindowLongPtr(form->Handle(), os::GWL_EXSTYLE) & os::WS_EX_TOPMOST);
   Application->ProcessMessages();
   EXPECT_TRUE(form->Active());
   EXPECT_EQ(Screen->ActiveForm(), form);
