@@ -569,12 +569,12 @@ int32_t AlphaBlend(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height
 uint32_t NewGdiHandle() { return NextHandle.fetch_add(1, std::memory_order_relaxed); }
 
 HDC CreateSurfaceDC(std::shared_ptr<TPixelBuffer> Pixels, HWND Window, POINT Origin, const TRegion& Visible) {
-  if (!Pixels) return 0;
+  if (!Pixels || !Pixels->Pixels) return 0;
   auto entry = std::make_unique<TObjectEntry>();
   entry->Kind = TKind::DC;
   entry->Bitmap = 0;
   TSurface& s = entry->BufferSurface;
-  s.Bits = reinterpret_cast<uint8_t*>(Pixels->Pixels.data());
+  s.Bits = reinterpret_cast<uint8_t*>(Pixels->Pixels);
   s.Width = Pixels->Width;
   s.Height = Pixels->Height;
   s.Stride = Pixels->Width * 4;

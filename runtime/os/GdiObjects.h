@@ -2,6 +2,7 @@
 // What the window system and the region functions share with the device contexts of Gdi.cpp
 // (not for use above runtime/os).
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,7 +26,12 @@ bool RegionDelete(HGDIOBJ Object);
 // 0xAARRGGBB premultiplied.
 struct TPixelBuffer {
   int32_t Width = 0, Height = 0;
-  std::vector<uint32_t> Pixels;
+  uint32_t* Pixels = nullptr;  // zeroed by calloc: pages never painted cost no memory
+
+  TPixelBuffer() = default;
+  TPixelBuffer(const TPixelBuffer&) = delete;
+  TPixelBuffer& operator=(const TPixelBuffer&) = delete;
+  ~TPixelBuffer() { std::free(Pixels); }
 };
 
 // A DC on Pixels: logical (0, 0) lies at Origin of the buffer; drawing stays inside Visible

@@ -55,7 +55,8 @@ bool LoseDisplay();
 // Asks to close a top-level window, as a window manager would.
 bool RequestClose(TNativeWindow Window);
 
-// What was presented to a window's native window, Width × Height 0xAARRGGBB rows top-down.
+// What was presented to a window's native window, Width × Height 0xAARRGGBB rows top-down
+// (at most the top-left 4096 × 4096 pixels are kept).
 struct TPixels {
   int32_t Width = 0, Height = 0;
   std::vector<uint32_t> Data;

@@ -1,6 +1,7 @@
 // Update regions, painting, window DCs and what they present, window regions and layered
 // windows.
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "os/Region.h"
@@ -37,14 +38,25 @@ void ResizePixels(TWindow& W) {
   }
   const int32_t width = W.Rect.right - W.Rect.left, height = W.Rect.bottom - W.Rect.top;
   if (W.Pixels && W.Pixels->Width == width && W.Pixels->Height == height) return;
+  // Larger than any screen (64 megapixels): the window shows nothing rather than ask for
+  // gigabytes. So does a window whose pixels cannot be had.
+  constexpr uint64_t kMaxPixels = 8192u * 8192u;
+  if (uint64_t{static_cast<uint32_t>(width)} * static_cast<uint32_t>(height) > kMaxPixels) {
+    W.Pixels.reset();
+    return;
+  }
   auto pixels = std::make_shared<TPixelBuffer>();
   pixels->Width = width, pixels->Height = height;
-  pixels->Pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+  pixels->Pixels = static_cast<uint32_t*>(std::calloc(std::max<size_t>(1, static_cast<size_t>(width) * static_cast<size_t>(height)), 4));
+  if (!pixels->Pixels) {
+    W.Pixels.reset();
+    return;
+  }
   if (W.Pixels) {
     const int32_t cw = std::min(width, W.Pixels->Width), ch = std::min(height, W.Pixels->Height);
     for (int32_t y = 0; y < ch; ++y)
-      std::memcpy(pixels->Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(width),
-                  W.Pixels->Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(W.Pixels->Width),
+      std::memcpy(pixels->Pixels + static_cast<size_t>(y) * static_cast<size_t>(width),
+                  W.Pixels->Pixels + static_cast<size_t>(y) * static_cast<size_t>(W.Pixels->Width),
                   static_cast<size_t>(cw) * 4);
   }
   W.Pixels = std::move(pixels);
@@ -124,7 +136,7 @@ void Present(TWindow& W, const TRegion& Area) {
   if ((root->ExStyle & WS_EX_LAYERED) && !root->LayeredSet)
     for (LONG y = box.top; y < box.bottom; ++y)
       for (LONG x = box.left; x < box.right; ++x) p.Pixels[static_cast<size_t>(y * p.Width + x)] |= 0xFF000000u;
-  Backend().Present(root->Native, p.Pixels.data(), p.Width, p.Height, p.Width * 4, box);
+  Backend().Present(root->Native, p.Pixels, p.Width, p.Height, p.Width * 4, box);
 }
 
 void InvalidateLocked(TWindow& W, const TRegion& Region, bool Erase, bool Children) {

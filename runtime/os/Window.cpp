@@ -21,6 +21,7 @@ namespace {
 // Window handles have the top bits set: X window ids never do (they are 29 bits).
 std::atomic<HWND> NextWindow{0xA0000010u};
 constexpr HWND kDesktop = 0xA0000001u;
+constexpr int32_t kMaxSize = 0x7FFF;
 
 std::map<std::string, std::shared_ptr<TClass>>& Classes() {
   static auto* classes = new std::map<std::string, std::shared_ptr<TClass>>;
@@ -259,7 +260,8 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
     if ((Flags & SWP_HIDEWINDOW) && !(w->Style & WS_VISIBLE)) wp.flags &= ~SWP_HIDEWINDOW;
   }
   if (!(wp.flags & SWP_NOSENDCHANGING)) Send(Window, WM_WINDOWPOSCHANGING, 0, reinterpret_cast<LPARAM>(&wp));
-  wp.cx = std::max(wp.cx, 0), wp.cy = std::max(wp.cy, 0);
+  // The system's limit: sizes fit in 16 bits, as the size messages carry them.
+  wp.cx = std::clamp(wp.cx, 0, kMaxSize), wp.cy = std::clamp(wp.cy, 0, kMaxSize);
   RECT oldRect, oldClient, newRect{wp.x, wp.y, wp.x + wp.cx, wp.y + wp.cy};
   {
     TGuard guard(Lock());
@@ -472,7 +474,7 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
     }
     if (X == CW_USEDEFAULT) X = 64, Y = 64;
     if (Width == CW_USEDEFAULT) Width = 640, Height = 480;
-    Width = std::max(Width, 0), Height = std::max(Height, 0);
+    Width = std::clamp(Width, 0, kMaxSize), Height = std::clamp(Height, 0, kMaxSize);
     handle = NewWindowHandle();
     w->Handle = handle;
     w->Thread = GetCurrentThreadId();

@@ -54,6 +54,35 @@ TEST_F(Stepped, WindowTimersFireOnceWhenLateAndStopWhenKilled) {
   EXPECT_EQ(NextTimerDue(), INFINITE);
 }
 
+std::vector<uintptr_t>* Fired = nullptr;
+void WINAPI OnThreadTimer(HWND Window, UINT Message, uintptr_t Id, DWORD) {
+  EXPECT_EQ(Window, 0u);
+  EXPECT_EQ(Message, WM_TIMER);
+  Fired->push_back(Id);
+}
+
+TEST_F(Stepped, ThreadTimersCallTheirProcedureFromDispatchAndCanBeReplaced) {
+  std::vector<uintptr_t> fired;
+  Fired = &fired;
+  const uintptr_t id = SetTimer(0, 0, 30, OnThreadTimer);
+  ASSERT_NE(id, 0u);
+  const uintptr_t other = SetTimer(0, 0, 50, OnThreadTimer);
+  EXPECT_NE(other, id) << "a thread timer gets a new id";
+  EXPECT_EQ(SetTimer(0, id, 20, OnThreadTimer), id) << "naming an existing one replaces it";
+  headless::Step(20);
+  Pump();
+  EXPECT_EQ(fired, (std::vector<uintptr_t>{id}));
+  headless::Step(30);
+  Pump();
+  EXPECT_EQ(fired, (std::vector<uintptr_t>{id, id, other})) << "due order within one pump";
+  KillTimer(0, id);
+  KillTimer(0, other);
+  headless::Step(100);
+  Pump();
+  EXPECT_EQ(fired.size(), 3u);
+  Fired = nullptr;
+}
+
 std::atomic<int> Calls{0};
 void WINAPI Count(void* Parameter, BOOLEAN) {
   static_cast<std::vector<int>*>(Parameter)->push_back(GetTickCount() % 100000);

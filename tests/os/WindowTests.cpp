@@ -503,3 +503,32 @@ TEST_F(WindowSystem, MonitorsAndDpiComeFromTheVirtualScreen) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace wstest;
+
+TEST_F(WindowSystem, HugeSizesAreHeldToTheSystemsLimitAndDoNotFail) {
+  const HWND w = Make({0, 0, 100000, 100000});
+  ASSERT_NE(w, 0u);
+  RECT r;
+  GetWindowRect(w, &r);
+  EXPECT_EQ(r.right, 0x7FFF);
+  ASSERT_TRUE(SetWindowPos(w, 0, 0, 0, -5, 1 << 30, SWP_NOMOVE | SWP_NOZORDER));
+  GetClientRect(w, &r);
+  EXPECT_EQ(r.right, 0);
+  EXPECT_EQ(r.bottom, 0x7FFF);
+  // Too large for pixels: drawing goes nowhere, and nothing fails.
+  const HDC dc = GetDC(w);
+  const RECT corner{0, 0, 2, 2};
+  const HBRUSH brush = CreateSolidBrush(0x0000FF);
+  EXPECT_TRUE(FillRect(dc, &corner, brush));
+  EXPECT_TRUE(ReleaseDC(w, dc));
+  DeleteObject(brush);
+  SetWindowPos(w, 0, 0, 0, 8, 8, SWP_NOMOVE | SWP_NOZORDER);
+  std::vector<uint32_t> pixels(64, 1);
+  EXPECT_TRUE(ReadWindowPixels(w, pixels.data(), 8, 8)) << "a sensible size has pixels again";
+  EXPECT_EQ(pixels[0], 0u);
+}
+
+}  // namespace

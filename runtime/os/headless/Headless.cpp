@@ -169,8 +169,8 @@ bool Presented(HWND Window, TPixels& Out) {
   THeadlessBackend* b = Current();
   TNative n;
   if (!b || !b->Native(NativeOf(Window), n)) return false;
-  Out.Width = n.State.Bounds.right - n.State.Bounds.left;
-  Out.Height = n.State.Bounds.bottom - n.State.Bounds.top;
+  Out.Width = std::min<LONG>(n.State.Bounds.right - n.State.Bounds.left, 4096);
+  Out.Height = std::min<LONG>(n.State.Bounds.bottom - n.State.Bounds.top, 4096);
   Out.Data = n.Pixels;
   return true;
 }

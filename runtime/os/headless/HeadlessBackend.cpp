@@ -18,6 +18,12 @@ uint64_t SystemNs() {
           .count());
 }
 
+// Pixels kept per native window at most: tests look at small windows, a huge one keeps its
+// top-left corner only.
+constexpr LONG kKept = 4096;
+
+LONG Kept(LONG Size) { return std::clamp<LONG>(Size, 0, kKept); }
+
 bool Inside(const RECT& R, POINT P) { return P.x >= R.left && P.x < R.right && P.y >= R.top && P.y < R.bottom; }
 
 }  // namespace
@@ -48,8 +54,8 @@ TNativeWindow THeadlessBackend::CreateWindow(const TNativeWindowDesc& Desc) {
   n.State.Parent = Desc.Parent;
   n.State.Layered = Desc.Layered;
   n.State.InputTransparent = Desc.InputTransparent;
-  const auto w = static_cast<size_t>(std::max<LONG>(0, Desc.Bounds.right - Desc.Bounds.left));
-  const auto h = static_cast<size_t>(std::max<LONG>(0, Desc.Bounds.bottom - Desc.Bounds.top));
+  const auto w = static_cast<size_t>(Kept(Desc.Bounds.right - Desc.Bounds.left));
+  const auto h = static_cast<size_t>(Kept(Desc.Bounds.bottom - Desc.Bounds.top));
   n.Pixels.assign(w * h, 0);
   FStack.push_back(id);
   return id;
@@ -109,8 +115,8 @@ void THeadlessBackend::SetBounds(TNativeWindow Window, const RECT& Bounds) {
   TNative& n = it->second;
   const RECT old = n.State.Bounds;
   n.State.Bounds = Bounds;
-  const LONG ow = old.right - old.left, oh = old.bottom - old.top;
-  const LONG nw = Bounds.right - Bounds.left, nh = Bounds.bottom - Bounds.top;
+  const LONG ow = Kept(old.right - old.left), oh = Kept(old.bottom - old.top);
+  const LONG nw = Kept(Bounds.right - Bounds.left), nh = Kept(Bounds.bottom - Bounds.top);
   if (ow == nw && oh == nh) return;
   // What the server would keep: the old pixels at the top-left, the rest black.
   std::vector<uint32_t> pixels(static_cast<size_t>(std::max<LONG>(0, nw)) * static_cast<size_t>(std::max<LONG>(0, nh)), 0);
@@ -146,7 +152,7 @@ void THeadlessBackend::Present(TNativeWindow Window, const uint32_t* Pixels, int
   const auto it = FWindows.find(Window);
   if (it == FWindows.end() || !Pixels) return;
   TNative& n = it->second;
-  const LONG w = n.State.Bounds.right - n.State.Bounds.left, h = n.State.Bounds.bottom - n.State.Bounds.top;
+  const LONG w = Kept(n.State.Bounds.right - n.State.Bounds.left), h = Kept(n.State.Bounds.bottom - n.State.Bounds.top);
   const LONG x0 = std::max<LONG>(Rect.left, 0), y0 = std::max<LONG>(Rect.top, 0);
   const LONG x1 = std::min<LONG>({Rect.right, Width, w}), y1 = std::min<LONG>({Rect.bottom, Height, h});
   for (LONG y = y0; y < y1; ++y) {
