@@ -113,6 +113,7 @@ class TSharedTimer {
   os::DWORD Due() const { return static_cast<os::DWORD>(FPeriod); }
 
   bool Run() {
+    if (!os::IsWindow(FWindow)) MakeWindow();
     if (!FWindow) return false;
     FCounted = FTicks.load(std::memory_order_acquire);
     return os::CreateTimerQueueTimer(&FTimer, 0, Tick, this, Due(), Due(), os::WT_EXECUTEINTIMERTHREAD) != 0;

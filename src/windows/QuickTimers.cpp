@@ -143,6 +143,10 @@ void TQuickCustomTimer::SetInterval(int32_t Value) {
 
 void TQuickCustomTimer::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
+  if (ComponentState().Contains(vcl::csDesigning)) {
+    FEnabled = Value;  // a designed timer keeps the setting and never runs
+    return;
+  }
   if (Value) {
     Start();
   } else {
