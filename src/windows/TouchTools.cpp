@@ -210,7 +210,8 @@ void TTouchEngine::CleanUp() {
       FTouches.Delete(i);
       if (!HasRecordOf(control, -1) && control != FWindow) RemoveFreeNotification(control);
     } else {
-      r.Flags |= tfDelivered;
+      // Until an input comes for it, the record has nothing new: its control is not called again.
+      r.Flags |= tfDelivered | tfUnchanged;
       if (r.Flags & os::TOUCHEVENTF_DOWN) r.Flags = (r.Flags & ~os::TOUCHEVENTF_DOWN) | os::TOUCHEVENTF_MOVE;
     }
   }
