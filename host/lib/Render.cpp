@@ -20,6 +20,17 @@ double EnvelopeLevel(const TEnvelope& E, double Time, double Held) {
   return released < E.Release ? held(Held) * (1 - released / E.Release) : 0.0;
 }
 
+void MixEnveloped(const TEnvelope& Envelope, double Rate, int64_t Since, int64_t Held, float Volume,
+                  const kp::StereoFrame* Voice, int32_t Frames, float* Out) {
+  const double held = static_cast<double>(Held) / Rate;
+  for (int32_t i = 0; i < Frames; ++i) {
+    const double t = static_cast<double>(Since + i) / Rate;
+    const auto gain = static_cast<float>(EnvelopeLevel(Envelope, t, held)) * Volume;
+    Out[2 * i] += Voice[i].L * gain;
+    Out[2 * i + 1] += Voice[i].R * gain;
+  }
+}
+
 float VelocityVolume(int32_t Velocity) {
   const float v = static_cast<float>(std::clamp(Velocity, 0, 127)) / 127.0f;
   return v * v;
@@ -88,17 +99,10 @@ void TScoreRenderer::MixVoice(TLive& Voice, float* Out, int64_t BlockStart, int3
     FPlug->ReleaseVoice(Voice.Handle);
     Voice.Released = true;
   }
-  const double rate = FSettings.SampleRate;
-  const double held = static_cast<double>(note.Release - note.Start) / rate;
   const float volume = VelocityVolume(note.Note.Velocity) * FSettings.Gain;
   const int64_t first = BlockStart + offset - note.Start;  // frames since the note started
-  for (int32_t i = 0; i < Frames - offset; ++i) {
-    const double t = static_cast<double>(first + i) / rate;
-    const auto gain = static_cast<float>(EnvelopeLevel(FSettings.Envelope, t, held)) * volume;
-    float* frame = Out + 2 * (offset + i);
-    frame[0] += FScratch[static_cast<size_t>(i)].L * gain;
-    frame[1] += FScratch[static_cast<size_t>(i)].R * gain;
-  }
+  MixEnveloped(FSettings.Envelope, FSettings.SampleRate, first, note.Release - note.Start, volume, FScratch.data(),
+               Frames - offset, Out + 2 * offset);
 }
 
 // ---- TRenderThread ----
