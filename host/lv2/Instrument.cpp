@@ -15,6 +15,14 @@ constexpr uint8_t SustainPedal = 64, AllSoundOff = 120, ResetControllers = 121, 
 constexpr uint8_t LastModeMessage = 127;  // 124..127 change the mode and end every note
 constexpr size_t StateCapacity = 256;
 
+// The parameters' ranges, from the plug-in's table at build time.
+struct TRange {
+  int32_t Min, Max;
+};
+constexpr TRange Ranges[ParamCount] = {
+#include "ParamRanges.inc"
+};
+
 bool On(float Value) { return Value > 0.5f; }
 
 }  // namespace
@@ -45,13 +53,6 @@ bool TInstrument::Open(const std::string& PluginPath, double SampleRate, std::st
   FFadeFrames = std::max<int64_t>(1, std::llround(FadeSeconds * SampleRate));
   FPlug->HostCommand(kp::pcSetSampleRate, 0, static_cast<intptr_t>(std::lround(SampleRate)));
   FPlug->HostCommand(kp::pcSetQuality, 0, 0);
-  // The ranges, as a normalised automation value maps them: 0 is the minimum, the top the
-  // maximum. Mapping sets derived values without storing, so each value is stored again.
-  for (int32_t p = 0; p < ParamCount; ++p) {
-    FMin[static_cast<size_t>(p)] = FPlug->ParamAccess(p, 0, kp::pfNormalized);
-    FMax[static_cast<size_t>(p)] = FPlug->ParamAccess(p, kp::NormalizedMax, kp::pfNormalized);
-  }
-  for (int32_t p = 0; p < ParamCount; ++p) FPlug->ParamAccess(p, FPlug->ParamAccess(p, 0, kp::pfFetch), kp::pfStore);
   FStateStream.Data.reserve(StateCapacity);
   ReadBack();
   return true;
@@ -98,7 +99,7 @@ void TInstrument::ApplyParams(const TControls& Controls) {
     const float port = Controls.Params[p];
     if (std::isnan(port) || (!FFirstBlock && port == FSeen[p])) continue;
     FSeen[p] = port;
-    const auto value = static_cast<int32_t>(std::lround(std::clamp(port, static_cast<float>(FMin[p]), static_cast<float>(FMax[p]))));
+    const auto value = static_cast<int32_t>(std::lround(std::clamp(port, static_cast<float>(Ranges[p].Min), static_cast<float>(Ranges[p].Max))));
     if (value == FPushed[p]) continue;
     FPlug->ParamAccess(static_cast<int32_t>(p), value, kp::pfStore | kp::pfUpdateControl);
     FPushed[p] = value;

@@ -52,8 +52,6 @@ class TInstrument {
   // Voices that still sound (held, released or fading).
   int32_t LiveVoices() const;
   kp::TKestrelPlug* Plug() const { return FPlug; }
-  int32_t ParamMin(int32_t Index) const { return FMin[static_cast<size_t>(Index)]; }
-  int32_t ParamMax(int32_t Index) const { return FMax[static_cast<size_t>(Index)]; }
 
  private:
   static constexpr int64_t NotReleased = int64_t{1} << 60;
@@ -99,7 +97,6 @@ class TInstrument {
   std::array<float, 2 * ChunkFrames> FMix{};
   host::TMemoryStream FStateStream;  // reserved: a switch change goes through a state
 
-  std::array<int32_t, ParamCount> FMin{}, FMax{};
   std::array<int32_t, ParamCount> FPushed{};  // what the plug-in holds
   std::array<bool, 4> FFlags{};               // the three invert switches and AM
   std::array<float, ParamCount + ExtraCount> FSeen{};

@@ -1,6 +1,7 @@
-// ternion-lv2-turtle PARAMS BUNDLE: writes the bundle's manifest.ttl and ternion.ttl
-// from the plug-in's parameter table (as ternion-list-params writes it) and the
-// wrapper's own ports, so the description and the plug-in never drift apart.
+// ternion-lv2-turtle PARAMS BUNDLE RANGES: writes the bundle's manifest.ttl and
+// ternion.ttl from the plug-in's parameter table (as ternion-list-params writes it) and
+// the wrapper's own ports, and the ranges the wrapper holds port values to, so the
+// description, the wrapper and the plug-in never drift apart.
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -153,6 +154,13 @@ std::string Manifest() {
   return out.str();
 }
 
+// Initialisers of a table of {minimum, maximum}, one a parameter.
+std::string Ranges(const std::vector<TParam>& Params) {
+  std::string out = "// Written by the build from the plug-in's parameter table.\n";
+  for (const TParam& p : Params) out += "{" + std::to_string(p.Min) + ", " + std::to_string(p.Max) + "},\n";
+  return out;
+}
+
 bool Write(const std::string& Path, const std::string& Text) {
   std::ofstream out(Path, std::ios::binary);
   out << Text;
@@ -162,8 +170,8 @@ bool Write(const std::string& Path, const std::string& Text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: ternion-lv2-turtle PARAMS BUNDLE\n");
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: ternion-lv2-turtle PARAMS BUNDLE RANGES\n");
     return 2;
   }
   std::vector<TParam> params;
@@ -175,6 +183,10 @@ int main(int argc, char** argv) {
   const std::string bundle = argv[2];
   if (!Write(bundle + "/manifest.ttl", Manifest()) || !Write(bundle + "/ternion.ttl", Describe(params))) {
     std::fprintf(stderr, "ternion-lv2-turtle: cannot write into %s\n", bundle.c_str());
+    return 1;
+  }
+  if (!Write(argv[3], Ranges(params))) {
+    std::fprintf(stderr, "ternion-lv2-turtle: cannot write %s\n", argv[3]);
     return 1;
   }
   return 0;
