@@ -20,7 +20,7 @@ struct TRange {
   int32_t Min, Max;
 };
 constexpr TRange Ranges[ParamCount] = {
-#include "ParamRanges.inc"
+#include TERNION_PARAM_RANGES
 };
 
 bool On(float Value) { return Value > 0.5f; }
