@@ -36,7 +36,7 @@ TInstrument::~TInstrument() {
 
 bool TInstrument::Open(const std::string& PluginPath, double SampleRate, std::string& Error) {
   if (!(SampleRate >= 1 && SampleRate <= 1e7)) {
-    Error = "unusable sample rate " + std::to_string(SampleRate);
+    Error = std::string("unusable sample rate ").append(std::to_string(SampleRate));
     return false;
   }
   FHost.SetLogging(false);
@@ -46,7 +46,7 @@ bool TInstrument::Open(const std::string& PluginPath, double SampleRate, std::st
   }
   FPlug = FLibrary.Create(&FHost, 1);
   if (!FPlug) {
-    Error = "the plug-in " + PluginPath + " made no object";
+    Error = std::string("the plug-in ").append(PluginPath).append(" made no object");
     return false;
   }
   FRate = SampleRate;

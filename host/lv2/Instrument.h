@@ -24,7 +24,7 @@ struct TControls {
 class TInstrument {
  public:
   // Frames rendered at a time; longer blocks are rendered in pieces of this size.
-  static constexpr int32_t ChunkFrames = 256;
+  static constexpr int32_t ChunkFrames = 1024;
   // A stolen or silenced voice fades over this time rather than stopping at once.
   static constexpr double FadeSeconds = 0.005;
   // Each sounding voice may leave one fading voice behind.

@@ -25,7 +25,7 @@ struct TParam {
 bool ReadParams(const std::string& Path, std::vector<TParam>& Params, std::string& Error) {
   std::ifstream in(Path);
   if (!in) {
-    Error = "cannot read " + Path;
+    Error = std::string("cannot read ").append(Path);
     return false;
   }
   std::string line;
@@ -66,7 +66,7 @@ std::string Symbol(const std::string& Name) {
     }
   }
   while (!out.empty() && out.back() == '_') out.pop_back();
-  if (out.empty() || std::isdigit(static_cast<unsigned char>(out[0]))) out.insert(0, "p");
+  if (out.empty() || std::isdigit(static_cast<unsigned char>(out[0]))) return std::string("p").append(out);
   return out;
 }
 
@@ -76,7 +76,8 @@ std::string Quoted(const std::string& Text) {
     if (c == '"' || c == '\\') out += '\\';
     out += c;
   }
-  return out + "\"";
+  out += '"';
+  return out;
 }
 
 // A decimal Turtle reads as a number with a fraction.
@@ -97,11 +98,14 @@ void ControlPort(std::ostream& Out, uint32_t Index, const std::string& Symbol, c
 
 std::string ShapePoints() {
   std::string out = " ;\n    lv2:portProperty lv2:integer , lv2:enumeration";
-  for (int s = 0; s <= host::wsNoise; ++s)
-    out += " ;\n    lv2:scalePoint [ rdfs:label " + Quoted(host::WaveShapeName(static_cast<host::TWaveShape>(s))) +
-           " ; rdf:value " + Number(s) + " ]";
+  // Built by appending: GCC 12 warns falsely on sums that start with a literal.
+  const auto point = [&out](const std::string& Label, int Value) {
+    out.append(" ;\n    lv2:scalePoint [ rdfs:label ").append(Quoted(Label)).append(" ; rdf:value ").append(Number(Value)).append(" ]");
+  };
+  for (int s = 0; s <= host::wsNoise; ++s) point(host::WaveShapeName(static_cast<host::TWaveShape>(s)), s);
   // Shape 6 is the custom wave; this host sets none, so it plays the saw.
-  return out + " ;\n    lv2:scalePoint [ rdfs:label \"Custom\" ; rdf:value " + Number(host::wsNoise + 1) + " ]";
+  point("Custom", host::wsNoise + 1);
+  return out;
 }
 
 std::string Describe(const std::vector<TParam>& Params) {
@@ -157,7 +161,7 @@ std::string Manifest() {
 // Initialisers of a table of {minimum, maximum}, one a parameter.
 std::string Ranges(const std::vector<TParam>& Params) {
   std::string out = "// Written by the build from the plug-in's parameter table.\n";
-  for (const TParam& p : Params) out += "{" + std::to_string(p.Min) + ", " + std::to_string(p.Max) + "},\n";
+  for (const TParam& p : Params) out.append("{").append(std::to_string(p.Min)).append(", ").append(std::to_string(p.Max)).append("},\n");
   return out;
 }
 
