@@ -18,6 +18,7 @@ constexpr size_t StateCapacity = 256;
 // The parameters' ranges, from the plug-in's table at build time.
 struct TRange {
   int32_t Min, Max;
+  bool ReadByStart;  // a new voice's phases depend on it
 };
 constexpr TRange Ranges[ParamCount] = {
 #include TERNION_PARAM_RANGES
@@ -29,12 +30,13 @@ bool On(float Value) { return Value > 0.5f; }
 
 TInstrument::~TInstrument() {
   if (!FPlug) return;
+  for (size_t k = 0; k < FKillCount; ++k) FPlug->KillVoice(FKills[k]);
   for (TVoice& voice : FVoices)
-    if (voice.Active) Kill(voice);
+    if (voice.State == vsPlaying || voice.State == vsStocked) FPlug->KillVoice(voice.Handle);
   FPlug->FreePlugin();
 }
 
-bool TInstrument::Open(const std::string& PluginPath, double SampleRate, std::string& Error) {
+bool TInstrument::Open(const std::string& PluginPath, double SampleRate, TWorkQueue* Queue, std::string& Error) {
   if (!(SampleRate >= 1 && SampleRate <= 1e7)) {
     Error = std::string("unusable sample rate ").append(std::to_string(SampleRate));
     return false;
@@ -49,12 +51,14 @@ bool TInstrument::Open(const std::string& PluginPath, double SampleRate, std::st
     Error = std::string("the plug-in ").append(PluginPath).append(" made no object");
     return false;
   }
+  FQueue = Queue;
   FRate = SampleRate;
   FFadeFrames = std::max<int64_t>(1, std::llround(FadeSeconds * SampleRate));
   FPlug->HostCommand(kp::pcSetSampleRate, 0, static_cast<intptr_t>(std::lround(SampleRate)));
   FPlug->HostCommand(kp::pcSetQuality, 0, 0);
   FStateStream.Data.reserve(StateCapacity);
   ReadBack();
+  for (int32_t v = 0; v < 2 * FPolyphony; ++v) StartDirectly(FVoices[static_cast<size_t>(v)]);
   return true;
 }
 
@@ -90,24 +94,38 @@ void TInstrument::BeginBlock(const TControls& Controls) {
   FPolyphony = static_cast<int32_t>(std::lround(value(xPolyphony, static_cast<float>(FPolyphony))));
   ApplyVoiceLimit();
   FFirstBlock = false;
+  // Notes that found no voice in the last block start now.
+  const size_t pending = FPendingCount;
+  FPendingCount = 0;
+  for (size_t n = 0; n < pending; ++n) NoteOn(FNow, FPending[n].Key, FPending[n].Velocity, FPending[n].Sustained);
 }
 
 // A changed port becomes a parameter access as host automation does it: store the value
-// and move the editor's control.
+// and move the editor's control. While a value a voice's start reads changes, the
+// generation is odd, so the worker can tell a voice it started meanwhile.
 void TInstrument::ApplyParams(const TControls& Controls) {
+  bool opened = false;
+  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
   for (size_t p = 0; p < ParamCount; ++p) {
     const float port = Controls.Params[p];
     if (std::isnan(port) || (!FFirstBlock && port == FSeen[p])) continue;
     FSeen[p] = port;
     const auto value = static_cast<int32_t>(std::lround(std::clamp(port, static_cast<float>(Ranges[p].Min), static_cast<float>(Ranges[p].Max))));
     if (value == FPushed[p]) continue;
+    if (Ranges[p].ReadByStart && !opened) {
+      FGeneration.store(generation + 1, std::memory_order_relaxed);
+      std::atomic_thread_fence(std::memory_order_release);
+      opened = true;
+    }
     FPlug->ParamAccess(static_cast<int32_t>(p), value, kp::pfStore | kp::pfUpdateControl);
     FPushed[p] = value;
   }
+  if (opened) FGeneration.store(generation + 2, std::memory_order_release);
 }
 
 // The invert and AM switches live only in the plug-in's state: a change is a state
-// saved, its flag bytes set, and restored, all in memory reserved beforehand.
+// saved, its flag bytes set, and restored, all in memory reserved beforehand. The
+// values a voice's start reads are stored again unchanged.
 void TInstrument::ApplyFlags(const TControls& Controls) {
   bool changed = false;
   std::array<bool, 4> flags = FFlags;
@@ -153,68 +171,102 @@ void TInstrument::Midi(uint32_t Frame, const uint8_t* Message, uint32_t Size) {
   }
 }
 
-void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity) {
+void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustained) {
   if (SoundingVoices() >= FPolyphony) Oldest(false)->FadeStart = At;
-  TVoice* voice = FreeSlot();
+  TVoice* voice = TakeStocked();
   if (!voice) {
-    // Every slot fades: the one furthest along goes now.
-    voice = Oldest(true);
-    Kill(*voice);
+    if (FPendingCount < FPending.size()) FPending[FPendingCount++] = {Key, Velocity, Sustained};
+    return;
   }
-  voice->Params = {};
   voice->Params.Pitch = host::KeyToCents(Key);
   voice->Start = At;
   voice->Held = NotReleased;
   voice->FadeStart = NotFading;
   voice->Key = Key;
   voice->Volume = host::VelocityVolume(Velocity);
-  voice->Sustained = false;
-  voice->Active = true;
-  voice->Handle = FPlug->StartVoice(&voice->Params, FNextTag++);
+  voice->Sustained = Sustained;
+  voice->State = vsPlaying;
 }
 
 void TInstrument::NoteOff(int64_t At, int32_t Key) {
   for (TVoice& voice : FVoices) {
-    if (!voice.Active || voice.Key != Key || voice.Held != NotReleased || voice.Sustained || voice.Start > At) continue;
+    if (voice.State != vsPlaying || voice.Key != Key || voice.Held != NotReleased || voice.Sustained || voice.Start > At)
+      continue;
     if (FPedal) voice.Sustained = true;
-    else voice.Held = At - voice.Start;
+    else Release(voice, At);
   }
+  // A note still waiting for a voice ends before it began, unless the pedal holds it.
+  size_t kept = 0;
+  for (size_t n = 0; n < FPendingCount; ++n) {
+    TPendingNote& note = FPending[n];
+    if (note.Key == Key && !FPedal) continue;
+    if (note.Key == Key) note.Sustained = true;
+    FPending[kept++] = note;
+  }
+  FPendingCount = kept;
+}
+
+void TInstrument::Release(TVoice& Voice, int64_t At) {
+  Voice.Held = At - Voice.Start;
+  Voice.Sustained = false;
+  FPlug->ReleaseVoice(Voice.Handle);
 }
 
 void TInstrument::Pedal(int64_t At, bool Down) {
   FPedal = Down;
   if (Down) return;
   for (TVoice& voice : FVoices)
-    if (voice.Active && voice.Sustained) {
-      voice.Held = At - voice.Start;
-      voice.Sustained = false;
-    }
+    if (voice.State == vsPlaying && voice.Sustained) Release(voice, At);
+  size_t kept = 0;
+  for (size_t n = 0; n < FPendingCount; ++n)
+    if (!FPending[n].Sustained) FPending[kept++] = FPending[n];
+  FPendingCount = kept;
 }
 
 void TInstrument::ReleaseAll(int64_t At) {
   for (TVoice& voice : FVoices)
-    if (voice.Active && voice.Held == NotReleased && voice.Start <= At) {
-      voice.Held = At - voice.Start;
-      voice.Sustained = false;
-    }
+    if (voice.State == vsPlaying && voice.Held == NotReleased && voice.Start <= At) Release(voice, At);
+  FPendingCount = 0;
 }
 
 void TInstrument::FadeAll(int64_t At) {
   for (TVoice& voice : FVoices)
-    if (voice.Active && voice.FadeStart == NotFading) voice.FadeStart = std::max(At, voice.Start);
+    if (voice.State == vsPlaying && voice.FadeStart == NotFading) voice.FadeStart = std::max(At, voice.Start);
+  FPendingCount = 0;
 }
 
-TInstrument::TVoice* TInstrument::FreeSlot() {
-  for (TVoice& voice : FVoices)
-    if (!voice.Active) return &voice;
-  return nullptr;
+// A voice started with the settings of now. With a worker, else one started with older
+// phase settings: it sounds on time, with the stereo phases of then. Without a worker
+// the voice is started here.
+TInstrument::TVoice* TInstrument::TakeStocked() {
+  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
+  TVoice* older = nullptr;
+  TVoice* free = nullptr;
+  for (TVoice& voice : FVoices) {
+    if (voice.State == vsStocked && voice.Generation == generation) return &voice;
+    if (voice.State == vsStocked && !older) older = &voice;
+    if (voice.State == vsFree && !free) free = &voice;
+  }
+  if (FQueue) return older;
+  if (older) {
+    Kill(*older);
+    free = older;
+  }
+  if (!free) {
+    // Every slot is busy: the fading voice furthest along goes now.
+    free = Oldest(true);
+    if (!free) return nullptr;
+    Kill(*free);
+  }
+  StartDirectly(*free);
+  return free;
 }
 
 // The voice started first among the sounding ones, or the one whose fade began first.
 TInstrument::TVoice* TInstrument::Oldest(bool Fading) {
   TVoice* oldest = nullptr;
   for (TVoice& voice : FVoices) {
-    if (!voice.Active || (voice.FadeStart != NotFading) != Fading) continue;
+    if (voice.State != vsPlaying || (voice.FadeStart != NotFading) != Fading) continue;
     const int64_t when = Fading ? voice.FadeStart : voice.Start;
     if (!oldest || when < (Fading ? oldest->FadeStart : oldest->Start)) oldest = &voice;
   }
@@ -222,13 +274,18 @@ TInstrument::TVoice* TInstrument::Oldest(bool Fading) {
 }
 
 int32_t TInstrument::SoundingVoices() const {
-  return static_cast<int32_t>(
-      std::count_if(FVoices.begin(), FVoices.end(), [](const TVoice& v) { return v.Active && v.FadeStart == NotFading; }));
+  return static_cast<int32_t>(std::count_if(FVoices.begin(), FVoices.end(), [](const TVoice& v) {
+    return v.State == vsPlaying && v.FadeStart == NotFading;
+  }));
 }
 
-int32_t TInstrument::LiveVoices() const {
-  return static_cast<int32_t>(std::count_if(FVoices.begin(), FVoices.end(), [](const TVoice& v) { return v.Active; }));
+int32_t TInstrument::CountOf(TSlotState State) const {
+  return static_cast<int32_t>(
+      std::count_if(FVoices.begin(), FVoices.end(), [State](const TVoice& v) { return v.State == State; }));
 }
+
+int32_t TInstrument::LiveVoices() const { return CountOf(vsPlaying); }
+int32_t TInstrument::StockedVoices() const { return CountOf(vsStocked); }
 
 // ---- rendering ----
 
@@ -249,7 +306,7 @@ void TInstrument::RenderChunk(int64_t From, int32_t Frames) {
   std::fill(FMix.begin(), FMix.begin() + 2 * Frames, 0.0f);
   const int64_t end = From + Frames;
   for (TVoice& voice : FVoices) {
-    if (!voice.Active || voice.Start >= end) continue;
+    if (voice.State != vsPlaying || voice.Start >= end) continue;
     const int64_t first = std::max(voice.Start, From);
     int32_t length = static_cast<int32_t>(end - first);
     FPlug->RenderVoice(voice.Handle, FScratch.data(), &length);
@@ -281,19 +338,119 @@ int64_t TInstrument::EndOf(const TVoice& Voice) const {
   return end;
 }
 
+// ---- starting and killing ----
+
+intptr_t TInstrument::StartVoice(TVoice& Voice) {
+  Voice.Params = {};
+  return FPlug->StartVoice(&Voice.Params, FNextTag++);
+}
+
+void TInstrument::StartDirectly(TVoice& Voice) {
+  Voice.Handle = StartVoice(Voice);
+  Voice.Generation = FGeneration.load(std::memory_order_relaxed);
+  Voice.State = vsStocked;
+}
+
 void TInstrument::Kill(TVoice& Voice) {
-  FPlug->KillVoice(Voice.Handle);
-  Voice.Active = false;
+  if (FQueue && FKillCount < FKills.size()) FKills[FKillCount++] = Voice.Handle;
+  else FPlug->KillVoice(Voice.Handle);
+  Voice.State = vsFree;
   Voice.Handle = 0;
+}
+
+// After a block: voices started with settings since changed go, the stock is topped up
+// to twice the polyphony, and the worker is told.
+void TInstrument::Flush() {
+  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsStocked && voice.Generation != generation) Kill(voice);
+  SendKills();
+  RequestStock();
+}
+
+void TInstrument::SendKills() {
+  while (FQueue && FKillCount > 0) {
+    TWork work;
+    work.Kind = TWork::wkKill;
+    work.Count = static_cast<uint32_t>(std::min<size_t>(TWork::Batch, FKillCount));
+    for (uint32_t k = 0; k < work.Count; ++k) work.Handles[k] = FKills[FKillCount - 1 - k];
+    if (!FQueue->Schedule(work)) return;  // the queue is full: the next block tries again
+    FKillCount -= work.Count;
+  }
+}
+
+void TInstrument::RequestStock() {
+  int32_t missing = 2 * FPolyphony - CountOf(vsStocked) - CountOf(vsStarting);
+  while (missing > 0) {
+    TWork work;
+    work.Kind = TWork::wkStart;
+    for (size_t v = 0; v < FVoices.size() && work.Count < TWork::Batch && static_cast<int32_t>(work.Count) < missing; ++v)
+      if (FVoices[v].State == vsFree) work.Slots[work.Count++] = static_cast<uint16_t>(v);
+    if (work.Count == 0) return;
+    if (!FQueue) {
+      for (uint32_t i = 0; i < work.Count; ++i) StartDirectly(FVoices[work.Slots[i]]);
+    } else if (FQueue->Schedule(work)) {
+      for (uint32_t i = 0; i < work.Count; ++i) FVoices[work.Slots[i]].State = vsStarting;
+    } else {
+      return;
+    }
+    missing -= static_cast<int32_t>(work.Count);
+  }
+}
+
+// The worker starts into slots the audio thread has set aside and touches nothing else
+// of them; a voice started while its settings changed is marked to be replaced.
+bool TInstrument::Work(const TWork& Job, TWork& Answer) {
+  if (Job.Kind == TWork::wkKill) {
+    for (uint32_t k = 0; k < Job.Count && k < TWork::Batch; ++k) FPlug->KillVoice(Job.Handles[k]);
+    return false;
+  }
+  if (Job.Kind != TWork::wkStart) return false;
+  Answer = {};
+  Answer.Kind = TWork::wkStarted;
+  for (uint32_t i = 0; i < Job.Count && i < TWork::Batch; ++i) {
+    const uint16_t slot = Job.Slots[i];
+    if (slot >= FVoices.size()) continue;
+    const uint32_t before = FGeneration.load(std::memory_order_acquire);
+    const intptr_t handle = StartVoice(FVoices[slot]);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    const uint32_t after = FGeneration.load(std::memory_order_relaxed);
+    Answer.Slots[Answer.Count] = slot;
+    Answer.Handles[Answer.Count] = handle;
+    Answer.Generations[Answer.Count] = before == after && (before & 1) == 0 ? before : Unsettled;
+    ++Answer.Count;
+  }
+  return true;
+}
+
+void TInstrument::Answer(const TWork& Work) {
+  if (Work.Kind != TWork::wkStarted) return;
+  for (uint32_t i = 0; i < Work.Count && i < TWork::Batch; ++i) {
+    if (Work.Slots[i] >= FVoices.size()) continue;
+    TVoice& voice = FVoices[Work.Slots[i]];
+    voice.Handle = Work.Handles[i];
+    voice.Generation = Work.Generations[i];
+    voice.State = vsStocked;
+  }
 }
 
 // ---- state ----
 
 std::vector<uint8_t> TInstrument::SaveState() const { return host::SaveState(FPlug); }
 
+// Neither rendering nor the worker runs meanwhile: the stock is renewed here.
 void TInstrument::RestoreState(const std::vector<uint8_t>& State) {
+  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
+  FGeneration.store(generation + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
   host::LoadState(FPlug, State);
+  FGeneration.store(generation + 2, std::memory_order_release);
   ReadBack();
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsStocked) {
+      FPlug->KillVoice(voice.Handle);
+      StartDirectly(voice);
+    }
   FAdoptControls = true;
 }
 

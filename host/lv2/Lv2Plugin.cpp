@@ -5,6 +5,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +21,21 @@ namespace lv2host {
 
 namespace {
 
+// The host's worker, when it offers one.
+class THostWorker : public TWorkQueue {
+ public:
+  explicit THostWorker(const LV2_Worker_Schedule* Schedule) : FSchedule(Schedule) {}
+  bool Schedule(const TWork& Work) override {
+    return FSchedule->schedule_work(FSchedule->handle, sizeof Work, &Work) == LV2_WORKER_SUCCESS;
+  }
+
+ private:
+  const LV2_Worker_Schedule* FSchedule;
+};
+
 struct TLv2Instance {
+  explicit TLv2Instance(const LV2_Worker_Schedule* Schedule) : Worker(Schedule) {}
+  THostWorker Worker;
   TInstrument Instrument;
   const LV2_Atom_Sequence* Midi = nullptr;
   float* Out[2] = {};
@@ -30,24 +45,25 @@ struct TLv2Instance {
 
 TLv2Instance* Self(LV2_Handle Handle) { return static_cast<TLv2Instance*>(Handle); }
 
-const LV2_URID_Map* FindMap(const LV2_Feature* const* Features) {
+const void* FindFeature(const LV2_Feature* const* Features, const char* Uri) {
   for (; Features && *Features; ++Features)
-    if (std::strcmp((*Features)->URI, LV2_URID__map) == 0) return static_cast<const LV2_URID_Map*>((*Features)->data);
+    if (std::strcmp((*Features)->URI, Uri) == 0) return (*Features)->data;
   return nullptr;
 }
 
 LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char* BundlePath, const LV2_Feature* const* Features) {
-  const LV2_URID_Map* map = FindMap(Features);
+  const auto* map = static_cast<const LV2_URID_Map*>(FindFeature(Features, LV2_URID__map));
   if (!map) {
     std::fprintf(stderr, "ternion.lv2: the host offers no URID map\n");
     return nullptr;
   }
-  auto* self = new (std::nothrow) TLv2Instance;
+  const auto* schedule = static_cast<const LV2_Worker_Schedule*>(FindFeature(Features, LV2_WORKER__schedule));
+  auto* self = new (std::nothrow) TLv2Instance(schedule);
   if (!self) return nullptr;
   std::string path = BundlePath ? BundlePath : "";
   if (!path.empty() && path.back() != '/') path += '/';
   std::string error;
-  if (!self->Instrument.Open(path + PluginBinary, Rate, error)) {
+  if (!self->Instrument.Open(path + PluginBinary, Rate, schedule ? &self->Worker : nullptr, error)) {
     std::fprintf(stderr, "ternion.lv2: %s\n", error.c_str());
     delete self;
     return nullptr;
@@ -99,7 +115,29 @@ void Run(LV2_Handle Handle, uint32_t Frames) {
   self->Instrument.BeginBlock(controls);
   if (self->Midi) ReadMidi(*self, Frames);
   if (self->Out[0] && self->Out[1]) self->Instrument.Render(self->Out[0], self->Out[1], Frames);
+  self->Instrument.Flush();
 }
+
+// ---- the worker ----
+
+LV2_Worker_Status Work(LV2_Handle Handle, LV2_Worker_Respond_Function Respond, LV2_Worker_Respond_Handle Target,
+                       uint32_t Size, const void* Data) {
+  if (Size != sizeof(TWork)) return LV2_WORKER_ERR_UNKNOWN;
+  TWork job, answer;
+  std::memcpy(&job, Data, sizeof job);
+  if (Self(Handle)->Instrument.Work(job, answer)) return Respond(Target, sizeof answer, &answer);
+  return LV2_WORKER_SUCCESS;
+}
+
+LV2_Worker_Status WorkResponse(LV2_Handle Handle, uint32_t Size, const void* Body) {
+  if (Size != sizeof(TWork)) return LV2_WORKER_ERR_UNKNOWN;
+  TWork answer;
+  std::memcpy(&answer, Body, sizeof answer);
+  Self(Handle)->Instrument.Answer(answer);
+  return LV2_WORKER_SUCCESS;
+}
+
+const LV2_Worker_Interface WorkerInterface = {Work, WorkResponse, nullptr};
 
 void Cleanup(LV2_Handle Handle) { delete Self(Handle); }
 
@@ -126,7 +164,9 @@ LV2_State_Status Restore(LV2_Handle Handle, LV2_State_Retrieve_Function Retrieve
 const LV2_State_Interface StateInterface = {Save, Restore};
 
 const void* ExtensionData(const char* Uri) {
-  return std::strcmp(Uri, LV2_STATE__interface) == 0 ? &StateInterface : nullptr;
+  if (std::strcmp(Uri, LV2_STATE__interface) == 0) return &StateInterface;
+  if (std::strcmp(Uri, LV2_WORKER__interface) == 0) return &WorkerInterface;
+  return nullptr;
 }
 
 const LV2_Descriptor Descriptor = {PluginUri, Instantiate, ConnectPort, nullptr, Run, nullptr, Cleanup, ExtensionData};

@@ -118,7 +118,8 @@ std::string Describe(const std::vector<TParam>& Params) {
          "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
          "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
          "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
-         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n"
+         "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
+         "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n"
          "# Written by the build from the plug-in's parameter table; do not edit.\n"
       << "<" << PluginUri << ">\n"
       << "  a lv2:Plugin , lv2:InstrumentPlugin ;\n"
@@ -126,7 +127,8 @@ std::string Describe(const std::vector<TParam>& Params) {
          "  rdfs:comment \"A three-oscillator synthesizer.\" ;\n"
          "  lv2:minorVersion 1 ;\n  lv2:microVersion 0 ;\n"
          "  lv2:requiredFeature urid:map ;\n"
-         "  lv2:extensionData state:interface ;\n"
+         "  lv2:optionalFeature work:schedule ;\n"
+         "  lv2:extensionData state:interface , work:interface ;\n"
          "  lv2:port [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
          "    atom:supports midi:MidiEvent ;\n    lv2:designation lv2:control ;\n"
       << "    lv2:index " << MidiPort << " ;\n    lv2:symbol \"midi_in\" ;\n    lv2:name \"MIDI in\"\n  ]";
@@ -158,10 +160,14 @@ std::string Manifest() {
   return out.str();
 }
 
-// Initialisers of a table of {minimum, maximum}, one a parameter.
+// Initialisers of a table of {minimum, maximum, read by a voice's start}, one a
+// parameter: the stereo phase offsets and the randomness set a new voice's phases.
 std::string Ranges(const std::vector<TParam>& Params) {
   std::string out = "// Written by the build from the plug-in's parameter table.\n";
-  for (const TParam& p : Params) out.append("{").append(std::to_string(p.Min)).append(", ").append(std::to_string(p.Max)).append("},\n");
+  for (const TParam& p : Params) {
+    const bool starts = p.Role == "phase" || p.Role == "global";
+    out.append("{").append(std::to_string(p.Min)).append(", ").append(std::to_string(p.Max)).append(starts ? ", true},\n" : ", false},\n");
+  }
   return out;
 }
 

@@ -18,7 +18,10 @@ int main(int argc, char** argv) {
   }
   for (int32_t p = 0; p < NumParams; ++p) {
     const TParamInfo& info = ParamTable[p];
-    const char* role = p == RandomnessParam ? "global" : RoleOfParam(p) == prShape ? "shape" : "value";
+    const char* role = p == RandomnessParam           ? "global"
+                       : RoleOfParam(p) == prShape ? "shape"
+                       : RoleOfParam(p) == prPhase ? "phase"
+                                                   : "value";
     std::fprintf(out, "%d\t%s\t%d\t%d\t%d\t%s\n", p, role, info.Min, info.Max, info.Default,
                  PlainHintName(info.Hint).c_str());
   }

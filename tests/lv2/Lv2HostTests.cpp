@@ -6,9 +6,12 @@
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
 #include <sndfile.h>
 
+#include <array>
 #include <cfloat>
+#include <tuple>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -83,12 +86,61 @@ std::vector<TEvent> NoteEvents(const std::vector<host::TNote>& Notes, double Rat
   return events;
 }
 
+// A worker as hosts run one, made deterministic: the jobs run() schedules are done after
+// it returns, and their answers delivered before the next run.
+class TWorker {
+ public:
+  TWorker() : FFeature{LV2_WORKER__schedule, &FSchedule} {}
+  const LV2_Feature* Feature() const { return &FFeature; }
+  void Bind(LilvInstance* Instance) {
+    FInstance = Instance;
+    FInterface = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(Instance, LV2_WORKER__interface));
+  }
+  bool Bound() const { return FInterface != nullptr; }
+  void DoJobs() {
+    for (size_t j = 0; j < FJobs.Count; ++j)
+      FInterface->work(lilv_instance_get_handle(FInstance), Respond, this, FJobs.Sizes[j], FJobs.Data[j].data());
+    FJobs.Count = 0;
+  }
+  void Deliver() {
+    for (size_t a = 0; a < FAnswers.Count; ++a)
+      FInterface->work_response(lilv_instance_get_handle(FInstance), FAnswers.Sizes[a], FAnswers.Data[a].data());
+    FAnswers.Count = 0;
+  }
+
+ private:
+  struct TRing {
+    std::array<std::array<uint8_t, 1024>, 64> Data{};
+    std::array<uint32_t, 64> Sizes{};
+    size_t Count = 0;
+    bool Put(uint32_t Size, const void* Bytes) {
+      if (Count == Data.size() || Size > Data[0].size()) return false;
+      std::memcpy(Data[Count].data(), Bytes, Size);
+      Sizes[Count++] = Size;
+      return true;
+    }
+  };
+  static LV2_Worker_Status Schedule(LV2_Worker_Schedule_Handle Handle, uint32_t Size, const void* Data) {
+    return static_cast<TWorker*>(Handle)->FJobs.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+  }
+  static LV2_Worker_Status Respond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void* Data) {
+    return static_cast<TWorker*>(Handle)->FAnswers.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+  }
+  LV2_Worker_Schedule FSchedule{this, Schedule};
+  LV2_Feature FFeature;
+  LilvInstance* FInstance = nullptr;
+  const LV2_Worker_Interface* FInterface = nullptr;
+  TRing FJobs, FAnswers;
+};
+
 class TInstance {
  public:
-  explicit TInstance(double Rate = 44100) : FRate(Rate) {
+  // Without a worker the wrapper starts and kills voices on the audio thread.
+  explicit TInstance(double Rate = 44100, bool Worker = true) : FRate(Rate) {
     const LilvPlugin* plugin = World().Plugin;
-    const LV2_Feature* features[] = {FMap.Feature(), nullptr};
+    const LV2_Feature* features[] = {FMap.Feature(), Worker ? FWorker.Feature() : nullptr, nullptr};
     FInstance = lilv_plugin_instantiate(plugin, Rate, features);
+    if (FInstance && Worker) FWorker.Bind(FInstance);
     const uint32_t ports = lilv_plugin_get_num_ports(plugin);
     FControls.assign(ports, 0.0f);
     std::vector<float> defaults(ports);
@@ -117,7 +169,20 @@ class TInstance {
   LilvInstance* Instance() const { return FInstance; }
   TUridMap& Map() { return FMap; }
 
-  // Frames of interleaved stereo, Block frames a run; Allocations counts what run() allocated.
+  // A run of no frames, as hosts run before the first note: the ports take effect and
+  // voices are started ahead with them.
+  void Prime() {
+    float left = 0, right = 0;
+    size_t next = 0;
+    FillSequence({}, next, 0, 0);
+    Connect(&left, &right);
+    if (FWorker.Bound()) FWorker.Deliver();
+    lilv_instance_run(FInstance, 0);
+    if (FWorker.Bound()) FWorker.DoJobs();
+  }
+
+  // Frames of interleaved stereo, Block frames a run; Allocations counts what run() allocated
+  // (and what the answers of the worker cost the audio thread).
   std::vector<float> Render(const std::vector<TEvent>& Events, int64_t Frames, uint32_t Block, int* Allocations = nullptr) {
     std::vector<float> out(static_cast<size_t>(2 * Frames));
     std::vector<float> left(Block), right(Block);
@@ -128,9 +193,11 @@ class TInstance {
       Connect(left.data(), right.data());
       {
         testing_allocations::TAllocationWatch watch;
+        if (FWorker.Bound()) FWorker.Deliver();
         lilv_instance_run(FInstance, n);
         if (Allocations) *Allocations += watch.Allocations();
       }
+      if (FWorker.Bound()) FWorker.DoJobs();
       for (uint32_t i = 0; i < n; ++i) {
         out[static_cast<size_t>(2 * (at + i))] = left[i];
         out[static_cast<size_t>(2 * (at + i) + 1)] = right[i];
@@ -166,6 +233,7 @@ class TInstance {
 
   double FRate;
   TUridMap FMap;
+  TWorker FWorker;
   LilvInstance* FInstance = nullptr;
   std::vector<float> FControls;
   std::vector<uint64_t> FAtoms = std::vector<uint64_t>(16384);
@@ -219,6 +287,7 @@ void LikeTheHost(TInstance& I, const std::vector<TSetting>& Settings) {
   for (const TSetting& s : Settings) I.Param(s.Param) = static_cast<float>(s.Value);
   I.Control("attack") = 0.01f, I.Control("decay") = 0.05f, I.Control("sustain") = 0.5f;
   I.Control("release") = 0.05f, I.Control("level") = 0.7f;
+  I.Prime();
 }
 
 double MaxDifference(const std::vector<float>& A, const std::vector<float>& B) {
@@ -271,22 +340,28 @@ TEST(Lv2Bundle, LoadsFromTheBuildFolderAndDescribesThePluginsParameters) {
   plug->FreePlugin();
 }
 
-class Lv2Blocks : public testing::TestWithParam<uint32_t> {};
+// Block size, and whether the host runs a worker.
+class Lv2Blocks : public testing::TestWithParam<std::tuple<uint32_t, bool>> {};
 
 TEST_P(Lv2Blocks, RendersWhatTheHostCommandRenders) {
+  const auto [block, worker] = GetParam();
   const std::vector<float> expected = HostRender(Melody, Patch, "");
   ASSERT_FALSE(expected.empty());
-  TInstance instance;
+  TInstance instance(44100, worker);
   ASSERT_TRUE(instance.Ok());
   LikeTheHost(instance, Patch);
-  const std::vector<float> got = instance.Render(NoteEvents(Melody, 44100), Frames(expected), GetParam());
+  int allocations = 0;
+  const std::vector<float> got = instance.Render(NoteEvents(Melody, 44100), Frames(expected), block, &allocations);
   EXPECT_GT(host::Peak(got), 0.05);
-  EXPECT_LT(MaxDifference(got, expected), 2e-5) << "block of " << GetParam();
+  EXPECT_LT(MaxDifference(got, expected), 2e-5) << "block of " << block;
+  if (worker) {
+    EXPECT_EQ(allocations, 0) << "voices are started and killed by the worker";
+  }
   EXPECT_LT(host::Correlation(host::Channel(got.data(), got.size() / 2, 2, 0), host::Channel(got.data(), got.size() / 2, 2, 1)),
             0.999) << "the patch is stereo";
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, Lv2Blocks, testing::Values(1u, 17u, 64u, 4096u));
+INSTANTIATE_TEST_SUITE_P(Sizes, Lv2Blocks, testing::Combine(testing::Values(1u, 17u, 64u, 4096u), testing::Bool()));
 
 // ---- state ----
 
@@ -383,8 +458,9 @@ bool SilentFrom(const std::vector<float>& Out, int64_t From) {
 }
 
 TEST(Lv2Voices, ManyNotesAtOnceAreLimitedAndEndInSilence) {
+  for (const bool worker : {true, false})
   for (const float limit : {64.0f, 128.0f, 1.0f}) {
-    TInstance instance;
+    TInstance instance(44100, worker);
     instance.Control("polyphony") = limit;
     instance.Control("release") = 0.01f;
     std::vector<TEvent> events;
@@ -392,7 +468,11 @@ TEST(Lv2Voices, ManyNotesAtOnceAreLimitedAndEndInSilence) {
     events.push_back({2000, {0xB0, 123, 0}});  // all notes off
     int allocations = 0;
     const std::vector<float> out = instance.Render(events, 4000, 64, &allocations);
-    EXPECT_LE(allocations, 128 * 2) << "voices of the plug-in only, limit " << limit;
+    if (worker) {
+      EXPECT_EQ(allocations, 0) << "limit " << limit;
+    } else {
+      EXPECT_GT(allocations, 0) << "without a worker the plug-in's voice records are made here, and the watch sees them";
+    }
     for (float s : out) ASSERT_TRUE(std::isfinite(s));
     EXPECT_GT(host::Peak(out), 0.01);
     EXPECT_FALSE(HasSubnormal(out));
@@ -453,22 +533,23 @@ TEST(Lv2Voices, PitchFollowsEachInstancesSampleRate) {
   }
 }
 
-// Steady voices, port changes (switches through a state), releases and the pedal.
-TEST(Lv2Voices, RunAllocatesNothingButThePluginsVoices) {
+// Notes, steady voices, port changes (switches through a state, phase settings that
+// renew the voices started ahead), releases and the pedal.
+TEST(Lv2Voices, RunAllocatesNothing) {
   TInstance instance;
   const std::vector<TEvent> start = {{0, {0x90, 60, 100}}, {5, {0x90, 64, 100}}, {7, {0x90, 67, 100}}};
   int allocations = 0;
   instance.Render(start, 64, 64, &allocations);
-  EXPECT_LE(allocations, 3 * 2) << "at most a record and a list entry of the plug-in per note";
-  allocations = 0;
   instance.Render({}, 4096, 64, &allocations);
+  instance.Param(4) = 30, instance.Param(20) = 10;
+  instance.Render({{0, {0x90, 70, 100}}, {1, {0x90, 71, 100}}}, 128, 64, &allocations);
   instance.Param(0) = 30, instance.Param(1) = 3, instance.Param(13) = 100;
   instance.Control("invert1") = 1, instance.Control("am") = 1;
   instance.Control("attack") = 0.2f, instance.Control("level") = 1.2f;
   const std::vector<TEvent> rest = {{3, {0xB0, 64, 127}}, {9, {0x80, 60, 0}}, {20, {0xB0, 64, 0}}, {30, {0x80, 64, 0}}};
   instance.Render(rest, 17, 17, &allocations);
   instance.Control("invert1") = 0;
-  instance.Render({{1, {0xB0, 123, 0}}}, 20000, 1024, &allocations);
+  instance.Render({{1, {0xB0, 123, 0}}, {300, {0x90, 50, 100}}}, 20000, 1024, &allocations);
   EXPECT_EQ(allocations, 0);
 }
 
