@@ -374,6 +374,7 @@ void TInstrument::SendKills() {
     work.Kind = TWork::wkKill;
     work.Count = static_cast<uint32_t>(std::min<size_t>(TWork::Batch, FKillCount));
     for (uint32_t k = 0; k < work.Count; ++k) work.Handles[k] = FKills[FKillCount - 1 - k];
+    FToWorker.fetch_add(1, std::memory_order_release);
     if (!FQueue->Schedule(work)) return;  // the queue is full: the next block tries again
     FKillCount -= work.Count;
   }
@@ -389,10 +390,10 @@ void TInstrument::RequestStock() {
     if (work.Count == 0) return;
     if (!FQueue) {
       for (uint32_t i = 0; i < work.Count; ++i) StartDirectly(FVoices[work.Slots[i]]);
-    } else if (FQueue->Schedule(work)) {
-      for (uint32_t i = 0; i < work.Count; ++i) FVoices[work.Slots[i]].State = vsStarting;
     } else {
-      return;
+      FToWorker.fetch_add(1, std::memory_order_release);
+      if (!FQueue->Schedule(work)) return;
+      for (uint32_t i = 0; i < work.Count; ++i) FVoices[work.Slots[i]].State = vsStarting;
     }
     missing -= static_cast<int32_t>(work.Count);
   }
@@ -401,6 +402,7 @@ void TInstrument::RequestStock() {
 // The worker starts into slots the audio thread has set aside and touches nothing else
 // of them; a voice started while its settings changed is marked to be replaced.
 bool TInstrument::Work(const TWork& Job, TWork& Answer) {
+  FToWorker.load(std::memory_order_acquire);
   if (Job.Kind == TWork::wkKill) {
     for (uint32_t k = 0; k < Job.Count && k < TWork::Batch; ++k) FPlug->KillVoice(Job.Handles[k]);
     return false;
@@ -420,11 +422,13 @@ bool TInstrument::Work(const TWork& Job, TWork& Answer) {
     Answer.Generations[Answer.Count] = before == after && (before & 1) == 0 ? before : Unsettled;
     ++Answer.Count;
   }
+  FFromWorker.fetch_add(1, std::memory_order_release);
   return true;
 }
 
 void TInstrument::Answer(const TWork& Work) {
   if (Work.Kind != TWork::wkStarted) return;
+  FFromWorker.load(std::memory_order_acquire);
   for (uint32_t i = 0; i < Work.Count && i < TWork::Batch; ++i) {
     if (Work.Slots[i] >= FVoices.size()) continue;
     TVoice& voice = FVoices[Work.Slots[i]];

@@ -147,6 +147,9 @@ class TInstrument {
 
   // Even while the settings a start reads are still; odd while they change.
   std::atomic<uint32_t> FGeneration{0};
+  // The hand-over of slots and voice records in both directions, whatever the host's
+  // queue does: a release before a job is sent or answered, an acquire on receiving it.
+  std::atomic<uint32_t> FToWorker{0}, FFromWorker{0};
   std::array<intptr_t, 2 * SlotCount> FKills{};  // handles for the worker to kill
   size_t FKillCount = 0;
   std::array<TPendingNote, MaxPolyphony> FPending{};  // notes that found no voice started
