@@ -105,7 +105,6 @@ void TInstrument::BeginBlock(const TControls& Controls) {
 // generation is odd, so the worker can tell a voice it started meanwhile.
 void TInstrument::ApplyParams(const TControls& Controls) {
   bool opened = false;
-  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
   for (size_t p = 0; p < ParamCount; ++p) {
     const float port = Controls.Params[p];
     if (std::isnan(port) || (!FFirstBlock && port == FSeen[p])) continue;
@@ -113,14 +112,13 @@ void TInstrument::ApplyParams(const TControls& Controls) {
     const auto value = static_cast<int32_t>(std::lround(std::clamp(port, static_cast<float>(Ranges[p].Min), static_cast<float>(Ranges[p].Max))));
     if (value == FPushed[p]) continue;
     if (Ranges[p].ReadByStart && !opened) {
-      FGeneration.store(generation + 1, std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_release);
+      FGeneration.fetch_add(1, std::memory_order_acq_rel);  // odd before any value changes
       opened = true;
     }
     FPlug->ParamAccess(static_cast<int32_t>(p), value, kp::pfStore | kp::pfUpdateControl);
     FPushed[p] = value;
   }
-  if (opened) FGeneration.store(generation + 2, std::memory_order_release);
+  if (opened) FGeneration.fetch_add(1, std::memory_order_release);
 }
 
 // The invert and AM switches live only in the plug-in's state: a change is a state
@@ -415,8 +413,7 @@ bool TInstrument::Work(const TWork& Job, TWork& Answer) {
     if (slot >= FVoices.size()) continue;
     const uint32_t before = FGeneration.load(std::memory_order_acquire);
     const intptr_t handle = StartVoice(FVoices[slot]);
-    std::atomic_thread_fence(std::memory_order_acquire);
-    const uint32_t after = FGeneration.load(std::memory_order_relaxed);
+    const uint32_t after = FGeneration.fetch_add(0, std::memory_order_acq_rel);  // after every read of the start
     Answer.Slots[Answer.Count] = slot;
     Answer.Handles[Answer.Count] = handle;
     Answer.Generations[Answer.Count] = before == after && (before & 1) == 0 ? before : Unsettled;
@@ -444,11 +441,9 @@ std::vector<uint8_t> TInstrument::SaveState() const { return host::SaveState(FPl
 
 // Neither rendering nor the worker runs meanwhile: the stock is renewed here.
 void TInstrument::RestoreState(const std::vector<uint8_t>& State) {
-  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
-  FGeneration.store(generation + 1, std::memory_order_relaxed);
-  std::atomic_thread_fence(std::memory_order_release);
+  FGeneration.fetch_add(1, std::memory_order_acq_rel);
   host::LoadState(FPlug, State);
-  FGeneration.store(generation + 2, std::memory_order_release);
+  FGeneration.fetch_add(1, std::memory_order_release);
   ReadBack();
   for (TVoice& voice : FVoices)
     if (voice.State == vsStocked) {
