@@ -356,14 +356,23 @@ void TInstrument::Kill(TVoice& Voice) {
   Voice.Handle = 0;
 }
 
-// After a block: voices started with settings since changed go, the stock is topped up
-// to twice the polyphony, and the worker is told.
+// After a block: the stock is topped up to twice the polyphony with voices of the
+// settings of now; those started with older phase settings stay as a fallback until
+// the new ones are there, and the worker is told.
 void TInstrument::Flush() {
   const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
+  const int32_t target = 2 * FPolyphony;
+  int32_t stocked = CountOf(vsStocked);
+  int32_t fresh = static_cast<int32_t>(std::count_if(FVoices.begin(), FVoices.end(), [generation](const TVoice& v) {
+    return v.State == vsStocked && v.Generation == generation;
+  }));
   for (TVoice& voice : FVoices)
-    if (voice.State == vsStocked && voice.Generation != generation) Kill(voice);
+    if (stocked > std::max(target, fresh) && voice.State == vsStocked && voice.Generation != generation) {
+      Kill(voice);
+      --stocked;
+    }
   SendKills();
-  RequestStock();
+  RequestStock(target - fresh - CountOf(vsStarting));
 }
 
 void TInstrument::SendKills() {
@@ -378,8 +387,8 @@ void TInstrument::SendKills() {
   }
 }
 
-void TInstrument::RequestStock() {
-  int32_t missing = 2 * FPolyphony - CountOf(vsStocked) - CountOf(vsStarting);
+void TInstrument::RequestStock(int32_t Missing) {
+  int32_t missing = Missing;
   while (missing > 0) {
     TWork work;
     work.Kind = TWork::wkStart;

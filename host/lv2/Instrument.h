@@ -128,7 +128,7 @@ class TInstrument {
   int64_t EndOf(const TVoice& Voice) const;
   void Kill(TVoice& Voice);
   void SendKills();
-  void RequestStock();
+  void RequestStock(int32_t Missing);
   void StartDirectly(TVoice& Voice);
   intptr_t StartVoice(TVoice& Voice);
   void ReadBack();

@@ -10,6 +10,11 @@
 #include <sndfile.h>
 
 #include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cfloat>
 #include <tuple>
 #include <cmath>
@@ -86,23 +91,53 @@ std::vector<TEvent> NoteEvents(const std::vector<host::TNote>& Notes, double Rat
   return events;
 }
 
-// A worker as hosts run one, made deterministic: the jobs run() schedules are done after
-// it returns, and their answers delivered before the next run.
+// A worker as hosts run one. Deferred: the jobs run() schedules are done after it
+// returns and their answers delivered before the next run, always in the same order.
+// Threaded: a thread of its own does them whenever they come, as in a live host.
 class TWorker {
  public:
   TWorker() : FFeature{LV2_WORKER__schedule, &FSchedule} {}
+  ~TWorker() { Stop(); }
+  // Ends the thread once the jobs so far are done; the instance goes after it.
+  void Stop() {
+    if (!FThread.joinable()) return;
+    {
+      std::lock_guard guard(FLock);
+      FStop = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
+  TWorker(const TWorker&) = delete;
+  TWorker& operator=(const TWorker&) = delete;
+
   const LV2_Feature* Feature() const { return &FFeature; }
-  void Bind(LilvInstance* Instance) {
+  void Bind(LilvInstance* Instance, bool Threaded) {
     FInstance = Instance;
     FInterface = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(Instance, LV2_WORKER__interface));
+    if (Threaded) FThread = std::thread([this] { Loop(); });
   }
   bool Bound() const { return FInterface != nullptr; }
+  bool Threaded() const { return FThread.joinable(); }
   void DoJobs() {
+    if (Threaded()) return;
     for (size_t j = 0; j < FJobs.Count; ++j)
       FInterface->work(lilv_instance_get_handle(FInstance), Respond, this, FJobs.Sizes[j], FJobs.Data[j].data());
     FJobs.Count = 0;
   }
+  // Until the thread has done every job so far.
+  void WaitIdle() {
+    while (Threaded()) {
+      {
+        std::lock_guard guard(FLock);
+        if (FQueue.empty() && !FBusy) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
   void Deliver() {
+    std::unique_lock guard(FLock, std::defer_lock);
+    if (Threaded()) guard.lock();
     for (size_t a = 0; a < FAnswers.Count; ++a)
       FInterface->work_response(lilv_instance_get_handle(FInstance), FAnswers.Sizes[a], FAnswers.Data[a].data());
     FAnswers.Count = 0;
@@ -121,26 +156,59 @@ class TWorker {
     }
   };
   static LV2_Worker_Status Schedule(LV2_Worker_Schedule_Handle Handle, uint32_t Size, const void* Data) {
-    return static_cast<TWorker*>(Handle)->FJobs.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+    auto* self = static_cast<TWorker*>(Handle);
+    if (!self->Threaded()) return self->FJobs.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+    {
+      std::lock_guard guard(self->FLock);
+      const auto* bytes = static_cast<const uint8_t*>(Data);
+      self->FQueue.emplace_back(bytes, bytes + Size);
+    }
+    self->FWake.notify_one();
+    return LV2_WORKER_SUCCESS;
   }
+  // Called on the worker's side: deferred from the test's thread, threaded from the worker
+  // thread inside Loop, which holds no lock while it works.
   static LV2_Worker_Status Respond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void* Data) {
-    return static_cast<TWorker*>(Handle)->FAnswers.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+    auto* self = static_cast<TWorker*>(Handle);
+    std::unique_lock guard(self->FLock, std::defer_lock);
+    if (self->Threaded()) guard.lock();
+    return self->FAnswers.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+  }
+  void Loop() {
+    std::unique_lock guard(FLock);
+    for (;;) {
+      FWake.wait(guard, [this] { return FStop || !FQueue.empty(); });
+      if (FQueue.empty()) return;  // stopped with nothing left
+      const std::vector<uint8_t> job = std::move(FQueue.front());
+      FQueue.pop_front();
+      FBusy = true;
+      guard.unlock();
+      FInterface->work(lilv_instance_get_handle(FInstance), Respond, this, static_cast<uint32_t>(job.size()), job.data());
+      guard.lock();
+      FBusy = false;
+    }
   }
   LV2_Worker_Schedule FSchedule{this, Schedule};
   LV2_Feature FFeature;
   LilvInstance* FInstance = nullptr;
   const LV2_Worker_Interface* FInterface = nullptr;
   TRing FJobs, FAnswers;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::deque<std::vector<uint8_t>> FQueue;
+  bool FStop = false;
+  bool FBusy = false;
+  std::thread FThread;
 };
 
 class TInstance {
  public:
   // Without a worker the wrapper starts and kills voices on the audio thread.
-  explicit TInstance(double Rate = 44100, bool Worker = true) : FRate(Rate) {
+  explicit TInstance(double Rate = 44100, bool Worker = true, bool Threaded = false) : FRate(Rate) {
     const LilvPlugin* plugin = World().Plugin;
     const LV2_Feature* features[] = {FMap.Feature(), Worker ? FWorker.Feature() : nullptr, nullptr};
     FInstance = lilv_plugin_instantiate(plugin, Rate, features);
-    if (FInstance && Worker) FWorker.Bind(FInstance);
+    if (FInstance && Worker) FWorker.Bind(FInstance, Threaded);
     const uint32_t ports = lilv_plugin_get_num_ports(plugin);
     FControls.assign(ports, 0.0f);
     std::vector<float> defaults(ports);
@@ -151,6 +219,7 @@ class TInstance {
     FSequence = FMap.Map(LV2_ATOM__Sequence);
   }
   ~TInstance() {
+    FWorker.Stop();
     if (FInstance) lilv_instance_free(FInstance);
   }
   TInstance(const TInstance&) = delete;
@@ -179,6 +248,7 @@ class TInstance {
     if (FWorker.Bound()) FWorker.Deliver();
     lilv_instance_run(FInstance, 0);
     if (FWorker.Bound()) FWorker.DoJobs();
+    FWorker.WaitIdle();
   }
 
   // Frames of interleaved stereo, Block frames a run; Allocations counts what run() allocated
@@ -363,6 +433,25 @@ TEST_P(Lv2Blocks, RendersWhatTheHostCommandRenders) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Lv2Blocks, testing::Combine(testing::Values(1u, 17u, 64u, 4096u), testing::Bool()));
 
+// The worker on a thread of its own, as live hosts run it: voices are killed and started
+// while run() renders, and the sound is the same.
+TEST(Lv2Worker, OnAThreadOfItsOwnRendersWhatTheHostCommandRenders) {
+  const std::vector<float> expected = HostRender(Melody, Patch, "");
+  TInstance instance(44100, true, true);
+  LikeTheHost(instance, Patch);
+  std::vector<TEvent> events = NoteEvents(Melody, 44100);
+  const std::vector<float> got = instance.Render(events, Frames(expected), 64);
+  EXPECT_LT(MaxDifference(got, expected), 2e-5);
+  // Notes on every frame for a while, many stolen: the stock runs low and is refilled.
+  instance.Control("polyphony") = 4;
+  events.clear();
+  for (int64_t f = 0; f < 20000; f += 37) events.push_back({f, {0x90, static_cast<uint8_t>(30 + f % 60), 90}});
+  events.push_back({20000, {0xB0, 123, 0}});
+  const std::vector<float> busy = instance.Render(events, 30000, 64);
+  EXPECT_GT(host::Peak(busy), 0.01);
+  EXPECT_TRUE(std::all_of(busy.begin(), busy.end(), [](float v) { return std::isfinite(v); }));
+}
+
 // ---- state ----
 
 const void* PortValue(const char* Symbol, void* Data, uint32_t* Size, uint32_t* Type) {
@@ -393,7 +482,10 @@ TEST(Lv2State, RestoredIntoANewInstanceRendersTheSame) {
   TInstance plain;
   LikeTheHost(plain, Patch);
   const std::vector<float> unswitched = plain.Render(events, 15000, 64);
-  EXPECT_EQ(again, before);
+  const std::vector<float> expected = HostRender(Melody, Patch, "--invert 2 --am");
+  EXPECT_LT(MaxDifference(before, expected), 2e-5) << "the switches as ternion-host sets them";
+  // The voices may sum in another order: a rounding apart at most.
+  EXPECT_LT(MaxDifference(again, before), 1e-6) << "restored";
   EXPECT_GT(MaxDifference(unswitched, before), 0.01) << "the switches change the sound";
 }
 
