@@ -349,9 +349,11 @@ void TInstrument::StartDirectly(TVoice& Voice) {
   Voice.State = vsStocked;
 }
 
+// With a worker, the handle waits for it. The list holds a handle per slot twice over,
+// more than can wait while the host's queue refuses jobs (no voice is started then).
 void TInstrument::Kill(TVoice& Voice) {
-  if (FQueue && FKillCount < FKills.size()) FKills[FKillCount++] = Voice.Handle;
-  else FPlug->KillVoice(Voice.Handle);
+  if (!FQueue) FPlug->KillVoice(Voice.Handle);
+  else if (FKillCount < FKills.size()) FKills[FKillCount++] = Voice.Handle;
   Voice.State = vsFree;
   Voice.Handle = 0;
 }

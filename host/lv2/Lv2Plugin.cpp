@@ -7,6 +7,10 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#if defined(__SSE2__)
+#include <pmmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -103,7 +107,23 @@ void ReadMidi(TLv2Instance& Self, uint32_t Frames) {
   }
 }
 
+// Tiny values count as zero while the block renders, so a fading tail never runs into
+// the processor's slow path for subnormal numbers; the host's own setting comes back after.
+class TFlushDenormals {
+ public:
+#if defined(__SSE2__)
+  TFlushDenormals() : FSaved(_mm_getcsr()) { _mm_setcsr(FSaved | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON); }
+  ~TFlushDenormals() { _mm_setcsr(FSaved); }
+
+ private:
+  unsigned FSaved;
+#else
+  TFlushDenormals() {}
+#endif
+};
+
 void Run(LV2_Handle Handle, uint32_t Frames) {
+  const TFlushDenormals flush;
   TLv2Instance* self = Self(Handle);
   TControls controls;
   const auto read = [self](uint32_t Port) {
