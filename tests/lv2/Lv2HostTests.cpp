@@ -8,6 +8,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <array>
 #include <chrono>
@@ -330,9 +331,14 @@ std::string ParamName(int32_t Index) {
   return names[static_cast<size_t>(Index)];
 }
 
+// A file of this process's own: CTest runs the cases as processes side by side.
+std::string TempFile(const char* Name) {
+  return testing::TempDir() + "lv2_" + std::to_string(getpid()) + "_" + Name;
+}
+
 std::vector<float> HostRender(const std::vector<host::TNote>& Notes, const std::vector<TSetting>& Settings,
                               const std::string& Extra, int Rate = 44100) {
-  const std::string wav = testing::TempDir() + "lv2_compare.wav";
+  const std::string wav = TempFile("compare.wav");
   std::string command = std::string(TERNION_HOST) + " render --format float --rate " + std::to_string(Rate) +
                         " --attack 0.01 --decay 0.05 --sustain 0.5 --release 0.05 --gain 0.7 -o " + wav + " " + Extra;
   for (const host::TNote& n : Notes)
@@ -505,7 +511,7 @@ TEST(Lv2State, OlderVersionsRestoreAsTheHostLoadsThem) {
     std::vector<uint8_t> blob(4 * c.Values.size());
     std::memcpy(blob.data(), c.Values.data(), blob.size());
     blob.insert(blob.end(), c.Flags.begin(), c.Flags.end());
-    const std::string file = testing::TempDir() + "lv2_old.state";
+    const std::string file = TempFile("old.state");
     FILE* f = std::fopen(file.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(blob.data(), 1, blob.size(), f);
