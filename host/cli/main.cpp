@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -278,6 +279,8 @@ int main(int argc, char** argv) {
   app.require_subcommand(1);
   std::string pluginPath = host::DefaultPluginPath();
   app.add_option("--plugin", pluginPath, "Plug-in file to load")->capture_default_str();
+  bool headless = false;
+  app.add_flag("--headless", headless, "Use no display, even when one is reachable");
 
   CLI::App* info = app.add_subcommand("info", "Load the plug-in, print its PluginInfo, its construction and its parameters");
 
@@ -317,6 +320,8 @@ int main(int argc, char** argv) {
   analyzeCommand->add_option("--to", analyze.To, "End of the window in seconds (default: the end)")->check(CLI::NonNegativeNumber);
 
   CLI11_PARSE(app, argc, argv);
+  // Before anything asks the OS layer for its display.
+  if (headless) setenv("TERNION_DISPLAY", "headless", 1);
   try {
     if (info->parsed()) return Info(pluginPath);
     if (stateCommand->parsed()) return State(pluginPath, state);
