@@ -44,7 +44,7 @@ struct TBackendEvent {
     ButtonUp,
     Wheel,          // Delta in 1/120 notches, positive away from the user / to the right; Horizontal
     PointerLeave,   // the pointer left Window (not into a child of it)
-    KeyDown,        // VirtualKey (VK_ code), ScanCode, Repeat, Text (UTF-8 the key produces, may be empty)
+    KeyDown,        // VirtualKey (VK_ code), ScanCode (0x100: extended key), Repeat, Text (UTF-8 the key produces, may be empty)
     KeyUp,
     Touch,          // TouchId, TouchFlags (TOUCHEVENTF_ bits), TouchX/Y and ContactW/H in 1/100 screen pixel
     FocusIn,        // the backend gave Window the keyboard focus
@@ -137,6 +137,9 @@ class TBackend {
   virtual void SetFocus(TNativeWindow Window) = 0;
   // Confines the pointer to Rect (screen), or lifts the confinement when Rect is null.
   virtual void ConfinePointer(const RECT* Rect) = 0;
+  // Touch contacts over Window arrive as Touch events (RegisterTouchWindow) instead of
+  // the pointer events a backend makes from them.
+  virtual void EnableTouch(TNativeWindow Window, bool Enable) { (void)Window, (void)Enable; }
 
   // ---- displays
   virtual std::vector<TMonitorDesc> Monitors() = 0;
@@ -158,6 +161,10 @@ class TBackend {
     (void)Format, (void)Data;
     return false;
   }
+  // EmptyClipboard: this process takes the clipboard with nothing on it.
+  virtual void ClipboardEmpty() {}
+  // Whether what this process put on the clipboard is still there.
+  virtual bool ClipboardOwned() { return true; }
 
   // ---- a message box of the backend's own; 0 when it has none (the caller falls back)
   virtual int32_t MessageBox(TNativeWindow Owner, const char* Text, const char* Caption, uint32_t Type) {

@@ -225,7 +225,7 @@ void Key(const TBackendEvent& E) {
   const HWND target = KeyTarget(system);
   const TWindow* w = Find(target);
   if (!w) return;
-  uint32_t l = 1 | (E.ScanCode & 0xFF) << 16;
+  uint32_t l = 1 | (E.ScanCode & 0x1FF) << 16;  // bit 24: extended key
   if (Async[VK_MENU] & 0x80) l |= 1u << 29;
   if (down && (E.Repeat || wasDown)) l |= 1u << 30;
   if (!down) l |= 3u << 30;

@@ -1382,6 +1382,7 @@ BOOL RegisterTouchWindow(HWND Window, ULONG Flags) {
   if (!w) return 0;
   w->Touch = true;
   w->TouchFlags = Flags;
+  if (w->Native) Backend().EnableTouch(w->Native, true);
   return 1;
 }
 
@@ -1390,6 +1391,7 @@ BOOL UnregisterTouchWindow(HWND Window) {
   TWindow* w = Need(Window);
   if (!w) return 0;
   w->Touch = false;
+  if (w->Native) Backend().EnableTouch(w->Native, false);
   return 1;
 }
 
