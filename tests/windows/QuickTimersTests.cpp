@@ -208,6 +208,47 @@ INSTANTIATE_TEST_SUITE_P(
                       TVideoCase{1000000000, 16666667, -20000000, 16, 22},  // the blank still ahead
                       TVideoCase{1000000000, 16666667, 22999000, 2, 1}));   // −4 ms becomes 1
 
+// ---- the video routine
+
+struct TVideoModeCase {
+  bool Composition;
+  bool NoOverflow;
+  TQuickCustomTimer::TTickKind Kind;
+};
+
+class VideoMode : public SteppedClock, public ::testing::WithParamInterface<TVideoModeCase> {};
+
+TEST_P(VideoMode, FollowsTheVerticalBlankWhenTheDisplayGivesItsTiming) {
+  os::headless::TScreen screen = os::headless::DefaultScreen();
+  screen.Composition = GetParam().Composition;
+  ASSERT_TRUE(os::headless::SetScreen(screen));
+  TQuickTimer timer(nullptr);
+  timer.Mode = QT_Video;
+  timer.NoOverflow = GetParam().NoOverflow;
+  timer.SetInterval(16);
+  int fired = 0;
+  timer.OnTimer = [&](vcl::TObject*) { ++fired; };
+  timer.SetEnabled(true);
+  EXPECT_EQ(timer.TickKind(), GetParam().Kind);
+  for (int ms = 0; ms < 1000; ++ms) {
+    os::headless::Step(1);
+    Pump();
+  }
+  timer.SetEnabled(false);
+  // Re-timed to the 60 Hz blanks a second holds 59 or 60 ticks; a plain 16 ms timer 62.
+  if (GetParam().Kind == TQuickCustomTimer::tkVideo) {
+    EXPECT_GE(fired, 59);
+    EXPECT_LE(fired, 60);
+  } else {
+    EXPECT_EQ(fired, 62);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Displays, VideoMode,
+                         ::testing::Values(TVideoModeCase{true, false, TQuickCustomTimer::tkVideo},
+                                           TVideoModeCase{false, true, TQuickCustomTimer::tkCoalescing},
+                                           TVideoModeCase{false, false, TQuickCustomTimer::tkPlain}));
+
 // ---- the frame period
 
 struct TFrameCase {

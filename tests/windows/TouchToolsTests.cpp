@@ -46,13 +46,13 @@ class TTouchKnob : public vcl::TGraphicControl {
 // Inputs handed out by handle in place of the system's.
 std::map<os::HTOUCHINPUT, std::vector<os::TOUCHINPUT>> Inputs;
 int Closed = 0;
-os::BOOL WINAPI FakeInfo(os::HTOUCHINPUT Handle, os::UINT Count, os::TOUCHINPUT* Out, int32_t Size) {
+os::BOOL FakeInfo(os::HTOUCHINPUT Handle, os::UINT Count, os::TOUCHINPUT* Out, int32_t Size) {
   const auto it = Inputs.find(Handle);
   if (it == Inputs.end() || Size != static_cast<int32_t>(sizeof(os::TOUCHINPUT))) return 0;
   for (os::UINT i = 0; i < Count && i < it->second.size(); ++i) Out[i] = it->second[i];
   return 1;
 }
-os::BOOL WINAPI FakeClose(os::HTOUCHINPUT Handle) {
+os::BOOL FakeClose(os::HTOUCHINPUT Handle) {
   ++Closed;
   return Inputs.erase(Handle) ? 1 : 0;
 }
