@@ -79,12 +79,6 @@ std::vector<std::string> SplitPath(std::string_view path) {
   return parts;
 }
 
-std::string MapKey(unsigned hive, const std::vector<std::string>& components) {
-  std::string key = std::to_string(hive);
-  for (const std::string& part : components) key += '\\' + Lower(part);
-  return key;
-}
-
 struct THiveName {
   const char* Name;
   unsigned Hive;
@@ -197,6 +191,7 @@ class TParser {
     if (path.empty() || path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos)
       return Problem("malformed section header");
     std::vector<std::string> parts = SplitPath(path);
+    if (parts.size() > MaxKeyDepth + 1) return Problem("key deeper than " + std::to_string(MaxKeyDepth) + " levels");
     const THiveName* hive = nullptr;
     for (const THiveName& h : HiveNames)
       if (SameText(parts.front(), h.Name)) hive = &h;
@@ -312,8 +307,27 @@ const TRegValue* FindValue(const TRegKey& Key, std::string_view Name) {
 TRegistryData::TRegistryData() { Clear(); }
 
 void TRegistryData::Clear() {
-  FKeys.clear();
-  for (const THiveName& hive : HiveNames) FKeys[MapKey(hive.Hive, {})].Name = hive.Name;
+  FCurrentUser = {};
+  FLocalMachine = {};
+  for (const THiveName& hive : HiveNames) HiveNode(hive.Hive)->Key.Name = hive.Name;
+}
+
+const TRegistryData::TNode* TRegistryData::HiveNode(unsigned Hive) const {
+  return Hive == rhCurrentUser ? &FCurrentUser : Hive == rhLocalMachine ? &FLocalMachine : nullptr;
+}
+
+TRegistryData::TNode* TRegistryData::HiveNode(unsigned Hive) {
+  return const_cast<TNode*>(static_cast<const TRegistryData*>(this)->HiveNode(Hive));
+}
+
+const TRegistryData::TNode* TRegistryData::Find(unsigned Hive, std::string_view Path) const {
+  const TNode* node = HiveNode(Hive);
+  for (const std::string& part : SplitPath(Path)) {
+    if (!node) break;
+    const auto child = node->Children.find(Lower(part));
+    node = child == node->Children.end() ? nullptr : child->second.get();
+  }
+  return node;
 }
 
 std::optional<TRegFileProblem> TRegistryData::Apply(std::string_view Text, unsigned Hives) {
@@ -328,34 +342,43 @@ std::optional<TRegFileProblem> TRegistryData::Apply(std::string_view Text, unsig
 }
 
 TRegKey& TRegistryData::AddKey(unsigned Hive, const std::vector<std::string>& Components) {
-  std::vector<std::string> path;
-  TRegKey* key = &FKeys[MapKey(Hive, path)];
+  TNode* node = HiveNode(Hive);
   for (const std::string& part : Components) {
-    path.push_back(part);
-    key = &FKeys[MapKey(Hive, path)];
-    if (key->Name.empty()) key->Name = part;
+    std::unique_ptr<TNode>& child = node->Children[Lower(part)];
+    if (!child) {
+      child = std::make_unique<TNode>();
+      child->Key.Name = part;
+    }
+    node = child.get();
   }
-  return *key;
+  return node->Key;
 }
 
 void TRegistryData::RemoveKey(unsigned Hive, const std::vector<std::string>& Components) {
-  const std::string key = MapKey(Hive, Components);
-  FKeys.erase(key);
-  const std::string prefix = key + '\\';
-  auto it = FKeys.lower_bound(prefix);
-  while (it != FKeys.end() && it->first.starts_with(prefix)) it = FKeys.erase(it);
+  TNode* node = HiveNode(Hive);
+  if (!node) return;
+  if (Components.empty()) {
+    node->Key.Values.clear();
+    node->Children.clear();
+    return;
+  }
+  for (size_t i = 0; i + 1 < Components.size(); ++i) {
+    const auto child = node->Children.find(Lower(Components[i]));
+    if (child == node->Children.end()) return;
+    node = child->second.get();
+  }
+  node->Children.erase(Lower(Components.back()));
 }
 
 const TRegKey* TRegistryData::FindKey(unsigned Hive, std::string_view Path) const {
-  const auto it = FKeys.find(MapKey(Hive, SplitPath(Path)));
-  return it == FKeys.end() ? nullptr : &it->second;
+  const TNode* node = Find(Hive, Path);
+  return node ? &node->Key : nullptr;
 }
 
 std::vector<std::string> TRegistryData::SubKeyNames(unsigned Hive, std::string_view Path) const {
   std::vector<std::string> names;
-  const std::string prefix = MapKey(Hive, SplitPath(Path)) + '\\';
-  for (auto it = FKeys.lower_bound(prefix); it != FKeys.end() && it->first.starts_with(prefix); ++it)
-    if (it->first.find('\\', prefix.size()) == std::string::npos) names.push_back(it->second.Name);
+  if (const TNode* node = Find(Hive, Path))
+    for (const auto& [lower, child] : node->Children) names.push_back(child->Key.Name);
   return names;
 }
 
