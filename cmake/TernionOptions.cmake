@@ -33,7 +33,49 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   list(APPEND TERNION_WARNINGS -fconstexpr-steps=50000000)
 endif()
 
+# Each layer is seen through an include root of its own: a folder of the build holding
+# only links named as the includes spell them ("os/Gdi.h" finds runtime/os/Gdi.h), so a
+# target sees the layers it links and an include of any other fails to compile.
+# ternion_include_root(<name> <path>...) makes the interface target ternion_<name>_headers;
+# each path is linked under its own name (a folder, or a file below a folder of that name
+# when given as folder/file).
+function(ternion_include_root name)
+  set(root ${CMAKE_BINARY_DIR}/include/${name})
+  foreach(path ${ARGN})
+    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
+    if(IS_DIRECTORY ${path})
+      get_filename_component(link ${path} NAME)
+    else()
+      get_filename_component(folder ${path} DIRECTORY)
+      get_filename_component(folder ${folder} NAME)
+      get_filename_component(file ${path} NAME)
+      set(link ${folder}/${file})
+    endif()
+    get_filename_component(parent ${root}/${link} DIRECTORY)
+    file(MAKE_DIRECTORY ${parent})
+    file(CREATE_LINK ${path} ${root}/${link} SYMBOLIC)
+  endforeach()
+  if(NOT TARGET ternion_${name}_headers)
+    add_library(ternion_${name}_headers INTERFACE)
+    target_include_directories(ternion_${name}_headers INTERFACE ${root})
+  endif()
+endfunction()
+
+# The OS layer's headers are the floor every room may stand on; linking the library
+# itself stays explicit.
+ternion_include_root(os ${PROJECT_SOURCE_DIR}/runtime/os)
+
+# Warnings for every target of the project; a target defined in a folder runtime/<name>/
+# publishes that folder as "<name>/...", on top of the OS layer's headers.
 function(ternion_defaults target)
   target_compile_options(${target} PRIVATE ${TERNION_WARNINGS})
-  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/runtime)
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/runtime/([^/]+)$")
+    set(layer ${CMAKE_MATCH_1})
+    get_target_property(type ${target} TYPE)
+    if(NOT layer STREQUAL "os" AND type MATCHES "LIBRARY$")
+      ternion_include_root(${layer} ${CMAKE_CURRENT_SOURCE_DIR})
+      target_link_libraries(ternion_${layer}_headers INTERFACE ternion_os_headers)
+      target_link_libraries(${target} PUBLIC ternion_${layer}_headers)
+    endif()
+  endif()
 endfunction()

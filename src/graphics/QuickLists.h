@@ -3,6 +3,7 @@
 // every paint: once a list has reached its working size, adding, removing and
 // reusing entries allocates nothing.
 #include <cstdint>
+#include <type_traits>
 
 namespace graphics {
 
@@ -58,6 +59,33 @@ class TBufList : public TCustomQuickList {
   void* NewBlock() const;
 
   int32_t ItemSize;
+};
+
+// Typed faces of the two lists: the same arrays, growth and reuse of blocks, with the
+// casts kept here.
+template <class T>
+class TQuickListOf : public TQuickList {
+ public:
+  using TQuickList::TQuickList;
+
+  void Add(T* Item) { TQuickList::Add(Item); }
+  int32_t IndexOf(const T* Item) const { return TQuickList::IndexOf(Item); }
+  T* operator[](int32_t Index) const { return static_cast<T*>(Items[Index]); }
+};
+
+// Blocks are raw storage handed out uncleared and moved between slots as bytes, so only
+// types that need no construction or destruction may live in them.
+template <class T>
+class TBufListOf : public TBufList {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+ public:
+  explicit TBufListOf(bool AKeepOrder = false) : TBufList(static_cast<int32_t>(sizeof(T)), AKeepOrder) {}
+
+  T* Add() { return static_cast<T*>(TBufList::Add()); }
+  T* Insert(int32_t Index) { return static_cast<T*>(TBufList::Insert(Index)); }
+  int32_t IndexOf(const T* Item) const { return TBufList::IndexOf(Item); }
+  T* operator[](int32_t Index) const { return static_cast<T*>(Items[Index]); }
 };
 
 }  // namespace graphics

@@ -33,15 +33,15 @@ String FixedNoDecimals(double Value) {
 // The application's hint goes to the host through the instance whose editor owns
 // the hint control, the most recently shown editor first.
 void RouteHint() {
-  const graphics::TQuickList& open = PlugHelper->OpenEditors;
+  const graphics::TQuickListOf<TVclKestrelPlug>& open = PlugHelper->OpenEditors;
   if (open.Count == 0) return;
   const vcl::TComponent* control = vcl::Application->HintControl;
   TVclKestrelPlug* target = nullptr;
   for (int32_t i = open.Count - 1; i >= 0 && !target; --i) {
-    auto* plug = static_cast<TVclKestrelPlug*>(open[i]);
+    TVclKestrelPlug* plug = open[i];
     if (plug->HintRouting && control && plug->Editor && control->Owner() == plug->Editor) target = plug;
   }
-  if (!target) target = static_cast<TVclKestrelPlug*>(open[0]);
+  if (!target) target = open[0];
   target->ShowHostHint(vcl::GetLongHint(vcl::Application->Hint()), "");
 }
 
@@ -57,7 +57,7 @@ TRegisteredSideIOList::TRegisteredSideIOList(TVclKestrelPlug* AOwner, uint8_t AK
     : Owner(AOwner), Kind(AKind), HostNumber(AKind == sioInputs ? hcSideInputs : AKind == sioOutputs ? hcSideOutputs : -1) {}
 
 TRegisteredSideIOList::~TRegisteredSideIOList() {
-  for (int32_t i = 0; i < Items.Count; ++i) delete static_cast<TRegisteredSideIO*>(Items[i]);
+  for (int32_t i = 0; i < Items.Count; ++i) delete Items[i];
 }
 
 // ---- texts ----
@@ -82,22 +82,24 @@ String WithUnitText(double Value, int32_t Unit) {
 
 // ---- TVclKestrelPlug ----
 
+// The instance joins the process-wide list last, once nothing can fail any more: a
+// constructor that throws leaves no entry behind, and its members free themselves.
 TVclKestrelPlug::TVclKestrelPlug(int32_t Tag, HostObject* AHost) : Host(AHost) {
   HostTag = Tag;
   HostDispatch(hcAnnounce);
-  PlugHelper->Instances.Add(this);
   vcl::Application->MainFormOnTaskBar = true;
   PlugHelper->MainWindow = static_cast<os::HWND>(HostDispatch(hcQueryMainWindow));
   vcl::Application->OnGetMainFormHandle = [](os::HWND& Handle) { Handle = PlugHelper->MainWindow; };
   vcl::Application->OnHint = [](vcl::TObject*) { RouteHint(); };
   vcl::Application->Handle = Host->AppWindow;
   vcl::Application->IdleHintSearch = false;
-  SampleRateHolder = new TAudioRenderer(44100);
-  ProgressReporter = this;
-  PathManager = new TPathManagerWrapper(HostDispatch(hcQueryPathManager));
+  SampleRateHolder = std::make_unique<TAudioRenderer>(44100);
+  PathManager = std::make_unique<TPathManagerWrapper>(HostDispatch(hcQueryPathManager));
   HostText = vcl::UTF8ToString(reinterpret_cast<const char*>(HostDispatch(hcQueryHostText)));
-  SideInputs = new TRegisteredSideIOList(this, sioInputs);
-  SideOutputs = new TRegisteredSideIOList(this, sioOutputs);
+  SideInputs = std::make_unique<TRegisteredSideIOList>(this, sioInputs);
+  SideOutputs = std::make_unique<TRegisteredSideIOList>(this, sioOutputs);
+  PlugHelper->Instances.Add(this);
+  ProgressReporter = this;
 }
 
 TVclKestrelPlug::~TVclKestrelPlug() {
@@ -106,11 +108,7 @@ TVclKestrelPlug::~TVclKestrelPlug() {
   const int32_t index = PlugHelper->Instances.IndexOf(this);
   if (index >= 0) PlugHelper->Instances.Delete(index);
   ProgressReporter = PlugHelper->Instances.Count > 0 ? PlugHelper->Instance(0) : nullptr;
-  delete SampleRateHolder;
-  delete Editor;
-  delete PathManager;
-  delete SideInputs;
-  delete SideOutputs;
+  delete Editor;  // handed over by whoever shows it; goes while the rest still stands
 }
 
 void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }

@@ -4,6 +4,7 @@
 // and pitch helpers concrete plug-ins use.
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 #include "graphics/QuickLists.h"
 #include "plugin/KP_PlugClass.h"
@@ -43,7 +44,7 @@ class TRegisteredSideIOList : public vcl::TObject {
 
   TVclKestrelPlug* Owner;
   uint8_t Kind;
-  graphics::TQuickList Items;  // of TRegisteredSideIO*
+  graphics::TQuickListOf<TRegisteredSideIO> Items;
   int32_t HostNumber;
 };
 
@@ -78,14 +79,14 @@ class TVclKestrelPlug : public TKestrelPlug {
 
   HostObject* Host;
   vcl::TComponent* Editor = nullptr;
-  TAudioRenderer* SampleRateHolder = nullptr;
+  std::unique_ptr<TAudioRenderer> SampleRateHolder;
   int32_t EventValue = 0;
   std::atomic<float> PitchFactor{0.0f};  // read by rendering threads
   String HostText;
   bool KeepEditorTick = false;
-  TPathManagerWrapper* PathManager = nullptr;
-  TRegisteredSideIOList* SideInputs = nullptr;
-  TRegisteredSideIOList* SideOutputs = nullptr;
+  std::unique_ptr<TPathManagerWrapper> PathManager;
+  std::unique_ptr<TRegisteredSideIOList> SideInputs;
+  std::unique_ptr<TRegisteredSideIOList> SideOutputs;
   bool HintRouting = true;
 
  private:
@@ -101,10 +102,10 @@ String WithUnitText(double Value, int32_t Unit);
 class TPlugHelper : public vcl::TObject {
  public:
   os::HWND MainWindow = 0;
-  graphics::TQuickList Instances{true};    // in creation order
-  graphics::TQuickList OpenEditors{true};  // in the order they were shown
+  graphics::TQuickListOf<TVclKestrelPlug> Instances{true};    // in creation order
+  graphics::TQuickListOf<TVclKestrelPlug> OpenEditors{true};  // in the order they were shown
 
-  TVclKestrelPlug* Instance(int32_t Index) const { return static_cast<TVclKestrelPlug*>(Instances[Index]); }
+  TVclKestrelPlug* Instance(int32_t Index) const { return Instances[Index]; }
 };
 
 extern TPlugHelper* PlugHelper;

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "platform/DSP_IPP.h"
+#include "plugin/Boundary.h"
 
 namespace synth {
 
@@ -80,7 +81,7 @@ TTestPlug::TTestPlug(int32_t Tag, HostObject* AHost) : TVclKestrelPlug(Tag, AHos
 
 // Voices the host did not kill go with the plug-in.
 TTestPlug::~TTestPlug() {
-  for (int32_t i = 0; i < Voices.Count; ++i) delete static_cast<TVoiceRecord*>(Voices[i]);
+  for (int32_t i = 0; i < Voices.Count; ++i) delete Voices[i];
 }
 
 // ---- commands ----
@@ -93,7 +94,8 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
       SupersamplingFlag.store((Value & qfSupersampling) != 0, Relaxed);
       return 0;
     case pcSetSampleRate:
-      if (Value <= 0) return 0;  // no meaningful pitch factor; keep the current one
+      // No meaningful pitch factor: the current one stays.
+      KP_REFUSE_UNLESS(Value > 0, "HostCommand(SetSampleRate)", "sample rate", Value, 0);
       SampleRateHolder->SampleRate = static_cast<int32_t>(Value);
       PitchFactor.store(static_cast<float>(PitchFactorNumerator / static_cast<double>(Value)), Relaxed);
       return 0;
@@ -116,9 +118,10 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
 int32_t KP_STDCALL TTestPlug::HostEvent(int32_t, int32_t, int32_t) { return 0; }
 
 void KP_STDCALL TTestPlug::NameQuery(int32_t Section, int32_t Index, int32_t, char* Dest) {
-  if (Index < 0) return;
+  KP_REFUSE_UNLESS(Index >= 0, "NameQuery", "index", Index);
   if (Section == nsParamName) {
-    if (Index < NumParams) std::strcpy(Dest, ParamTable[Index].Hint);
+    KP_REFUSE_UNLESS(Index < NumParams, "NameQuery", "parameter index", Index);
+    std::strcpy(Dest, ParamTable[Index].Hint);
     return;
   }
   const char* const* names = Section == nsNoteParamShort ? NoteParamShortNames

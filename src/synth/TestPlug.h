@@ -85,7 +85,7 @@ class TTestPlug : public kp::TVclKestrelPlug {
   std::atomic<uint8_t> AMFlag{0};
   std::atomic<const float*> CustomWave{nullptr};
   TOscRecord Osc[NumOscs];
-  graphics::TQuickList Voices{true};  // of TVoiceRecord*, in start order
+  graphics::TQuickListOf<TVoiceRecord> Voices{true};  // in start order
   std::atomic<int32_t> AMTarget{NoAMTarget};
   std::atomic<int32_t> Randomness{0};
   std::atomic<uint8_t> StereoFlag{0};

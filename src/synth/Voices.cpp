@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 
+#include "plugin/Boundary.h"
 #include "synth/Oscillators.h"
 #include "synth/TestPlug.h"
 
@@ -60,8 +61,8 @@ intptr_t KP_STDCALL TTestPlug::StartVoice(VoiceParams* AParams, int32_t VoiceTag
 void KP_STDCALL TTestPlug::ReleaseVoice(intptr_t) {}
 
 void KP_STDCALL TTestPlug::KillVoice(intptr_t Handle) {
-  const int32_t index = Voices.IndexOf(reinterpret_cast<void*>(Handle));
-  if (index < 0) return;  // not a live voice: nothing to free
+  const int32_t index = Voices.IndexOf(reinterpret_cast<TVoiceRecord*>(Handle));
+  KP_REFUSE_HANDLE_UNLESS(index >= 0, "KillVoice", "not a live voice:", Handle);  // nothing to free
   Voices.Delete(index);
   delete reinterpret_cast<TVoiceRecord*>(Handle);
 }

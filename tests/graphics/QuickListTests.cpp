@@ -2,13 +2,16 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 #include "graphics/QuickLists.h"
 
 namespace {
 
 using graphics::TBufList;
+using graphics::TBufListOf;
 using graphics::TQuickList;
+using graphics::TQuickListOf;
 
 void* P(intptr_t n) { return reinterpret_cast<void*>(n); }
 
@@ -166,5 +169,85 @@ TEST(BufList, SetCapacityZeroFreesEveryBlock) {
   EXPECT_NE(block, nullptr);
   EXPECT_EQ(list.Capacity, 16);
 }
+
+// The typed lists run the same operations as the untyped ones side by side: the same
+// capacities after every step, and the same blocks handed out again (numbered by their
+// first appearance, since the addresses differ between the two lists).
+struct TTypedCase {
+  const char* name;
+  bool keepOrder;
+  const char* ops;  // a: Add, i: Insert at 0, d: Delete at 0, e: Delete the last, c: Clear
+};
+
+class TypedLists : public testing::TestWithParam<TTypedCase> {};
+
+TEST_P(TypedLists, BehaveAsTheUntypedLists) {
+  struct TBlock {
+    int32_t a, b, c;
+  };
+  const TTypedCase& c = GetParam();
+  TBufList plain(sizeof(TBlock), c.keepOrder);
+  TBufListOf<TBlock> typed(c.keepOrder);
+  TQuickList plainPointers(c.keepOrder);
+  TQuickListOf<TBlock> typedPointers(c.keepOrder);
+  TBlock marks[64] = {};
+  int32_t added = 0;
+  std::vector<const void*> plainSeen, typedSeen;
+  auto number = [](std::vector<const void*>& seen, const void* block) {
+    for (size_t i = 0; i < seen.size(); ++i)
+      if (seen[i] == block) return static_cast<int>(i);
+    seen.push_back(block);
+    return static_cast<int>(seen.size() - 1);
+  };
+  for (const char* op = c.ops; *op; ++op) {
+    SCOPED_TRACE(testing::Message() << "step " << (op - c.ops) << " '" << *op << "'");
+    switch (*op) {
+      case 'a':
+      case 'i': {
+        void* p = *op == 'a' ? plain.Add() : plain.Insert(0);
+        TBlock* t = *op == 'a' ? typed.Add() : typed.Insert(0);
+        EXPECT_EQ(number(typedSeen, t), number(plainSeen, p));
+        TBlock* mark = &marks[added++ % 64];
+        plainPointers.Add(mark);
+        typedPointers.Add(mark);
+        break;
+      }
+      case 'd':
+      case 'e': {
+        const int32_t at = *op == 'd' ? 0 : plain.Count - 1;
+        plain.Delete(at);
+        typed.Delete(at);
+        plainPointers.Delete(at);
+        typedPointers.Delete(at);
+        break;
+      }
+      case 'c':
+        plain.Clear();
+        typed.Clear();
+        plainPointers.Clear();
+        typedPointers.Clear();
+        plainSeen.clear();
+        typedSeen.clear();
+        break;
+    }
+    ASSERT_EQ(typed.Count, plain.Count);
+    EXPECT_EQ(typed.Capacity, plain.Capacity);
+    EXPECT_EQ(typedPointers.Capacity, plainPointers.Capacity);
+    for (int32_t i = 0; i < plain.Count; ++i) {
+      EXPECT_EQ(number(typedSeen, typed[i]), number(plainSeen, plain[i])) << "slot " << i;
+      EXPECT_EQ(typed.IndexOf(typed[i]), i);
+      EXPECT_EQ(typedPointers[i], plainPointers[i]) << "slot " << i;
+      EXPECT_EQ(typedPointers.IndexOf(typedPointers[i]), plainPointers.IndexOf(plainPointers[i]));
+    }
+  }
+  EXPECT_EQ(typed.ItemSize, static_cast<int32_t>(sizeof(TBlock)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sequences, TypedLists,
+    testing::Values(TTypedCase{"FillDrainRefill", false, "aaaaaaaaaaaaaaaaaaaaddddddddddaaaaaaaaaaaaaaaaaaaaaaaa"},
+                    TTypedCase{"OrderedDeletesAndInserts", true, "aaaadaiaeeiaadddiiiaaaaaaaaaaaaaaaaaaaaed"},
+                    TTypedCase{"ClearFreesAndStartsAgain", true, "aaaaaddcaaaiid"}),
+    [](const testing::TestParamInfo<TTypedCase>& param) { return param.param.name; });
 
 }  // namespace

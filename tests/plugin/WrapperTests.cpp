@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <memory>
+#include <new>
 
+#include "TestAllocations.h"
 #include "host/lib/Host.h"
 #include "plugin/Modules.h"
 #include "synth/TestPlug.h"
@@ -157,6 +159,37 @@ TEST(Wrapper, ConstructionBindsTheApplicationAndTheInstanceList) {
   h2.ClearCalls();
   vcl::Application->DoIdle();
   EXPECT_TRUE(h2.Calls().empty());
+}
+
+// Answers without allocating, so that a watch sees the wrapper's own allocations only.
+class TQuietHost : public host::THost {
+ public:
+  intptr_t KP_STDCALL HostDispatch(int32_t, int32_t ID, int32_t, intptr_t) override {
+    return ID == kp::hcQueryHostText ? reinterpret_cast<intptr_t>("Quiet") : 0;
+  }
+};
+
+TEST(Wrapper, ConstructionThatFailsLeavesNoEntryAndFreesWhatItMade) {
+  TQuietHost h;
+  PlugPtr existing = NewPlug(h, 1);  // the failures must not disturb it
+  int allocations = 0;
+  {
+    testing_allocations::TAllocationWatch watch;
+    { TVclKestrelPlug plug(2, &h); }
+    allocations = watch.Allocations();
+    EXPECT_EQ(watch.Frees(), allocations);
+  }
+  ASSERT_GE(allocations, 4) << "the sample rate, the path manager and the two side lists";
+  for (int fail = 1; fail <= allocations; ++fail) {
+    SCOPED_TRACE(testing::Message() << "allocation " << fail << " of " << allocations << " fails");
+    testing_allocations::TAllocationWatch watch(fail);
+    EXPECT_THROW(TVclKestrelPlug(2, &h), std::bad_alloc);
+    EXPECT_EQ(watch.Allocations(), fail);
+    EXPECT_EQ(watch.Frees(), fail - 1) << "everything made before the failure is freed";
+    ASSERT_EQ(PlugHelper->Instances.Count, 1);
+    EXPECT_EQ(PlugHelper->Instance(0), existing.get());
+    EXPECT_EQ(kp::ThreadProgressReporter(), existing.get());
+  }
 }
 
 TEST(Wrapper, FolderEventValueAndParamIndexOfControl) {

@@ -1,39 +1,9 @@
-// Rendering allocates nothing. This program's global operator new counts the
-// allocations a thread makes while it is counting.
-#include <atomic>
+// Rendering allocates nothing: the program's operator new counts what the thread
+// allocates while it watches.
 #include <functional>
-#include <cstdlib>
-#include <new>
 
+#include "TestAllocations.h"
 #include "tests/synth/SynthFixture.h"
-
-namespace {
-thread_local bool Counting = false;
-std::atomic<int> Allocations{0};
-}  // namespace
-
-namespace {
-void* Allocate(std::size_t Size) noexcept {
-  if (Counting) Allocations.fetch_add(1);
-  return std::malloc(Size ? Size : 1);
-}
-void* AllocateOrThrow(std::size_t Size) {
-  if (void* p = Allocate(Size)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every form that pairs with the deletes below, so that no allocation slips past.
-void* operator new(std::size_t Size) { return AllocateOrThrow(Size); }
-void* operator new[](std::size_t Size) { return AllocateOrThrow(Size); }
-void* operator new(std::size_t Size, const std::nothrow_t&) noexcept { return Allocate(Size); }
-void* operator new[](std::size_t Size, const std::nothrow_t&) noexcept { return Allocate(Size); }
-void operator delete(void* P) noexcept { std::free(P); }
-void operator delete[](void* P) noexcept { std::free(P); }
-void operator delete(void* P, std::size_t) noexcept { std::free(P); }
-void operator delete[](void* P, std::size_t) noexcept { std::free(P); }
-void operator delete(void* P, const std::nothrow_t&) noexcept { std::free(P); }
-void operator delete[](void* P, const std::nothrow_t&) noexcept { std::free(P); }
 
 namespace {
 
@@ -42,11 +12,9 @@ using synth_test::SynthTest;
 class RenderAllocations : public SynthTest {
  protected:
   int CountWhile(const std::function<void()>& Work) {
-    Allocations = 0;
-    Counting = true;
+    testing_allocations::TAllocationWatch watch;
     Work();
-    Counting = false;
-    return Allocations.load();
+    return watch.Allocations();
   }
 };
 

@@ -1,6 +1,4 @@
 // Changing the image's extent and density: Extend, AutoCrop, Resize and SetPPI.
-#include <pixman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -10,6 +8,7 @@
 #include "graphics/DIBmp.h"
 #include "graphics/DIBmp/Internal.h"
 #include "graphics/DIBmp/PixelRows.h"
+#include "graphics/PixmanHandles.h"
 #include "platform/DSP_IPP.h"
 
 namespace graphics {
@@ -123,11 +122,10 @@ void SetPixmanFilter(pixman_image_t* Image, int32_t Interpolation, double XFacto
     return factor >= 1 ? PIXMAN_KERNEL_IMPULSE : Interpolation == RS_Lanczos ? PIXMAN_KERNEL_LANCZOS3 : PIXMAN_KERNEL_BOX;
   };
   int n = 0;
-  pixman_fixed_t* params = pixman_filter_create_separable_convolution(
+  const TPixmanParams params(pixman_filter_create_separable_convolution(
       &n, pixman_double_to_fixed(std::max(1.0, 1.0 / XFactor)), pixman_double_to_fixed(std::max(1.0, 1.0 / YFactor)),
-      reconstruct, reconstruct, sample(XFactor), sample(YFactor), 4, 4);
-  pixman_image_set_filter(Image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params, n);
-  std::free(params);
+      reconstruct, reconstruct, sample(XFactor), sample(YFactor), 4, 4));
+  pixman_image_set_filter(Image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), params ? n : 0);
 }
 
 // The same mapping through pixman, whose padding repeat replicates the source's edge.
@@ -138,10 +136,11 @@ void ResizePixman(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst
                      Src.Left * Source->BytesPerPixel;
   uint8_t* dstBits = Target->Image->Bits + static_cast<ptrdiff_t>(Dst.Top) * Target->WidthBytes +
                      Dst.Left * Target->BytesPerPixel;
-  pixman_image_t* s = pixman_image_create_bits_no_clear(format, Src.Width(), Src.Height(),
-                                                        reinterpret_cast<uint32_t*>(srcBits), Source->WidthBytes);
-  pixman_image_t* d = pixman_image_create_bits_no_clear(format, Dst.Width(), Dst.Height(),
-                                                        reinterpret_cast<uint32_t*>(dstBits), Target->WidthBytes);
+  const TPixmanImage s(pixman_image_create_bits_no_clear(format, Src.Width(), Src.Height(),
+                                                        reinterpret_cast<uint32_t*>(srcBits), Source->WidthBytes));
+  const TPixmanImage d(pixman_image_create_bits_no_clear(format, Dst.Width(), Dst.Height(),
+                                                        reinterpret_cast<uint32_t*>(dstBits), Target->WidthBytes));
+  if (!s || !d) return;  // out of memory: the target stays as it was
   // Target pixel u of the block is image x = Dst.Left + u, which samples source image
   // (x − XShift) / XFactor, that is block position (x − XShift) / XFactor − Src.Left.
   pixman_transform_t t;
@@ -150,12 +149,10 @@ void ResizePixman(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst
   t.matrix[1][1] = pixman_double_to_fixed(1.0 / YFactor);
   t.matrix[0][2] = pixman_double_to_fixed((Dst.Left - XShift) / XFactor - Src.Left);
   t.matrix[1][2] = pixman_double_to_fixed((Dst.Top - YShift) / YFactor - Src.Top);
-  pixman_image_set_transform(s, &t);
-  pixman_image_set_repeat(s, PIXMAN_REPEAT_PAD);
-  SetPixmanFilter(s, Interpolation, XFactor, YFactor);
-  pixman_image_composite32(PIXMAN_OP_SRC, s, nullptr, d, 0, 0, 0, 0, 0, 0, Dst.Width(), Dst.Height());
-  pixman_image_unref(d);
-  pixman_image_unref(s);
+  pixman_image_set_transform(s.get(), &t);
+  pixman_image_set_repeat(s.get(), PIXMAN_REPEAT_PAD);
+  SetPixmanFilter(s.get(), Interpolation, XFactor, YFactor);
+  pixman_image_composite32(PIXMAN_OP_SRC, s.get(), nullptr, d.get(), 0, 0, 0, 0, 0, 0, Dst.Width(), Dst.Height());
 }
 
 }  // namespace

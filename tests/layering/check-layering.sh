@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# check-layering.sh SOURCE ROOTS LAYERS roots|probes
+#   roots   lists the project folders each layer's target sees and the project targets it
+#           links, and fails where they differ from the layering below
+#   probes  compiles one include at a time with a target's own settings: an include of a
+#           layer the target does not link must fail as a missing file, its own must compile
+set -uo pipefail
+source_dir=$1 roots=$2 layers=$3 mode=$4
+
+# Libraries the plug-in loads by name: the plug-in sees their declarations.
+loaded="runtime/signal"
+[ -d "$source_dir/runtime/fontlib" ] && loaded="$loaded runtime/fontlib"
+contract="src/plugin/KP_Def.h src/plugin/KP_PlugClass.h"
+
+# target | folders it sees | project targets it links
+expected_roots() {
+  cat <<TABLE
+ternion_os|runtime/os|
+ternion_vcl|runtime/os runtime/vcl|ternion_os
+ternion_signal|runtime/os runtime/signal|
+ternion_core|runtime/os runtime/vcl src $loaded|ternion_vcl
+ternion_plugin|runtime/os runtime/vcl src $loaded|ternion_core ternion_vcl
+ternion_hostlib|host runtime/os $contract|ternion_os
+ternion-host|host runtime/os $contract|ternion_hostlib
+TABLE
+}
+
+# target | include | ok or missing
+probes() {
+  cat <<'TABLE'
+ternion_os|os/Gdi.h|ok
+ternion_os|vcl/Classes.h|missing
+ternion_os|signal/IppDefs.h|missing
+ternion_os|graphics/DIBmp.h|missing
+ternion_os|host/lib/Host.h|missing
+ternion_vcl|vcl/Classes.h|ok
+ternion_vcl|signal/IppDefs.h|missing
+ternion_vcl|graphics/DIBmp.h|missing
+ternion_vcl|plugin/KP_Def.h|missing
+ternion_signal|signal/IppDefs.h|ok
+ternion_signal|vcl/Classes.h|missing
+ternion_signal|graphics/DIBmp.h|missing
+ternion_core|plugin/VclKestrelPlug.h|ok
+ternion_core|host/lib/Host.h|missing
+ternion_hostlib|host/lib/Host.h|ok
+ternion_hostlib|plugin/KP_PlugClass.h|ok
+ternion_hostlib|plugin/VclKestrelPlug.h|missing
+ternion_hostlib|graphics/DIBmp.h|missing
+ternion_hostlib|vcl/Classes.h|missing
+ternion_hostlib|signal/IppDefs.h|missing
+TABLE
+}
+
+field() { sed -n "s/^$2 //p" "$layers/$1.layer"; }
+split() { tr '|' '\n' <<<"$1" | sed '/^$/d'; }
+
+# The project paths an include folder makes visible: itself when it lies in the tree, or
+# what the links of a generated include root point to.
+visible() {
+  local folder=$1
+  case "$folder" in
+    "$roots"/*)
+      find "$folder" -type l | while read -r link; do
+        target=$(readlink -f "$link")
+        echo "${target#"$source_dir"/}"
+      done ;;
+    "$source_dir"/*) echo "${folder#"$source_dir"/}" ;;
+  esac
+}
+
+sorted() { tr ' ' '\n' <<<"$*" | sed '/^$/d' | sort -u | tr '\n' ' '; }
+
+check_roots() {
+  local status=0
+  # A relative include walks around the roots.
+  if grep -rnE '#include "\.\./' "$source_dir/src" "$source_dir/runtime" "$source_dir/host"; then
+    echo "FAIL: relative includes above" >&2
+    status=1
+  fi
+  while IFS='|' read -r target want_sees want_links; do
+    [ -f "$layers/$target.layer" ] || { echo "FAIL: no settings for $target" >&2; status=1; continue; }
+    sees=$(split "$(field "$target" includes)" | while read -r folder; do visible "$folder"; done)
+    links=$(split "$(field "$target" links)" | grep -E '^ternion' | grep -v '_headers$')
+    sees=$(sorted $sees) links=$(sorted $links)
+    printf '%-16s sees  %s\n%-16s links %s\n' "$target" "$sees" "" "$links"
+    if [ "$sees" != "$(sorted $want_sees)" ]; then
+      echo "FAIL: $target should see $(sorted $want_sees)" >&2
+      status=1
+    fi
+    if [ "$links" != "$(sorted $want_links)" ]; then
+      echo "FAIL: $target should link $(sorted $want_links)" >&2
+      status=1
+    fi
+  done < <(expected_roots)
+  return $status
+}
+
+check_probes() {
+  local status=0 work
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  while IFS='|' read -r target header want; do
+    read -r -a flags <<<"$(field "$target" flags)"
+    args=()
+    while read -r folder; do args+=("-I$folder"); done < <(split "$(field "$target" includes)")
+    while read -r definition; do args+=("-D$definition"); done < <(split "$(field "$target" definitions)")
+    printf '#include "%s"\n' "$header" >"$work/probe.cpp"
+    output=$("$(field "$target" compiler)" "${flags[@]}" -std=c++20 -fsyntax-only "${args[@]}" "$work/probe.cpp" 2>&1)
+    result=$?
+    if [ "$want" = ok ] && [ $result -eq 0 ]; then
+      echo "ok       $target includes $header"
+    elif [ "$want" = missing ] && [ $result -ne 0 ] && grep -qF "$header: No such file or directory" <<<"$output"; then
+      echo "refused  $target includes $header"
+    else
+      echo "FAIL: $target including $header should be $want:" >&2
+      echo "$output" | head -n 5 >&2
+      status=1
+    fi
+  done < <(probes)
+  return $status
+}
+
+case "$mode" in
+  roots) check_roots ;;
+  probes) check_probes ;;
+  *) echo "check-layering.sh: unknown mode $mode" >&2; exit 2 ;;
+esac
