@@ -1,6 +1,7 @@
 #include "os/RegFile.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace os {
 
@@ -161,6 +162,7 @@ class TParser {
 
   std::optional<TRegFileProblem> Run() {
     for (; FNext < FLines.size(); ++FNext) Line(TrimBlanks(FLines[FNext]));
+    Flush();
     return FProblem;
   }
 
@@ -200,6 +202,7 @@ class TParser {
     parts.erase(parts.begin());
     if (remove) {
       if (parts.empty()) return Problem("a hive cannot be removed");
+      Flush();  // the keys indexed may go
       return FData.RemoveKey(hive->Hive, parts);
     }
     FKey = &FData.AddKey(hive->Hive, parts);
@@ -218,16 +221,53 @@ class TParser {
     bool removeValue = false;
     if (!Data(scan, value, removeValue)) return Problem("malformed value data");
     if (!FKey) return;  // the section was malformed or removed
+    TValueIndex& index = IndexOf(*FKey);
     std::vector<TRegValue>& values = FKey->Values;
-    const auto found = std::find_if(values.begin(), values.end(),
-                                    [&](const TRegValue& v) { return SameText(v.Name, value.Name); });
+    const std::string lower = Lower(value.Name);
+    const auto found = index.Position.find(lower);
     if (removeValue) {
-      if (found != values.end()) values.erase(found);
-    } else if (found != values.end()) {
-      *found = std::move(value);
+      if (found == index.Position.end()) return;
+      index.Dead[found->second] = true;
+      index.Position.erase(found);
+    } else if (found != index.Position.end()) {
+      values[found->second] = std::move(value);
+    } else if (index.Position.size() >= MaxKeyValues) {
+      Problem("more than " + std::to_string(MaxKeyValues) + " values in a key");
     } else {
+      index.Position.emplace(lower, values.size());
+      index.Dead.push_back(false);
       values.push_back(std::move(value));
     }
+  }
+
+  // The values of a key by lower-case name while a file is read; removed ones stay in
+  // place, marked, until Flush, so a file of many values costs each of them once.
+  struct TValueIndex {
+    std::unordered_map<std::string, size_t> Position;
+    std::vector<bool> Dead;
+  };
+
+  TValueIndex& IndexOf(TRegKey& key) {
+    auto [it, made] = FIndexes.try_emplace(&key);
+    if (made) {
+      it->second.Dead.assign(key.Values.size(), false);
+      for (size_t i = 0; i < key.Values.size(); ++i) it->second.Position.emplace(Lower(key.Values[i].Name), i);
+    }
+    return it->second;
+  }
+
+  // Drops the marked values and the indexes.
+  void Flush() {
+    for (auto& [key, index] : FIndexes) {
+      size_t kept = 0;
+      for (size_t i = 0; i < key->Values.size(); ++i) {
+        if (index.Dead[i]) continue;
+        if (kept != i) key->Values[kept] = std::move(key->Values[i]);
+        ++kept;
+      }
+      key->Values.resize(kept);
+    }
+    FIndexes.clear();
   }
 
   bool Data(TScan& scan, TRegValue& value, bool& removeValue) {
@@ -294,6 +334,7 @@ class TParser {
   bool FSeenSection = false;
   bool FUnicode = true;
   std::optional<TRegFileProblem> FProblem;
+  std::unordered_map<TRegKey*, TValueIndex> FIndexes;
 };
 
 }  // namespace

@@ -51,6 +51,9 @@ struct TRegKey {
 
 // Keys deeper than this below their hive are refused, as the system's registry does.
 constexpr size_t MaxKeyDepth = 512;
+// Values are found by their names one after the other; a key holds no more than this,
+// so a file of nothing but names costs no more than this many lookups each.
+constexpr size_t MaxKeyValues = 16384;
 
 struct TRegFileProblem {
   int Line = 0;

@@ -238,6 +238,24 @@ TEST_F(Registry, KeyDepthIsCapped) {
   }
 }
 
+TEST_F(Registry, ValuesPerKeyAreCapped) {
+  std::string text = H + S;
+  for (size_t i = 0; i <= MaxKeyValues; ++i) text += "\"v" + std::to_string(i) + "\"=dword:1\n";
+  text += "\"v0\"=dword:2\n";  // replacing a value adds none
+  text += "\"v1\"=-\n\"extra\"=dword:3\n";  // removing one makes room
+  const auto messages = Load({{"many.reg", text, rhBoth}});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("many.reg:" + std::to_string(MaxKeyValues + 4) + ": more than 16384 values in a key"),
+            std::string::npos)
+      << messages[0];
+  const std::string last = "v" + std::to_string(MaxKeyValues - 1), refused = "v" + std::to_string(MaxKeyValues);
+  EXPECT_EQ(Query(CU, "Software\\T", last.c_str()), Dword(1));
+  EXPECT_EQ(Query(CU, "Software\\T", refused.c_str()), std::nullopt);
+  EXPECT_EQ(Query(CU, "Software\\T", "v0"), Dword(2));
+  EXPECT_EQ(Query(CU, "Software\\T", "v1"), std::nullopt);
+  EXPECT_EQ(Query(CU, "Software\\T", "extra"), Dword(3));
+}
+
 TEST_F(Registry, DefaultFilesFollowTheEnvironment) {
   struct TSaved {
     const char* Name;
