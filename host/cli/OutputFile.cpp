@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,6 +25,23 @@ std::string BaseName(const std::string& Path) {
   return slash == std::string::npos ? Path : Path.substr(slash + 1);
 }
 
+// Through a link the file it names is replaced, not the link, also when that file is
+// still to be made.
+std::string LinkTarget(const std::string& Path) {
+  struct stat info {};
+  if (lstat(Path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return Path;
+  if (char* real = realpath(Path.c_str(), nullptr)) {
+    std::string target = real;
+    std::free(real);
+    return target;
+  }
+  std::string link(PATH_MAX, '\0');
+  const ssize_t n = readlink(Path.c_str(), link.data(), link.size());
+  if (n <= 0 || static_cast<size_t>(n) >= link.size()) return Path;
+  link.resize(static_cast<size_t>(n));
+  return link.front() == '/' ? link : Folder(Path) + "/" + link;
+}
+
 }  // namespace
 
 TOutputFile::TOutputFile(const std::string& Path) : FPath(Path) {
@@ -36,7 +55,8 @@ TOutputFile::TOutputFile(const std::string& Path) : FPath(Path) {
       return;
     }
   }
-  FTemporary = Folder(Path) + "/." + BaseName(Path) + ".XXXXXX";
+  FTarget = LinkTarget(Path);
+  FTemporary = Folder(FTarget) + "/." + BaseName(FTarget) + ".XXXXXX";
   FDescriptor = mkostemp(FTemporary.data(), O_CLOEXEC);
   if (FDescriptor < 0) {
     const int error = errno;
@@ -74,7 +94,7 @@ void TOutputFile::Commit() {
   FDescriptor = -1;
   if (closed != 0) Failed(std::strerror(errno));
   if (FTemporary.empty()) return;
-  if (std::rename(FTemporary.c_str(), FPath.c_str()) != 0) Failed(std::strerror(errno));
+  if (std::rename(FTemporary.c_str(), FTarget.c_str()) != 0) Failed(std::strerror(errno));
   FTemporary.clear();
 }
 

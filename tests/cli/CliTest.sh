@@ -128,6 +128,10 @@ check "render onto a folder"            1 "cannot write $out: it is a folder" - 
 check "render cut short by a file limit" 1 "cannot write $dir/earlier.wav: File too large" - \
   bash -c 'ulimit -f 64; trap "" XFSZ; exec "$@"' - "$host" render --note C4:0:2 -o "$dir/earlier.wav"
 check "an earlier file stays as it was"  0 "^old$" -  cat "$dir/earlier.wav"
+ln -sf "$dir/linked.state" "$dir/link.state"
+check "state saved through a link"      0 "Saved 92 bytes to $dir/link.state" - \
+  "$host" state --save "$dir/link.state"
+check "the link still names the file"   0 "^92 $dir/linked.state$" -  bash -c 'test -L "$1" && wc -c "$2"' - "$dir/link.state" "$dir/linked.state"
 check "state saved to a full device"    1 "cannot write /dev/full: No space left on device" -  "$host" state --save /dev/full
 check "render to a device"              0 "Wrote /dev/null" -  "$host" "${r[@]}" -o /dev/null
 for option in "--gain nan" "--gain inf" "--gain -1" "--sustain nan" "--sustain 2" "--attack nan" "--decay nan" \
