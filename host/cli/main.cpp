@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <sstream>
@@ -33,10 +32,20 @@ struct TFailure {
 
 [[noreturn]] void Fail(const std::string& Message) { throw TFailure{Message}; }
 
+// States and MIDI files are small; a device that never ends is none of them.
+constexpr size_t MaxInputBytes = 64 << 20;
+
 std::vector<uint8_t> ReadFile(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
   if (!in) Fail("cannot read " + Path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (bytes.size() > MaxInputBytes) Fail(Path + " is larger than 64 MiB: no state or MIDI file is");
+  }
+  if (in.bad()) Fail("cannot read " + Path);
+  return bytes;
 }
 
 void WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {

@@ -120,6 +120,7 @@ w=$out/out.wav
 r=(render --note C4:0:0.5)
 # name                               exit pattern                                                 absent  command
 check "MIDI note past an hour"          1 "late.mid: a note at 4166.* s; starts and lengths are 0 to 3600 s" "$w" "$host" render --midi "$dir/late.mid" -o "$w"
+check "MIDI file that never ends"       1 "/dev/zero is larger than 64 MiB" "$w"  "$host" render --midi /dev/zero -o "$w"
 check "render longer than WAV holds"    1 "the render lasts 7200 s; a pcm24 WAV file at 384000 Hz holds at most 1864.* s" "$w" \
   "$host" render --note C4:0:3600 --release 3600 --rate 384000 -o "$w"
 check "render to a full device"         1 "cannot write /dev/full: No space left on device" -  "$host" "${r[@]}" -o /dev/full
