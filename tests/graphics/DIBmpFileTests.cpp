@@ -428,24 +428,30 @@ Bytes PngChunk(const char* Type, const Bytes& Data, uint32_t ClaimedLength) {
 class TLargestAllocation {
  public:
   TLargestAllocation() {
-#ifdef TERNION_WATCH_ALLOCATIONS
-    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
-    (void)installed;
-#endif
+    Install();
     Largest = 0;
     Watching = true;
   }
   ~TLargestAllocation() { Watching = false; }
+  // Whether the hooks see allocations here: one of a known size must show.
   static bool Available() {
-#ifdef TERNION_WATCH_ALLOCATIONS
-    return true;
-#else
-    return false;
-#endif
+    static const bool seen = [] {
+      TLargestAllocation probe;
+      void* volatile p = std::malloc(123457);
+      std::free(p);
+      return probe.Bytes() >= 123457;
+    }();
+    return seen;
   }
   size_t Bytes() const { return Largest; }
 
  private:
+  static void Install() {
+#ifdef TERNION_WATCH_ALLOCATIONS
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    (void)installed;
+#endif
+  }
   static void OnMalloc(const volatile void*, size_t Size) {
     if (Watching && Size > Largest) Largest = Size;
   }
@@ -457,6 +463,9 @@ class TLargestAllocation {
 // Chunks the surface does not use are skipped unread: a length they claim is never
 // allocated, and large ones cost nothing.
 TEST(PngChunks, UnusedChunksAreSkippedUnread) {
+#ifdef TERNION_WATCH_ALLOCATIONS
+  ASSERT_TRUE(TLargestAllocation::Available()) << "the sanitizer's allocation hooks see nothing";
+#endif
   TDIB source(W, H, 32, true);
   Paint32(source, [](int32_t x, int32_t y) { return 0xFF000000u | Pattern(x, y); });
   source.PPI = 144;
