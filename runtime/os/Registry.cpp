@@ -47,9 +47,12 @@ bool IsRoot(HKEY key) {
 // Registry files are small: anything larger is not one.
 constexpr off_t MaxFileBytes = 16 << 20;
 
-// Where is ":LINE" or empty.
-void Report(const TRegistrySource& source, const std::string& where, const std::string& what) {
-  OutputDebugStringA(("registry file " + source.Path + where + ": " + what).c_str());
+// Line 0: the file as a whole.
+void Report(const TRegistrySource& source, int line, const std::string& what) {
+  std::string message = "registry file " + source.Path;
+  if (line > 0) message += ':' + std::to_string(line);
+  message += ": " + what;
+  OutputDebugStringA(message.c_str());
 }
 
 // The file's text when it is a regular file within the size cap, else a reason. Opened
@@ -95,13 +98,13 @@ void Load(TState& state, const std::vector<TRegistrySource>& sources) {
     try {
       std::string text, why;
       if (!ReadSource(source, text, why)) {
-        if (!why.empty()) Report(source, "", why);
+        if (!why.empty()) Report(source, 0, why);
         continue;
       }
       if (const auto problem = state.Data.Apply(text, source.Hives))
-        Report(source, ":" + std::to_string(problem->Line), problem->What);
+        Report(source, problem->Line, problem->What);
     } catch (const std::exception& error) {
-      Report(source, "", error.what());
+      Report(source, 0, error.what());
     }
   }
 }
