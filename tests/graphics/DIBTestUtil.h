@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "graphics/DIBmp.h"
+#include "platform/DSP_IPP.h"
 
 namespace dibtest {
 
@@ -54,5 +55,28 @@ inline uint32_t Mix(int32_t X, int32_t Y, uint32_t Seed) {
     }
   }
 }
+
+// Every routine of the signal library unbound while one lives, as when the library is absent.
+class TSlotsOff {
+ public:
+  TSlotsOff() {
+#define SAVE_SLOT(name, params) \
+  FSaved.push_back(reinterpret_cast<void*>(platform::name)); \
+  platform::name = nullptr;
+    IPP_ROUTINES(SAVE_SLOT)
+#undef SAVE_SLOT
+  }
+  ~TSlotsOff() {
+    size_t i = 0;
+#define RESTORE_SLOT(name, params) platform::name = reinterpret_cast<platform::name##_fn>(FSaved[i++]);
+    IPP_ROUTINES(RESTORE_SLOT)
+#undef RESTORE_SLOT
+  }
+  TSlotsOff(const TSlotsOff&) = delete;
+  TSlotsOff& operator=(const TSlotsOff&) = delete;
+
+ private:
+  std::vector<void*> FSaved;
+};
 
 }  // namespace dibtest

@@ -15,29 +15,6 @@ namespace {
 using namespace graphics;
 using namespace dibtest;
 
-// Every slot that an operation may use, switched off for the plain run.
-class TSlotsOff {
- public:
-  TSlotsOff() {
-#define SAVE_SLOT(name, params) \
-  FSaved.push_back(reinterpret_cast<void*>(platform::name)); \
-  platform::name = nullptr;
-    IPP_ROUTINES(SAVE_SLOT)
-#undef SAVE_SLOT
-  }
-  ~TSlotsOff() {
-    size_t i = 0;
-#define RESTORE_SLOT(name, params) platform::name = reinterpret_cast<platform::name##_fn>(FSaved[i++]);
-    IPP_ROUTINES(RESTORE_SLOT)
-#undef RESTORE_SLOT
-  }
-  TSlotsOff(const TSlotsOff&) = delete;
-  TSlotsOff& operator=(const TSlotsOff&) = delete;
-
- private:
-  std::vector<void*> FSaved;
-};
-
 struct TOperation {
   const char* Name;
   int32_t BitCount;

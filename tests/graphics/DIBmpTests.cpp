@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 
@@ -26,7 +27,7 @@ uint32_t ReferenceAlphaDraw(uint32_t S, uint32_t D, int Alpha) {
   uint32_t out = 0;
   if (Alpha < 0) {
     for (int c = 0; c < 4; ++c) {
-      const int64_t v = Byte(D, c) + (static_cast<int64_t>(Byte(S, c) - Byte(D, c)) * -Alpha) / 256;
+      const int64_t v = Byte(D, c) + (static_cast<int64_t>(Byte(S, c) - Byte(D, c)) * -int64_t{Alpha}) / 256;
       out |= static_cast<uint32_t>(std::clamp<int64_t>(v, 0, 255)) << (8 * c);
     }
     return out;
@@ -55,7 +56,8 @@ TEST_P(AlphaDrawTo, EveryByteFollowsTheFormula) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Regimes, AlphaDrawTo, ::testing::Values(256, 300, 255, 128, 1, 0, -1, -77, -256, -300));
+INSTANTIATE_TEST_SUITE_P(Regimes, AlphaDrawTo,
+                         ::testing::Values(256, 300, 255, 128, 1, 0, -1, -77, -256, -300, -65535, INT_MAX, INT_MIN));
 
 TEST(AlphaDrawToPixels, TransparentLeavesTheTargetAndOpaqueReplacesIt) {
   TDIB src(2, 1, 32, true), dst(2, 1, 32, true);

@@ -23,6 +23,8 @@ ternion_plugin|runtime/os runtime/vcl src $loaded|ternion_core ternion_vcl
 ternion_hostlib|host runtime/os $contract|ternion_os
 ternion-host|host runtime/os $contract|ternion_hostlib
 TABLE
+  [ -f "$layers/ternion_fontlib.layer" ] && echo "ternion_fontlib|runtime/fontlib runtime/os|ternion_os"
+  return 0
 }
 
 # target | include | ok or missing
@@ -49,6 +51,11 @@ ternion_hostlib|graphics/DIBmp.h|missing
 ternion_hostlib|vcl/Classes.h|missing
 ternion_hostlib|signal/IppDefs.h|missing
 TABLE
+  if [ -f "$layers/ternion_fontlib.layer" ]; then
+    printf '%s\n' "ternion_fontlib|os/WinTypes.h|ok" "ternion_fontlib|graphics/DIBmp.h|missing" \
+      "ternion_fontlib|vcl/Classes.h|missing" "ternion_fontlib|signal/IppDefs.h|missing"
+  fi
+  return 0
 }
 
 field() { sed -n "s/^$2 //p" "$layers/$1.layer"; }

@@ -1,6 +1,7 @@
 // Blits and blends between surfaces and onto foreign device contexts.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "graphics/DIBmp.h"
 #include "graphics/DIBmp/Internal.h"
@@ -12,20 +13,38 @@ namespace graphics {
 
 using namespace detail;
 
+namespace {
+
+// One axis of a blit, in 64 bits so that coordinates near the 32-bit limits cannot wrap:
+// the source span [From, To) drawn at At, cut to the source's extent [OwnFrom, OwnTo) and
+// then to the target's clip [ClipFrom, ClipTo).
+struct TBlitAxis {
+  int64_t At, From, To;
+
+  bool Clip(int64_t OwnFrom, int64_t OwnTo, int64_t ClipFrom, int64_t ClipTo) {
+    if (From < OwnFrom) At += OwnFrom - From, From = OwnFrom;
+    To = std::min(To, OwnTo);
+    if (At < ClipFrom) From += ClipFrom - At, At = ClipFrom;
+    if (At + (To - From) > ClipTo) To = From + (ClipTo - At);
+    return To > From;
+  }
+};
+
+}  // namespace
+
 bool TDIB::ClipBlit(TDIB* Target, int32_t& X, int32_t& Y, TRect& Src) {
-  // The source rectangle stays inside the source surface: reading outside it would be a fault.
+  // The source rectangle stays inside the source surface: reading outside it would be a
+  // fault. Then the target's clip rectangle.
   const TRect own = ImageRect();
-  if (Src.Left < own.Left) X += own.Left - Src.Left, Src.Left = own.Left;
-  if (Src.Top < own.Top) Y += own.Top - Src.Top, Src.Top = own.Top;
-  Src.Right = std::min(Src.Right, own.Right);
-  Src.Bottom = std::min(Src.Bottom, own.Bottom);
-  // Then the target's clip rectangle.
   const TRect& c = Target->ClipRect;
-  if (X < c.Left) Src.Left += c.Left - X, X = c.Left;
-  if (Y < c.Top) Src.Top += c.Top - Y, Y = c.Top;
-  if (X + Src.Width() > c.Right) Src.Right = Src.Left + (c.Right - X);
-  if (Y + Src.Height() > c.Bottom) Src.Bottom = Src.Top + (c.Bottom - Y);
-  return !Src.IsEmpty();
+  TBlitAxis x{X, Src.Left, Src.Right}, y{Y, Src.Top, Src.Bottom};
+  if (!x.Clip(own.Left, own.Right, c.Left, c.Right) || !y.Clip(own.Top, own.Bottom, c.Top, c.Bottom)) return false;
+  // Inside the source and the clip rectangle now, so every value fits in 32 bits again.
+  X = static_cast<int32_t>(x.At);
+  Y = static_cast<int32_t>(y.At);
+  Src = {static_cast<int32_t>(x.From), static_cast<int32_t>(y.From), static_cast<int32_t>(x.To),
+         static_cast<int32_t>(y.To)};
+  return true;
 }
 
 namespace {
@@ -85,6 +104,29 @@ TRows RowsOf(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y)
           Src.Width(), Src.Height()};
 }
 
+// The rows of a blend. Where source and target are pixels of one image that meet, the
+// source is read from a copy (kept in Copy), so every pixel composes with the source as
+// it was before the blend; Aliased tells whether the rows still share memory.
+TRows BlendRowsOf(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y, std::vector<uint8_t>& Copy,
+                  bool& Aliased) {
+  TRows rows = RowsOf(Source, Src, Target, X, Y);
+  Aliased = Target->Image == Source->Image;
+  if (!Aliased) return rows;
+  TRect from = Src, to{X, Y, X + Src.Width(), Y + Src.Height()};
+  from.Offset(Source->OriginX, Source->OriginY);
+  to.Offset(Target->OriginX, Target->OriginY);
+  if (vcl::Intersect(from, to).IsEmpty()) return rows;
+  const int32_t rowBytes = rows.Width * Source->BytesPerPixel;
+  Copy.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows.Height));
+  for (int32_t y = 0; y < rows.Height; ++y)
+    std::memcpy(Copy.data() + static_cast<size_t>(y) * static_cast<size_t>(rowBytes),
+                rows.Src + static_cast<ptrdiff_t>(y) * rows.SrcStep, static_cast<size_t>(rowBytes));
+  rows.Src = Copy.data();
+  rows.SrcStep = rowBytes;
+  Aliased = false;
+  return rows;
+}
+
 }  // namespace
 
 void TDIB::CopyTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect) {
@@ -136,11 +178,16 @@ void TDIB::AlphaDrawTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect,
   TRect src = SrcRect;
   if (!ClipBlit(Target, X, Y, src)) return;
   Target->BeginWrite();
-  const TRows rows = RowsOf(this, src, Target, X, Y);
+  std::vector<uint8_t> copy;
+  bool aliased = false;
+  const TRows rows = BlendRowsOf(this, src, Target, X, Y, copy, aliased);
   if (Alpha > 0) {
     rows.ForEach([&](uint8_t* d, const uint8_t* s) { rows::AlphaOver(d, s, rows.Width, Alpha); });
   } else {
-    rows.ForEach([&](uint8_t* d, const uint8_t* s) { rows::CrossFade(d, s, rows.Width * 4, -Alpha); });
+    // From 65536 on, every byte that moves at all saturates: the larger factors give the
+    // same pixels, and the smallest 32-bit Alpha has no negation.
+    const auto k = static_cast<int32_t>(std::min<int64_t>(-int64_t{Alpha}, 65536));
+    rows.ForEach([&](uint8_t* d, const uint8_t* s) { rows::CrossFade(d, s, rows.Width * 4, k); });
   }
 }
 
@@ -151,11 +198,13 @@ void TDIB::BlendTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect, int
   TRect src = SrcRect;
   if (!ClipBlit(Target, X, Y, src)) return;
   Target->BeginWrite();
-  const TRows rows = RowsOf(this, src, Target, X, Y);
   const auto a = static_cast<ipp::Ipp8u>(alpha);
   if (BitCount == Target->BitCount && (BitCount == 32 || BitCount == 24)) {
+    std::vector<uint8_t> copy;
+    bool aliased = false;
+    const TRows rows = BlendRowsOf(this, src, Target, X, Y, copy, aliased);
     const auto routine = BitCount == 32 ? platform::ippiAlphaCompC_8u_C4R : platform::ippiAlphaCompC_8u_C3R;
-    if (routine && Target->Image != Image) {
+    if (routine && !aliased) {
       routine(rows.Src, rows.SrcStep, a, rows.Dst, rows.DstStep, 255, rows.Dst, rows.DstStep, rows.Size(),
               ipp::ippAlphaOver);
     } else {

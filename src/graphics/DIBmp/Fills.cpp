@@ -122,19 +122,32 @@ struct TSpan {
   int32_t From, To, Coverage;
 };
 
-int32_t SplitAxis(float Low, float High, TSpan (&Spans)[3]) {
-  if (!(High > Low)) return 0;
-  const double lo = std::floor(Low), hi = std::floor(High);
+// Edges far outside [ClipFrom, ClipTo) (or infinite) are first brought to one pixel
+// beyond it: the pixels inside are covered just the same, and every edge then has a
+// 32-bit pixel index.
+float Outward(double Edge, float Direction) {
+  float f = static_cast<float>(Edge);
+  if ((Direction < 0 && f > Edge) || (Direction > 0 && f < Edge)) f = std::nextafter(f, Direction);
+  return f;
+}
+
+int32_t SplitAxis(float Low, float High, int32_t ClipFrom, int32_t ClipTo, TSpan (&Spans)[3]) {
+  if (!(High > Low)) return 0;  // also when an edge is not a number
+  const float from = Outward(static_cast<double>(ClipFrom) - 1, -INFINITY),
+              to = Outward(static_cast<double>(ClipTo) + 1, INFINITY);
+  const float low = std::clamp(Low, from, to), high = std::clamp(High, from, to);
+  if (!(high > low)) return 0;
+  const double lo = std::floor(low), hi = std::floor(high);
   const auto cover = [](double f) { return std::clamp(static_cast<int32_t>(f * 256.0), 0, 255); };
   if (lo == hi) {  // inside one pixel
-    Spans[0] = {static_cast<int32_t>(lo), static_cast<int32_t>(lo) + 1, cover(High - Low)};
+    Spans[0] = {static_cast<int32_t>(lo), static_cast<int32_t>(lo) + 1, cover(high - low)};
     return 1;
   }
   int32_t n = 0;
-  const double innerFrom = std::ceil(Low);
-  if (innerFrom > Low) Spans[n++] = {static_cast<int32_t>(lo), static_cast<int32_t>(lo) + 1, cover(innerFrom - Low)};
+  const double innerFrom = std::ceil(low);
+  if (innerFrom > low) Spans[n++] = {static_cast<int32_t>(lo), static_cast<int32_t>(lo) + 1, cover(innerFrom - low)};
   if (hi > innerFrom) Spans[n++] = {static_cast<int32_t>(innerFrom), static_cast<int32_t>(hi), 256};
-  if (High > hi) Spans[n++] = {static_cast<int32_t>(hi), static_cast<int32_t>(hi) + 1, cover(High - hi)};
+  if (high > hi) Spans[n++] = {static_cast<int32_t>(hi), static_cast<int32_t>(hi) + 1, cover(high - hi)};
   return n;
 }
 
@@ -145,7 +158,8 @@ void TDIB::FillRectF(const TFloatRect& R, uint32_t Color, int32_t Alpha, int32_t
   const int32_t* curve = CoverageCurves[std::clamp(Curve, 0, 3)];
   const int32_t a = std::min(Alpha, 256);
   TSpan xs[3], ys[3];
-  const int32_t nx = SplitAxis(R.Left, R.Right, xs), ny = SplitAxis(R.Top, R.Bottom, ys);
+  const int32_t nx = SplitAxis(R.Left, R.Right, ClipRect.Left, ClipRect.Right, xs);
+  const int32_t ny = SplitAxis(R.Top, R.Bottom, ClipRect.Top, ClipRect.Bottom, ys);
   for (int32_t j = 0; j < ny; ++j) {
     for (int32_t i = 0; i < nx; ++i) {
       const TSpan& x = xs[i];

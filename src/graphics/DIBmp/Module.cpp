@@ -19,10 +19,6 @@ float GammaInverse = 1.0f / 1.4f;
 
 namespace {
 
-TDIBSharedImage* Empty = nullptr;
-TPaletteManager* PaletteManager = nullptr;
-TQuickList* ScratchList = nullptr;
-
 // Scratch surfaces remember which kind they were lent as: memory surfaces give their
 // pixels back on release.
 class TScratchDIB : public TDIB {
@@ -30,6 +26,10 @@ class TScratchDIB : public TDIB {
   explicit TScratchDIB(bool AMemoryKind) : MemoryKind(AMemoryKind) {}
   bool MemoryKind;
 };
+
+TDIBSharedImage* Empty = nullptr;
+TPaletteManager* PaletteManager = nullptr;
+TQuickListOf<TScratchDIB>* ScratchList = nullptr;
 
 constexpr int32_t kFree = INT_MAX;  // ClipRect.Left of a surface in the pool
 
@@ -112,10 +112,10 @@ int32_t PaletteCacheCount() { return PaletteManager ? PaletteManager->Count() : 
 TDIB* AcquireTempDIB(int32_t Width, int32_t Height, bool MemoryOnly) {
   Width = std::max(Width, 1);
   Height = std::max(Height, 1);
-  if (!ScratchList) ScratchList = new TQuickList;
+  if (!ScratchList) ScratchList = new TQuickListOf<TScratchDIB>;
   TScratchDIB* found = nullptr;
   for (int32_t i = 0; i < ScratchList->Count && !found; ++i) {
-    auto* dib = static_cast<TScratchDIB*>((*ScratchList)[i]);
+    TScratchDIB* dib = (*ScratchList)[i];
     // A GDI surface serves either request, a memory surface only a memory request.
     if (dib->ClipRect.Left == kFree && (MemoryOnly || !dib->MemoryKind)) found = dib;
   }
@@ -123,8 +123,14 @@ TDIB* AcquireTempDIB(int32_t Width, int32_t Height, bool MemoryOnly) {
     found = new TScratchDIB(MemoryOnly);
     ScratchList->Add(found);
   }
+  // A lent surface starts as a new one: the free marker goes before the origin moves
+  // back (it must not be shifted), and what the last borrower set does not stay.
+  found->ClipRect = {};
   if (found->OriginX || found->OriginY) found->MoveOrigin(-found->OriginX, -found->OriginY);
-  if (found->GetEmpty() || found->Width < Width || found->Height < Height) {
+  found->PlotChannel = 0;
+  found->SetPlotMode(0);
+  found->ClearPatternOrigin();
+  if (found->GetEmpty() || found->BitCount != 32 || found->Width < Width || found->Height < Height) {
     // Reallocated at exactly the requested size, of the surface's own kind.
     TDIB fresh(Width, Height, 32, found->MemoryKind);
     found->Assign(&fresh);
@@ -134,8 +140,10 @@ TDIB* AcquireTempDIB(int32_t Width, int32_t Height, bool MemoryOnly) {
 }
 
 void ReleaseTempDIB(TDIB* DIB) {
-  if (!DIB || !ScratchList || ScratchList->IndexOf(DIB) < 0) return;
-  auto* dib = static_cast<TScratchDIB*>(DIB);
+  if (!DIB || !ScratchList) return;
+  const int32_t index = ScratchList->TQuickList::IndexOf(DIB);  // any surface may come back: only the pool's count
+  if (index < 0) return;
+  TScratchDIB* dib = (*ScratchList)[index];
   if (dib->MemoryKind) dib->Clear();
   dib->ClipRect.Left = kFree;
 }
@@ -148,7 +156,7 @@ void StartDIBmp() {
   BuildCurves();
   detail::EmptyImage();
   if (!PaletteManager) PaletteManager = new TPaletteManager;
-  if (!ScratchList) ScratchList = new TQuickList;
+  if (!ScratchList) ScratchList = new TQuickListOf<TScratchDIB>;
   // The vector engine's factory is looked up here once the drawing primitives exist.
   vcl::TPicture::RegisterClipboardFormat(os::CF_DIB, &TDIBmp::ClassInfo);
   vcl::TPicture::RegisterFileFormat("dib", "Device Independent Bitmap", &TDIBmp::ClassInfo);
@@ -157,7 +165,7 @@ void StartDIBmp() {
 void EndDIBmp() {
   vcl::TPicture::UnregisterGraphicClass(&TDIBmp::ClassInfo);
   if (ScratchList) {
-    for (int32_t i = 0; i < ScratchList->Count; ++i) delete static_cast<TScratchDIB*>((*ScratchList)[i]);
+    for (int32_t i = 0; i < ScratchList->Count; ++i) delete (*ScratchList)[i];
     delete ScratchList;
     ScratchList = nullptr;
   }

@@ -36,10 +36,84 @@ void ReplicateBorder(const uint8_t* Src, int32_t SrcStep, int32_t Width, int32_t
   }
 }
 
+// Stored values of pixels below 24 bits: 1, 4 and 8 bits from the high bits of a byte
+// on, 16 bits little-endian.
+uint32_t PackedAt(const uint8_t* Row, int32_t X, int32_t BitCount) {
+  if (BitCount == 16) return Row[2 * X] | static_cast<uint32_t>(Row[2 * X + 1]) << 8;
+  const int32_t bit = X * BitCount;
+  return (Row[bit / 8] >> (8 - BitCount - bit % 8)) & ((1u << BitCount) - 1);
+}
+
+void SetPackedAt(uint8_t* Row, int32_t X, int32_t BitCount, uint32_t Value) {
+  if (BitCount == 16) {
+    Row[2 * X] = static_cast<uint8_t>(Value);
+    Row[2 * X + 1] = static_cast<uint8_t>(Value >> 8);
+    return;
+  }
+  const int32_t bit = X * BitCount, shift = 8 - BitCount - bit % 8;
+  const uint32_t mask = ((1u << BitCount) - 1) << shift;
+  Row[bit / 8] = static_cast<uint8_t>((Row[bit / 8] & ~mask) | ((Value << shift) & mask));
+}
+
+// The stored value of a colour word (blue lowest): through the bit fields at 16 bits, the
+// nearest colour of the table below.
+uint32_t PackedValue(const TDIBSharedImage& Image, uint32_t Color) {
+  const int32_t b = Color & 0xFF, g = (Color >> 8) & 0xFF, r = (Color >> 16) & 0xFF;
+  if (Image.BitCount == 16) {
+    const TPixelFormat& f = Image.PixelFormat;
+    const auto field = [](int32_t c, int32_t bits, int32_t shift) {
+      const uint32_t v = bits >= 8 ? static_cast<uint32_t>(c) << (bits - 8) : static_cast<uint32_t>(c) >> (8 - bits);
+      return v << shift;
+    };
+    return field(r, f.RBitCount, f.RShift) | field(g, f.GBitCount, f.GShift) | field(b, f.BBitCount, f.BShift);
+  }
+  uint32_t best = 0;
+  int32_t bestDistance = INT32_MAX;
+  for (int32_t i = 0; i < Image.PaletteCount; ++i) {
+    const os::RGBQUAD& e = Image.ColorTable[i];
+    const int32_t db = e.rgbBlue - b, dg = e.rgbGreen - g, dr = e.rgbRed - r;
+    const int32_t distance = db * db + dg * dg + dr * dr;
+    if (distance < bestDistance) best = static_cast<uint32_t>(i), bestDistance = distance;
+  }
+  return best;
+}
+
+// Extend for pixels below 24 bits, value by value: the same format and colours, the old
+// values at the offset, the border filled with the value of Color or replicated.
+TDIBSharedImage* ExtendedPacked(TDIBSharedImage* From, const TRect& Margins, int32_t Mode, uint32_t Color, int32_t W,
+                                int32_t H) {
+  return BuildImage([&](TDIBSharedImage& image) {
+    image.NewImage(W, H, From->BitCount, From->PixelFormat, From->ColorTable, From->PaletteCount, From->MemoryImage);
+    const int32_t bits = From->BitCount;
+    const uint32_t fill = PackedValue(*From, Color);
+    // The old pixels that stay, in old image coordinates.
+    const int32_t x0 = std::max(0, -Margins.Left), y0 = std::max(0, -Margins.Top);
+    const auto x1 = static_cast<int32_t>(std::min<int64_t>(From->Width, int64_t{W} - Margins.Left));
+    const auto y1 = static_cast<int32_t>(std::min<int64_t>(From->Height, int64_t{H} - Margins.Top));
+    const bool replicate = Mode == 1 && x1 > x0 && y1 > y0;
+    for (int32_t y = 0; y < H; ++y) {
+      uint8_t* row = image.Bits + static_cast<ptrdiff_t>(y) * image.WidthBytes;
+      std::memset(row, 0, static_cast<size_t>(image.WidthBytes));
+      const int64_t sy = int64_t{y} - Margins.Top;
+      for (int32_t x = 0; x < W; ++x) {
+        const int64_t sx = int64_t{x} - Margins.Left;
+        const bool kept = sx >= x0 && sx < x1 && sy >= y0 && sy < y1;
+        uint32_t value = fill;
+        if (kept || replicate) {
+          const auto cx = static_cast<int32_t>(std::clamp<int64_t>(sx, x0, x1 - 1));
+          const auto cy = static_cast<int32_t>(std::clamp<int64_t>(sy, y0, y1 - 1));
+          value = PackedAt(From->Bits + static_cast<ptrdiff_t>(cy) * From->WidthBytes, cx, bits);
+        }
+        SetPackedAt(row, x, bits, value);
+      }
+    }
+  });
+}
+
 }  // namespace
 
 void TDIB::Extend(const TRect& Margins, int32_t Mode, uint32_t Color) {
-  if (GetEmpty() || (BitCount != 32 && BitCount != 24)) return;
+  if (GetEmpty()) return;
   const int64_t w = int64_t{Width} + Margins.Left + Margins.Right, h = int64_t{Height} + Margins.Top + Margins.Bottom;
   if (w < 1 || h < 1) {
     Clear();
@@ -47,6 +121,10 @@ void TDIB::Extend(const TRect& Margins, int32_t Mode, uint32_t Color) {
   }
   if (w > INT32_MAX || h > INT32_MAX) RaiseCannotMake();
   Decode();
+  if (BitCount < 24) {
+    SetImageChanged(ExtendedPacked(Image, Margins, Mode, Color, static_cast<int32_t>(w), static_cast<int32_t>(h)));
+    return;
+  }
   TDIB target(static_cast<int32_t>(w), static_cast<int32_t>(h), BitCount, Image->MemoryImage);
   // The old pixels that stay, in old image coordinates, and where they go.
   const int32_t x0 = std::max(0, -Margins.Left), y0 = std::max(0, -Margins.Top);
@@ -121,10 +199,13 @@ void SetPixmanFilter(pixman_image_t* Image, int32_t Interpolation, double XFacto
   const auto sample = [&](double factor) {
     return factor >= 1 ? PIXMAN_KERNEL_IMPULSE : Interpolation == RS_Lanczos ? PIXMAN_KERNEL_LANCZOS3 : PIXMAN_KERNEL_BOX;
   };
+  // Phases as fine as the signal library's (256 while a filter spans at most 64 pixels),
+  // so that both round alike: coarser phases let an edge pixel's neighbour leak in.
+  const auto phaseBits = [](double factor) { return 1.0 / factor + 1.0 <= 64.0 ? 8 : 4; };
   int n = 0;
   const TPixmanParams params(pixman_filter_create_separable_convolution(
       &n, pixman_double_to_fixed(std::max(1.0, 1.0 / XFactor)), pixman_double_to_fixed(std::max(1.0, 1.0 / YFactor)),
-      reconstruct, reconstruct, sample(XFactor), sample(YFactor), 4, 4));
+      reconstruct, reconstruct, sample(XFactor), sample(YFactor), phaseBits(XFactor), phaseBits(YFactor)));
   pixman_image_set_filter(Image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.get(), params ? n : 0);
 }
 
@@ -177,14 +258,21 @@ void ResizeMapped(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst
                            Src.Left * channels;
   ReplicateBorder(srcBits, Source->WidthBytes, Src.Width(), Src.Height(), block.data(), step, bw, bh, border, border,
                   channels);
+  // A size or a resampling the library refuses is done without it, never with a buffer it did not size.
   int bufferSize = 0;
-  platform::ippiResizeSqrPixelGetBufSize({Dst.Width(), Dst.Height()}, channels, Interpolation, &bufferSize);
+  if (platform::ippiResizeSqrPixelGetBufSize({Dst.Width(), Dst.Height()}, channels, Interpolation, &bufferSize) <
+          ipp::ippStsNoErr ||
+      bufferSize < 0) {
+    ResizePixman(Source, Src, Target, Dst, Interpolation, XFactor, YFactor, XShift, YShift);
+    return;
+  }
   std::vector<uint8_t> buffer(static_cast<size_t>(std::max(bufferSize, 1)));
   // Block position b is source image position b − border + Src.Left.
   const double xShift = XShift + (Src.Left - border) * XFactor, yShift = YShift + (Src.Top - border) * YFactor;
-  routine(block.data(), {bw, bh}, step, {border, border, Src.Width(), Src.Height()}, Target->Image->Bits,
-          Target->WidthBytes, {Dst.Left, Dst.Top, Dst.Width(), Dst.Height()}, XFactor, YFactor, xShift, yShift,
-          Interpolation, buffer.data());
+  if (routine(block.data(), {bw, bh}, step, {border, border, Src.Width(), Src.Height()}, Target->Image->Bits,
+              Target->WidthBytes, {Dst.Left, Dst.Top, Dst.Width(), Dst.Height()}, XFactor, YFactor, xShift, yShift,
+              Interpolation, buffer.data()) < ipp::ippStsNoErr)
+    ResizePixman(Source, Src, Target, Dst, Interpolation, XFactor, YFactor, XShift, YShift);
 }
 
 void TDIB::Resize(TDIB* Target, const TRect& TargetRect, int32_t Interpolation, const TRect& SrcRect, double ScaleY,
@@ -254,6 +342,8 @@ void TDIB::SetPPI(int32_t NewPPI, uint32_t Flags) {
     const TRect dst{i * newCell, 0, (i + 1) * newCell, newHeight};
     ResizeMapped(&source, src, &target, dst, interpolation, xf, yf, i * newCell - left * xf, 0);
   }
+  // A strip of fixed-width cells names the new width.
+  if (strip && strip->ILCount < 0) strip->ILCount = -newCell;
   target.Image->Reference();
   SetImageChanged(target.Image);
   PPI = NewPPI;

@@ -437,6 +437,7 @@ void TDIBmp::DrawCell(TDIB* Target, int32_t X, int32_t Y, const TRect& Cell) {
   } else {
     TRect src = Cell;
     if (!TDIBAccess::ClipBlit(*this, Target, X, Y, src)) return;
+    Target->BeginWrite();  // the system blend writes the image in place
     src.Offset(OriginX, OriginY);
     SystemAlphaBlend(this, src, Target, X + Target->OriginX, Y + Target->OriginY, 255, true);
   }
