@@ -74,7 +74,9 @@ TOutputFile::~TOutputFile() {
   if (!FTemporary.empty()) unlink(FTemporary.c_str());
 }
 
-void TOutputFile::Failed(const std::string& What) const { throw std::runtime_error("cannot write " + FPath + ": " + What); }
+void TOutputFile::Failed(const std::string& What) const {
+  throw std::runtime_error("cannot write " + FPath + ": " + What);
+}
 
 void TOutputFile::Write(const void* Data, size_t Size) {
   const auto* at = static_cast<const char*>(Data);

@@ -27,7 +27,7 @@ class TOutputFile {
   [[noreturn]] void Failed(const std::string& What) const;
 
   std::string FPath;
-  std::string FTarget;  // the file renamed onto: the path, or what its link names
+  std::string FTarget;     // the file renamed onto: the path, or what its link names
   std::string FTemporary;  // empty when written in place
   int FDescriptor = -1;
 };
