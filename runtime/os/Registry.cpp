@@ -71,18 +71,17 @@ bool ReadSource(const TRegistrySource& source, std::string& text, std::string& w
   } else if (info.st_size > MaxFileBytes) {
     why = "larger than 16 MiB";
   } else {
-    // It may grow while it is read: one byte past the cap is enough to tell.
-    text.resize(static_cast<size_t>(MaxFileBytes) + 1);
-    size_t got = 0;
-    while (got < text.size()) {
-      const ssize_t n = read(fd, text.data() + got, text.size() - got);
+    // It may grow while it is read: the cap holds for what is read too.
+    text.reserve(static_cast<size_t>(info.st_size));
+    char chunk[16384];
+    while (why.empty()) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
       if (n < 0 && errno == EINTR) continue;
       if (n < 0) why = std::string("cannot read: ") + std::strerror(errno);
       if (n <= 0) break;
-      got += static_cast<size_t>(n);
+      text.append(chunk, static_cast<size_t>(n));
+      if (text.size() > static_cast<size_t>(MaxFileBytes)) why = "larger than 16 MiB";
     }
-    text.resize(got);
-    if (why.empty() && got > static_cast<size_t>(MaxFileBytes)) why = "larger than 16 MiB";
   }
   close(fd);
   if (!why.empty()) text.clear();
