@@ -119,6 +119,7 @@ enum IppiInterpolation : int32_t {
   X(ippsSqr_32f_I, (Ipp32f * pSrcDst, int len))                                                                \
   X(ippsSqrt_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                 \
   X(ippsSqrt_32f_I, (Ipp32f * pSrcDst, int len))                                                               \
+  X(ippsAbs_32f_I, (Ipp32f * pSrcDst, int len))                                                                \
   X(ippsExp_32f_I, (Ipp32f * pSrcDst, int len))                                                                \
   X(ippsArctan_32f_I, (Ipp32f * pSrcDst, int len))                                                             \
   X(ippsAtan2_32f_A11, (const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, Ipp32s len))                   \

@@ -1,5 +1,7 @@
 // Element-wise arithmetic, powers, roots, transcendental functions, thresholds and
 // conversions of 32-bit float vectors.
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -68,6 +70,28 @@ void convertAs(const Ipp32f* src, T* dst, int len, Real scale) {
   }
 }
 
+// Floats to 32-bit integers four at a time with the processor's conversion: truncating,
+// or rounding by the control register's mode, which the caller has checked to be nearest.
+// NaN becomes 0 and values from 2^31 on saturate, as in the exact path.
+template <IppRoundMode Mode>
+void convertTo32s(const Ipp32f* src, Ipp32s* dst, int len) {
+  const __m128 top = _mm_set1_ps(2147483648.0f);
+  const __m128i max = _mm_set1_epi32(std::numeric_limits<Ipp32s>::max());
+  int i = 0;
+  for (; i + 4 <= len; i += 4) {
+    const __m128 v = _mm_loadu_ps(src + i);
+    __m128i r = Mode == ippRndZero ? _mm_cvttps_epi32(v) : _mm_cvtps_epi32(v);
+    const __m128i nan = _mm_castps_si128(_mm_cmpunord_ps(v, v));
+    const __m128i high = _mm_castps_si128(_mm_cmpge_ps(v, top));
+    r = _mm_andnot_si128(nan, r);
+    r = _mm_or_si128(_mm_andnot_si128(high, r), _mm_and_si128(high, max));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), r);
+  }
+  if (i < len) convertAs<Ipp32s, Ipp64f, Mode>(src + i, dst + i, len - i, 1.0);
+}
+
+bool roundsToNearest() { return (_mm_getcsr() & 0x6000) == 0; }
+
 // Real is wide enough to hold every value of T exactly.
 template <class T, class Real>
 IppStatus convert(const Ipp32f* src, T* dst, int len, IppRoundMode mode, int scaleFactor) {
@@ -128,6 +152,10 @@ IppStatus IPP_STDCALL ippsSqrt_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len) {
 }
 IppStatus IPP_STDCALL ippsSqrt_32f_I(Ipp32f* pSrcDst, int len) { return squareRoot(pSrcDst, pSrcDst, len); }
 
+IppStatus IPP_STDCALL ippsAbs_32f_I(Ipp32f* pSrcDst, int len) {
+  return map(len, pSrcDst, [](Ipp32f d) { return std::fabs(d); }, pSrcDst);
+}
+
 IppStatus IPP_STDCALL ippsExp_32f_I(Ipp32f* pSrcDst, int len) {
   return map(len, pSrcDst, [](Ipp32f d) { return std::exp(d); }, pSrcDst);
 }
@@ -162,6 +190,15 @@ IppStatus IPP_STDCALL ippsThreshold_LTValGTVal_32f_I(Ipp32f* pSrcDst, int len, I
 
 IppStatus IPP_STDCALL ippsConvert_32f32s_Sfs(const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode,
                                              int scaleFactor) {
+  // Unscaled, the work stays in single precision, lanes as wide as the results.
+  if (scaleFactor == 0 && (rndMode == ippRndZero || (rndMode == ippRndNear && roundsToNearest()))) {
+    if (IppStatus status = detail::checkVector({pSrc, pDst}, len)) return status;
+    if (rndMode == ippRndNear)
+      convertTo32s<ippRndNear>(pSrc, pDst, len);
+    else
+      convertTo32s<ippRndZero>(pSrc, pDst, len);
+    return ippStsNoErr;
+  }
   return convert<Ipp32s, Ipp64f>(pSrc, pDst, len, rndMode, scaleFactor);
 }
 IppStatus IPP_STDCALL ippsConvert_32f8u_Sfs(const Ipp32f* pSrc, Ipp8u* pDst, int len, IppRoundMode rndMode,

@@ -12,7 +12,13 @@
 #include "vcl/Streams.h"
 #include "vcl/Types.h"
 
+namespace agg {
+class TVectorEngine;
+}
+
 namespace graphics {
+
+struct TShapeOutline;
 
 using vcl::TRect;
 
@@ -38,7 +44,13 @@ TPixelFormat PixelFormatFromMasks(uint32_t RMask, uint32_t GMask, uint32_t BMask
 enum TDIBmpDrawMode : uint8_t { dmNormal, dmTransparent, dmBlend, dmAlphaBlend };
 
 // Flags of SetClipRect, IntersectClipRect and MoveOrigin.
-constexpr uint32_t CF_UpdateVector = 1;  // also move the vector engine's clip box or transform
+constexpr uint32_t CF_UpdateVector = 1;  // MoveOrigin: also re-apply the origin to the vector engine
+// Flags of the gradient tables.
+constexpr uint32_t GF_Reverse = 1;  // the table runs from the last colour to the first
+constexpr uint32_t GF_Mirror = 2;   // the table runs there and back
+// Flags of AASector.
+constexpr uint32_t SF_Clockwise = 1;  // angles run clockwise on screen
+constexpr uint32_t SF_Tail = 16;      // the alpha grows along the sweep
 // Flags of SetPPI.
 constexpr uint32_t PPI_Nearest = 1;      // nearest neighbour
 constexpr uint32_t PPI_NoSuper = 2;      // no super-sampling when shrinking
@@ -122,7 +134,7 @@ class TDIB : public vcl::TGraphic {
   // Fields, as the drawing code reads them.
   TDIBSharedImage* Image = nullptr;
   uint8_t* Bits = nullptr;  // the pixel at the drawing origin (null while compressed or empty)
-  void* Vector = nullptr;   // the vector engine, attached by the drawing primitives
+  agg::TVectorEngine* Vector = nullptr;  // the vector engine, made by GetVector
   vcl::TCanvas* Canvas = nullptr;
   int32_t OriginX = 0;
   int32_t OriginY = 0;
@@ -220,6 +232,41 @@ class TDIB : public vcl::TGraphic {
               double ScaleY = 0, double ScaleX = 0);
   void SetPPI(int32_t NewPPI, uint32_t Flags = 0);
 
+  // The vector engine on this surface's pixels, made on first use (null without the
+  // signal library); its transform holds the origin, its clip box the clip rectangle.
+  agg::TVectorEngine* GetVector();
+  void ReleaseVector();
+  void ApplyOrigin();
+  void RotateAround(double CX, double CY, double Angle, double DX = 0, double DY = 0);
+  void ScaleAround(double CX, double CY, double SX, double SY, double DX = 0, double DY = 0);
+  // Gradient tables of the engine (Flags: GF_Reverse, GF_Mirror; Curve 0 is linear).
+  void SetGradient2(uint32_t ColorA, uint32_t ColorB, float Curve, uint32_t Flags, int32_t Table);
+  void SetGradient3(uint32_t ColorA, uint32_t ColorB, uint32_t ColorC, int32_t Split, float CurveA, float CurveB,
+                    uint32_t Flags, int32_t Table);
+  void SetGradientShade(uint32_t Color, uint32_t Flags, int32_t StartOffset, int32_t EndOffset, float Curve,
+                        int32_t Table);
+  void DrawRing(double CX, double CY, double Radius, double Width);
+  // The outline as the engine's current path (the caller sets colours and draws it).
+  void BuildOutline(const TShapeOutline& Outline);
+
+  // Software primitives: pixel (x, y) has its centre at (x, y); drawn through BlendProc.
+  // Flags bits 8..15 and 24..31 shorten the line at A and B by that × Width / 255.
+  void AALine(uint32_t Color, uint32_t Flags, float XA, float YA, float XB, float YB, float Width, float Opacity);
+  // A disc (Width ≤ 1) or a ring Width − 1 pixels wider inside than its edge.
+  void AADisc(uint32_t Color, float CX, float CY, float Width, float Radius, float Alpha);
+  void AADiscSpans(uint32_t Color, float CX, float CY, float Width, float Radius, float Alpha);
+  // A ring sector from StartAngle through Sweep radians (SF_Clockwise, SF_Tail), its ends
+  // softened over Feather pixels; with SF_Tail the alpha grows from TailAlpha at the start;
+  // EdgeSoftness widens the radial edges by that many pixels.
+  void AASector(uint32_t Color, uint32_t Flags, float CX, float CY, float InnerRadius, float OuterRadius, float Alpha,
+                float Feather, float StartAngle, float Sweep, float TailAlpha, float EdgeSoftness);
+  // exp(−Falloff × (d / Radius)²), brought to 0 at Radius.
+  void Glow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha);
+  void DitheredGlow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha);
+  // Alpha from InnerAlpha inside InnerRadius to OuterAlpha at OuterRadius, nothing beyond.
+  void RadialFill(uint32_t Color, float CX, float CY, float InnerRadius, float OuterRadius, float InnerAlpha,
+                  float OuterAlpha);
+
   // Files, streams and clipboard.
   void LoadFromFile(const vcl::String& FileName) override;
   void SaveToFile(const vcl::String& FileName) override;
@@ -247,6 +294,7 @@ class TDIB : public vcl::TGraphic {
   friend struct TDIBAccess;
   void CopyImageFields();
   void ReattachVector();
+  void SyncVectorClip();
   void RecomputeBits();
   // Decodes a compressed image before its pixels are read.
   void Decode() {
@@ -347,6 +395,12 @@ class TPaletteManager {
 os::HPALETTE AcquirePalette(const os::RGBQUAD* Colors, int32_t Count);
 void ReleasePalette(os::HPALETTE Palette);
 int32_t PaletteCacheCount();
+
+// Artwork scaled to a density, kept until the scaling changes: a copy of Source at PPI
+// (owned by the cache; Source must outlive its entries or the cache be emptied first).
+TDIB* ScaledBitmap(TDIB* Source, int32_t PPI, uint32_t Flags = 0);
+void EmptyScaledBitmapCache();
+int32_t ScaledBitmapCount();
 
 // Module start-up and shutdown.
 void StartDIBmp();

@@ -1,8 +1,10 @@
 #include "plugin/Modules.h"
 
 #include "graphics/DIBmp.h"
+#include "graphics/QuickFont.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
+#include "windows/QuickDispMetrics.h"
 #include "vcl/Forms.h"
 
 namespace kp {
@@ -19,6 +21,9 @@ const TModule ModuleTable[] = {
     {platform::StartSignalLibrary, platform::UnloadSignalLibrary},
     {vcl::StartApplication, vcl::EndApplication},
     {graphics::StartDIBmp, graphics::EndDIBmp},
+    {graphics::StartQuickFonts, graphics::EndQuickFonts},
+    // Started here until the popup-menu module starts it.
+    {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
     {StartPlugWrapper, EndPlugWrapper},
 };
 

@@ -17,7 +17,7 @@ expected_roots() {
   cat <<TABLE
 ternion_os|runtime/os|
 ternion_vcl|runtime/os runtime/vcl|ternion_os
-ternion_signal|runtime/os runtime/signal|
+ternion_signal|runtime/os runtime/signal|ternion_os
 ternion_core|runtime/os runtime/vcl src $loaded|ternion_vcl
 ternion_plugin|runtime/os runtime/vcl src $loaded|ternion_core ternion_vcl
 ternion_hostlib|host runtime/os $contract|ternion_os

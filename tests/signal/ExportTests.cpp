@@ -1,4 +1,4 @@
-// The library exports exactly the listed routines, under their plain names (no
+// The library exports exactly the listed routines and the vector engine's factory, under their plain names (no
 // stdcall decoration on 32-bit builds either).
 #include <elf.h>
 #include <gtest/gtest.h>
@@ -50,6 +50,7 @@ TEST(SignalExports, AreExactlyTheListedRoutines) {
 #define SIGNAL_TEST_NAME(name, params) listed.insert(#name);
   IPP_ROUTINES(SIGNAL_TEST_NAME)
 #undef SIGNAL_TEST_NAME
+  listed.insert("AggCreateInstance");  // the vector engine's factory
   EXPECT_EQ(exported, listed);
 }
 

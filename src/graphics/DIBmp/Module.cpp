@@ -5,6 +5,7 @@
 
 #include "graphics/DIBmp.h"
 #include "graphics/DIBmp/Internal.h"
+#include "graphics/Primitives.h"
 #include "graphics/QuickLists.h"
 #include "vcl/Graphics.h"
 
@@ -157,12 +158,14 @@ void StartDIBmp() {
   detail::EmptyImage();
   if (!PaletteManager) PaletteManager = new TPaletteManager;
   if (!ScratchList) ScratchList = new TQuickListOf<TScratchDIB>;
-  // The vector engine's factory is looked up here once the drawing primitives exist.
+  FindVectorFactory();
   vcl::TPicture::RegisterClipboardFormat(os::CF_DIB, &TDIBmp::ClassInfo);
   vcl::TPicture::RegisterFileFormat("dib", "Device Independent Bitmap", &TDIBmp::ClassInfo);
 }
 
 void EndDIBmp() {
+  EmptyScaledBitmapCache();
+  VectorFactory = nullptr;
   vcl::TPicture::UnregisterGraphicClass(&TDIBmp::ClassInfo);
   if (ScratchList) {
     for (int32_t i = 0; i < ScratchList->Count; ++i) delete (*ScratchList)[i];

@@ -15,7 +15,9 @@ using namespace detail;
 void TDIBAccess::SetImage(TDIB& D, TDIBSharedImage* Image, bool KeepClip) {
   const TRect clip = D.ClipRect;
   D.SetImage(Image);
-  if (KeepClip) D.ClipRect = clip;
+  if (!KeepClip) return;
+  D.ClipRect = clip;
+  D.SyncVectorClip();
 }
 
 TDIB::TDIB() {
@@ -66,7 +68,8 @@ TDIB* TDIB::CreateExternal(void* ABits, int32_t AWidth, int32_t AHeight, int32_t
 }
 
 TDIB::~TDIB() {
-  // The vector engine and the canvas come with the drawing primitives and the controls.
+  // The canvas comes with the controls.
+  ReleaseVector();
   Image->Release();
 }
 
@@ -122,10 +125,6 @@ void TDIB::CopyImageFields() {
 
 void TDIB::RecomputeBits() {
   Bits = Image->Bits && !Image->Compressed ? PixelPtr(0, 0) : nullptr;
-}
-
-void TDIB::ReattachVector() {
-  // The vector engine joins with the drawing primitives; nothing is attached before.
 }
 
 TRect TDIB::ImageRect() const { return {-OriginX, -OriginY, Width - OriginX, Height - OriginY}; }
@@ -339,7 +338,9 @@ void TDIB::SetPatternOrigin(int32_t X, int32_t Y) {
 
 void TDIB::SetClipRect(const TRect& R, uint32_t Flags) {
   ClipRect = vcl::Intersect(R, ImageRect());
-  (void)Flags;  // bit 0 also sets the vector engine's clip box, once there is an engine
+  // The engine's clip box always follows, so vector drawing never leaves the clip.
+  (void)Flags;
+  SyncVectorClip();
 }
 
 bool TDIB::IntersectClipRect(const TRect& R, uint32_t Flags) {
@@ -347,7 +348,10 @@ bool TDIB::IntersectClipRect(const TRect& R, uint32_t Flags) {
   return !ClipRect.IsEmpty();
 }
 
-void TDIB::ResetClipRect() { ClipRect = ImageRect(); }
+void TDIB::ResetClipRect() {
+  ClipRect = ImageRect();
+  SyncVectorClip();
+}
 
 bool TDIB::ClipToRect(TRect& R) const {
   R = vcl::Intersect(R, ClipRect);
@@ -361,7 +365,7 @@ void TDIB::MoveOrigin(int32_t DX, int32_t DY, uint32_t Flags) {
   OriginY += DY;
   RecomputeBits();
   ClipRect.Offset(-DX, -DY);
-  (void)Flags;  // bit 0 also re-applies the origin to the vector engine, once there is an engine
+  if (Flags & CF_UpdateVector) ApplyOrigin();
 }
 
 // ---- palette

@@ -1,0 +1,73 @@
+// The font library's layout: random parameter blocks, flags, boxes, alpha and texts,
+// drawn into a target with guard pixels around it that must stay untouched.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fontlib/FontLibApi.h"
+#include "os/Module.h"
+#include "vcl/SysUtils.h"
+
+extern "C" fontlib::TFontObject* QF_CALL FontCache_AcquireFont(const char* FileName,
+                                                               const fontlib::TFontParams* Params);
+
+namespace {
+
+constexpr int W = 64, H = 32, Guard = 8, Row = W + 2 * Guard;
+constexpr uint32_t Pattern = 0x5AA5C33C;
+
+template <class T>
+T Take(const uint8_t*& Data, size_t& Size) {
+  T value{};
+  if (Size >= sizeof value) {
+    std::memcpy(&value, Data, sizeof value);
+    Data += sizeof value, Size -= sizeof value;
+  }
+  return value;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  static const std::string folder = vcl::ExtractFilePath(os::GetExecutablePath()) + "Artwork/Fonts/";
+  static const std::string files[] = {folder + "OpenSans-Regular.ttf", folder + "LmfGlyphsEx.lmffont",
+                                      folder + "no-such-file.ttf"};
+  fontlib::TFontParams params = Take<fontlib::TFontParams>(Data, Size);
+  // Large sizes only cost time: the layout does not depend on them.
+  if (!(params.Height > -48 && params.Height < 48)) params.Height = 12;
+  fontlib::TLayoutRequest request;
+  request.Flags = Take<uint32_t>(Data, Size);
+  request.Alpha = Take<int16_t>(Data, Size);
+  request.Color = Take<uint32_t>(Data, Size);
+  request.Left = Take<int16_t>(Data, Size) / 4.0;
+  request.Top = Take<int16_t>(Data, Size) / 4.0;
+  request.Right = Take<int16_t>(Data, Size) / 4.0;
+  request.Bottom = Take<int16_t>(Data, Size) / 4.0;
+  request.XSpacing = Take<int8_t>(Data, Size) / 8.0;
+  request.YSpacing = Take<uint8_t>(Data, Size) / 64.0;
+  request.MaxXSpacing = Take<uint8_t>(Data, Size) / 8.0;
+  const uint8_t font = Take<uint8_t>(Data, Size) % 3;
+  std::u16string text(std::min<size_t>(Size / 2, 200), u'\0');
+  std::memcpy(text.data(), Data, text.size() * 2);
+  for (char16_t& c : text)
+    if (!c) c = u' ';
+  std::vector<uint32_t> pixels(static_cast<size_t>(Row * (H + 2 * Guard)), Pattern);
+  request.Target = reinterpret_cast<uint8_t*>(pixels.data() + Guard * Row + Guard);
+  request.Stride = Row * 4;
+  request.Width = W;
+  request.Height = H;
+  request.Text = text.c_str();
+  fontlib::TFontObject* object = FontCache_AcquireFont(files[font].c_str(), &params);
+  object->Entries->Layout(object, &request);
+  float metrics[fontlib::fmCount];
+  object->Entries->GetMetrics(object, metrics);
+  object->Entries->Release(object);
+  for (int y = 0; y < H + 2 * Guard; ++y)
+    for (int x = 0; x < Row; ++x) {
+      const bool inside = x >= Guard && x < Guard + W && y >= Guard && y < Guard + H;
+      if (!inside && pixels[static_cast<size_t>(y * Row + x)] != Pattern) std::abort();
+    }
+  return 0;
+}

@@ -1,0 +1,49 @@
+#include "os/ShellFolders.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <string>
+
+#include "os/Registry.h"
+
+namespace os {
+
+namespace {
+
+std::string RegistryFontsFolder() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", 0,
+                    KEY_READ, &key) != ERROR_SUCCESS)
+    return {};
+  char data[4096];
+  DWORD size = sizeof data, type = 0;
+  const LONG status = RegQueryValueExA(key, "Fonts", nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+  RegCloseKey(key);
+  if (status != ERROR_SUCCESS || size == 0) return {};
+  return std::string(data, strnlen(data, size));
+}
+
+std::string LibraryFontsFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&RegistryFontsFolder), &info) || !info.dli_fname) return "Fonts";
+  std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "Fonts";
+}
+
+}  // namespace
+
+HRESULT SHGetFolderPathA(HWND, int Folder, void*, DWORD, char* Path) {
+  if (!Path) return E_INVALIDARG;
+  Path[0] = 0;
+  if (Folder != CSIDL_FONTS) return E_INVALIDARG;
+  std::string folder = RegistryFontsFolder();
+  if (folder.empty()) folder = LibraryFontsFolder();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (folder.size() >= static_cast<size_t>(MAX_PATH)) return E_INVALIDARG;
+  std::memcpy(Path, folder.c_str(), folder.size() + 1);
+  return S_OK;
+}
+
+}  // namespace os

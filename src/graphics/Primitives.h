@@ -1,0 +1,199 @@
+#pragma once
+// The drawing primitives' module functions and records: frame descriptors and their
+// rounded outlines, the border and classic frame painters, radial lights and the colour
+// functions. The surface methods (engine attachment, gradient tables, rings, outlines and
+// the software lines, discs, sectors and glows) are declared with TDIB in DIBmp.h.
+#include <cstdint>
+
+#include "graphics/DIBmp.h"
+#include "signal/VectorEngine.h"
+
+namespace windows {
+class TDispMetrics;
+}
+
+namespace graphics {
+
+// VCL colours are 0x00BBGGRR (an alpha byte may sit on top); pixel words 0xAARRGGBB.
+using TColor = uint32_t;
+
+enum TBtnCornerStyle : uint8_t {
+  BC_Square,
+  BC_Rounded_Light,
+  BC_Rounded_Medium,
+  BC_Rounded_Full,
+  BC_Rounded_Full_MoreRoom,
+  BC_Rounded_Full_H,
+  BC_Rounded_Full_V,
+  BC_Rounded_Rel_Light,
+  BC_Balloon_Light,
+  BC_Balloon_Medium,
+  BC_Balloon_Full,
+  BC_CRT,
+  BC_Pad_Soft,
+  BC_Pad_Light,
+  BC_Pad_Medium,
+  BC_Pad_Full,
+  BC_Pad_Cut,
+  BC_Bulge_H,
+  BC_Bulge_V,
+  BC_Drop_H,
+  BC_Drop_V,
+  BC_Bean,
+  BC_Bean_H,
+  BC_Bean_V,
+  BC_Bean_Alt_H,
+  BC_Cushion_Light_H,
+  BC_Cushion_Medium_H,
+  BC_Drop_In_H,
+  BC_Arrow_In_H,
+  BC_Arrow_In_V,
+  BC_Arrow_Out_H,
+  BC_Arrow_Out_V,
+  BC_Skew_H,
+  BC_Skew_V,
+  BC_AltSkew_H,
+  BC_AltSkew_V,
+  BC_SharpSkew_H,
+  BC_SharpSkew_V,
+  BC_Count
+};
+extern const char* const CornerStyleNames[BC_Count];
+
+enum TBtnFrameStyle : uint8_t {
+  FS_Bitmap,
+  FS_Transparent,
+  FS_Gol3D,
+  FS_Gol3D2,
+  FS_GolFlat,
+  FS_GolFlat2,
+  FS_GolGradient,
+  FS_Raised,
+  FS_Engraved,
+  FS_Plain,
+  FS_FlatBorder,
+  FS_Glass,
+  FS_Glass2,
+  FS_GolFlatOld,
+  FS_VectorTransparent,
+  FS_Sober,
+  FS_SoberCombo,
+  FS_SoberDarkBottom,
+  FS_SoberFlat,
+  FS_SoberLight,
+  FS_SoberLightFill,
+  FS_SoberGlass,
+  FS_SoberPlain,
+  FS_Pad,
+  FS_TitleBar,
+  FS_DigiWheel,
+  FS_SoberSunken,
+  FS_SoberOutline,
+  FS_SoberOutlineColor,
+  FS_SoberOutlineTransparent,
+  FS_SoberOutlineSwitch,
+  FS_SoberOutlineFill,
+  FS_SoberPlainFadeIn,
+  FS_Channel,
+  FS_PanelTab,
+  FS_DistinctArrow,
+  FS_ColorBtn,
+  FS_Pad2Color
+};
+
+enum TQuickBorderStyle : uint8_t {
+  bsNone,
+  bsUnknown,
+  bsRaised,
+  bsRounded,
+  bsBlack,
+  bsSingle,
+  bsFlatSingle,
+  bsOpaqueSingle,
+  bsMiterSingle,
+  bsOpaqueMiterSingle,
+  bsColorSingle,
+  bsColorMiterSingle,
+  bsRoomSingle,
+  bsDouble,
+  bsFlatDouble,
+  bsOpaqueDouble,
+  bsMiterDouble,
+  bsColorDouble,
+  bsOutlineDouble,
+  bsOpaqueDoubleAlt
+};
+
+struct TBevelColors {
+  TColor Face = 0;
+  TColor Shadow = 0;
+  TColor Highlight = 0;
+  float Depth = 0;
+};
+
+// The request a button or scroll element hands to the frame painters.
+struct TFrameDesc {
+  TColor FillColor = 0;
+  TColor BackColor = 0;
+  TColor ExtraColor = 0;
+  float Amount = 0;
+  int32_t Reserved = 0;
+  float Flash = 0;
+  float Left = 0, Top = 0, Right = 0, Bottom = 0;
+  uint8_t CornerStyles[4] = {};  // top-left, top-right, bottom-right, bottom-left; all 255: no outline
+  uint8_t Style = 0;
+  uint16_t Border = 0;
+  const windows::TDispMetrics* Metrics = nullptr;
+};
+
+// Corners 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left.
+struct TShapeOutline {
+  float Left = 0, Top = 0, Right = 0, Bottom = 0;
+  float RadiusX[4] = {};
+  float RadiusY[4] = {};
+  float Curvature[4] = {1, 1, 1, 1};
+  uint8_t Kind[4] = {};  // 0 straight, 1 quarter ellipse, 2..13 two-segment curves
+};
+
+// Segments shorter than this on both axes never reach the engine.
+constexpr float OutlineEpsilon = 1.52587890625e-05f;
+
+// The engine factory of the signal library, looked up when the bitmap module starts;
+// null without the library.
+extern agg::AggCreateInstance_fn VectorFactory;
+void FindVectorFactory();
+
+// False when the descriptor has no outline (all four corner bytes 255).
+bool ResolveFrameShape(const TFrameDesc& Frame, TShapeOutline& Outline);
+// The outline as the surface engine's current path; false when there is none to draw with.
+bool DrawFrameShape(const TFrameDesc& Frame, TDIB* Surface);
+bool FrameHitTest(const TFrameDesc& Frame, TDIB* Surface, float X, float Y);
+
+// Dither offsets of the radial lights, in 1/64 steps.
+extern const uint8_t DitherTable[16];
+// Multiplies the pixels of Rect (clipped by the caller) by a radial light; see TDIB.
+void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float CY, float Radius, float Aspect,
+               float Lightness);
+
+void DrawBorder(TQuickBorderStyle Style, TDIB* Target, const TRect& Rect, const TBevelColors& Bevel);
+// Frame styles 2 to 13; others draw nothing.
+void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down);
+
+// Colour functions.
+uint32_t ColorToPixel(TColor C);
+uint32_t ColorToOpaquePixel(TColor C);
+uint32_t Brighten(uint32_t C, int32_t N);
+uint32_t ScaleColor(uint32_t C, int32_t F);
+uint32_t MixColors(uint32_t A, uint32_t B, int32_t W);
+TBevelColors BevelColors(TColor Face, float D);
+TColor BevelBrighten(const TBevelColors& Bevel, float K);
+struct THSL {
+  float H = 0, S = 0, L = 0;
+};
+THSL ColorToHSL(TColor C);
+TColor HSLToColor(float H, float S, float L);
+int32_t MulDiv(int32_t A, int32_t B, int32_t C);
+// Luma as the bevels weigh it: (19595 R + 38470 G + 7471 B) / 65536.
+int32_t Luma(TColor C);
+
+}  // namespace graphics

@@ -1,0 +1,171 @@
+// The border primitive and the classic button frames, in one bevel language.
+#include <algorithm>
+#include <cmath>
+
+#include "graphics/Primitives.h"
+#include "windows/QuickDispMetrics.h"
+
+namespace graphics {
+
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000u;
+
+uint32_t Px(TColor C) { return ColorToOpaquePixel(C); }
+
+TRect Inset(TRect R, int32_t N) { return {R.Left + N, R.Top + N, R.Right - N, R.Bottom - N}; }
+
+void Bevel(TDIB* S, const TRect& R, TColor TopLeft, TColor BottomRight) { S->Frame3D(R, Px(TopLeft), Px(BottomRight)); }
+
+int32_t Steps(const TBevelColors& B, float K) { return static_cast<int32_t>(std::nearbyint(B.Depth * K)); }
+
+// A fill running from Top to Bottom colour, one band per row.
+void VerticalRamp(TDIB* S, const TRect& R, TColor Top, TColor Bottom) {
+  const int32_t h = R.Height();
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t w = h > 1 ? 256 - y * 256 / (h - 1) : 256;
+    S->FillRect({R.Left, R.Top + y, R.Right, R.Top + y + 1}, Px(MixColors(Top, Bottom, w)));
+  }
+}
+
+using TClassic = void (*)(TDIB*, const TRect&, const TBevelColors&, bool);
+
+// A black edge, a bevel that turns over when pressed, and the face.
+void Gol3D(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  S->FrameRect(R, kBlack);
+  const TRect r = Inset(R, 1);
+  Bevel(S, r, Down ? B.Shadow : B.Highlight, Down ? B.Highlight : B.Shadow);
+  S->FillRect(Inset(r, 1), Px(B.Face));
+}
+
+// Two bevels, the inner one half as deep.
+void Gol3D2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  S->FrameRect(R, kBlack);
+  TRect r = Inset(R, 1);
+  const TColor hi = B.Highlight, sh = B.Shadow;
+  const TColor hi2 = BevelBrighten(B, 0.5f), sh2 = BevelBrighten(B, -0.5f);
+  Bevel(S, r, Down ? sh : hi, Down ? hi : sh);
+  r = Inset(r, 1);
+  Bevel(S, r, Down ? sh2 : hi2, Down ? hi2 : sh2);
+  S->FillRect(Inset(r, 1), Px(B.Face));
+}
+
+// A black edge round the face, darker when pressed.
+void GolFlat(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  S->FrameRect(R, kBlack);
+  S->FillRect(Inset(R, 1), Px(Down ? B.Shadow : B.Face));
+}
+
+// A shadow edge and a light line along the top and left of the face while up.
+void GolFlat2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  S->FrameRect(R, Px(Brighten(B.Shadow, -Steps(B, 1))));
+  const TRect r = Inset(R, 1);
+  if (Down) {
+    S->FillRect(r, Px(BevelBrighten(B, -0.5f)));
+    return;
+  }
+  Bevel(S, r, BevelBrighten(B, 0.7f), B.Face);
+  S->FillRect(Inset(r, 1), Px(B.Face));
+}
+
+// A black edge round a ramp from light to dark, turned over when pressed.
+void GolGradient(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  S->FrameRect(R, kBlack);
+  VerticalRamp(S, Inset(R, 1), Down ? B.Shadow : B.Highlight, Down ? B.Highlight : B.Shadow);
+}
+
+void Raised(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  Bevel(S, R, Down ? B.Shadow : B.Highlight, Down ? B.Highlight : B.Shadow);
+  S->FillRect(Inset(R, 1), Px(B.Face));
+}
+
+void Engraved(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  Bevel(S, R, B.Shadow, B.Highlight);
+  TRect r = Inset(R, 1);
+  if (Down) {
+    S->FillRect({r.Left, r.Top, r.Right, r.Top + 1}, kBlack);
+    S->FillRect({r.Left, r.Top, r.Left + 1, r.Bottom}, kBlack);
+    ++r.Left;
+    ++r.Top;
+  } else {
+    Bevel(S, r, B.Highlight, B.Shadow);
+    r = Inset(r, 1);
+  }
+  S->FillRect(r, Px(B.Face));
+}
+
+void Plain(TDIB* S, const TRect& R, const TBevelColors& B, bool) { S->FillRect(R, Px(B.Face)); }
+
+void FlatBorder(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  const int32_t b = windows::MainMetrics ? windows::MainMetrics->BorderSize : 1;
+  S->FrameRect(R, kBlack, 256, b);
+  const TRect r = Inset(R, b);
+  if (!Down) {
+    S->FrameRect(r, Px(BevelBrighten(B, 1.4f)), 256, b);
+    S->FillRect(Inset(r, b), Px(B.Face));
+    return;
+  }
+  S->FillRect({r.Left, r.Top, r.Right, r.Top + b}, Px(B.Shadow));
+  S->FillRect({r.Left, r.Top + b, r.Left + b, r.Bottom}, Px(B.Shadow));
+  S->FillRect({r.Left + b, r.Top + b, r.Right, r.Bottom}, Px(B.Face));
+}
+
+// A black edge round a face whose upper half catches the light.
+void Glass(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  S->FrameRect(R, kBlack);
+  const TRect r = Inset(R, 1);
+  const int32_t mid = r.Top + r.Height() / 2;
+  const TColor upper = Down ? B.Shadow : BevelBrighten(B, 0.8f), lower = Down ? BevelBrighten(B, -0.5f) : B.Face;
+  S->FillRect({r.Left, r.Top, r.Right, mid}, Px(upper));
+  S->FillRect({r.Left, mid, r.Right, r.Bottom}, Px(lower));
+  if (!Down) S->FillRect({r.Left, r.Top, r.Right, r.Top + 1}, Px(BevelBrighten(B, 1.6f)));
+}
+
+// The same with the lower half rising back towards the light.
+void Glass2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  S->FrameRect(R, kBlack);
+  const TRect r = Inset(R, 1);
+  const int32_t mid = r.Top + r.Height() / 2;
+  S->FillRect({r.Left, r.Top, r.Right, mid}, Px(Down ? B.Shadow : BevelBrighten(B, 0.8f)));
+  VerticalRamp(S, {r.Left, mid, r.Right, r.Bottom}, Down ? BevelBrighten(B, -0.8f) : B.Face,
+               Down ? B.Face : BevelBrighten(B, 0.5f));
+}
+
+// A bevel of one shade round the face: shadow while up, highlight when pressed.
+void GolFlatOld(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+  const TColor edge = Down ? B.Highlight : B.Shadow;
+  Bevel(S, R, edge, edge);
+  S->FillRect(Inset(R, 1), Px(B.Face));
+}
+
+constexpr TClassic ClassicFrames[14] = {nullptr, nullptr,  Gol3D, Gol3D2,     GolFlat, GolFlat2, GolGradient,
+                                        Raised,  Engraved, Plain, FlatBorder, Glass,   Glass2,   GolFlatOld};
+
+}  // namespace
+
+void DrawBorder(TQuickBorderStyle Style, TDIB* Target, const TRect& Rect, const TBevelColors& Bevel) {
+  const uint32_t corner = Px(Brighten(Bevel.Face, Steps(Bevel, 1.75f)));
+  switch (Style) {
+    case bsRaised:
+      graphics::Bevel(Target, Rect, Bevel.Highlight, Bevel.Shadow);
+      Target->PlotPixel(Rect.Left, Rect.Top, corner);
+      break;
+    case bsSingle:
+    case bsDouble:
+      graphics::Bevel(Target, Rect, Bevel.Shadow, Bevel.Highlight);
+      Target->PlotPixel(Rect.Right - 1, Rect.Bottom - 1, corner);
+      break;
+    case bsFlatSingle:
+    case bsFlatDouble: graphics::Bevel(Target, Rect, Bevel.Highlight, Bevel.Highlight); break;
+    case bsBlack: Target->FrameRect(Rect, kBlack); break;
+    default: return;
+  }
+  if (Style == bsDouble || Style == bsFlatDouble) Target->FrameRect(Inset(Rect, 1), kBlack);
+}
+
+void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down) {
+  if (Style >= std::size(ClassicFrames) || !ClassicFrames[Style] || Rect.IsEmpty()) return;
+  ClassicFrames[Style](Surface, Rect, Bevel, Down);
+}
+
+}  // namespace graphics
