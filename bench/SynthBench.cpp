@@ -1,7 +1,9 @@
 // Voice rendering: nanoseconds per frame for one voice, and in the same run the same
-// notes on the same tables through a three-oscillator voice on the Synthesis ToolKit's
-// table oscillator. Prints the ratio and how many stereo voices one core renders in
-// real time.
+// notes on the same tables through the straightforward table oscillator (double phase,
+// truncating lookup, a wrap branch), the same with linear interpolation, and a voice
+// on the Synthesis ToolKit's table oscillator as a reference. Prints the ratios, the
+// cost of short blocks and of supersampling, and how many stereo voices one core
+// renders in real time.
 #include <benchmark/benchmark.h>
 #include <stk/FileLoop.h>
 #include <stk/FileWrite.h>
@@ -15,6 +17,8 @@
 #include <vector>
 
 #include "host/lib/Host.h"
+#include "host/lib/Render.h"
+#include "host/lib/Score.h"
 #include "plugin/Modules.h"
 #include "synth/TestPlug.h"
 
@@ -34,26 +38,36 @@ struct TVoiceSetting {
   int Oscillators;
   bool Stereo;
   bool Supersampled;
+  const TOscSetting* Settings;
+  float Pitch = VoicePitch;
+  int32_t Frames = Block;  // per block
 };
 
 const TOscSetting Oscillators[3] = {{Saw, 0, 7, 0}, {2, 7, -7, 0}, {1, -12, 0, 20}};
 // Supersampling acts on tones around 1 kHz (23 copies).
-const TOscSetting SupersampledOscillators[3] = {{Saw, 8, 7, 0}, {2, 8, -7, 0}, {1, 8, 0, 20}};
+const TOscSetting Oscillators1kHz[3] = {{Saw, 8, 7, 0}, {2, 8, -7, 0}, {1, 8, 0, 20}};
+// The top key with oscillators an octave and a twelfth above: 290 to 872 copies.
+const TOscSetting OscillatorsTop[3] = {{Saw, 12, 7, 0}, {2, 19, -7, 0}, {1, 0, 0, 20}};
+const float TopKey = host::KeyToCents(127);
 
 const TVoiceSetting Voices[] = {
-    {"Osc1Alone", 1, false, false},
-    {"ThreeMono", 3, false, false},
-    {"ThreeStereo", 3, true, false},
-    {"ThreeStereoSupersampled1kHz", 3, true, true},
+    {"Osc1Alone", 1, false, false, Oscillators},
+    {"ThreeMono", 3, false, false, Oscillators},
+    {"ThreeStereo", 3, true, false, Oscillators},
+    {"ThreeStereo16", 3, true, false, Oscillators, VoicePitch, 16},
+    {"ThreeStereo1kHz", 3, true, false, Oscillators1kHz},
+    {"ThreeStereoSupersampled1kHz", 3, true, true, Oscillators1kHz},
+    {"ThreeStereoKey127", 3, true, false, OscillatorsTop, TopKey},
+    {"ThreeStereoSupersampledKey127", 3, true, true, OscillatorsTop, TopKey},
 };
 
 // The plug-in with one voice set up as Setting says.
 class TPlugVoice {
  public:
-  explicit TPlugVoice(const TVoiceSetting& Setting) : FPlug(new synth::TTestPlug(1, &FHost)) {
+  explicit TPlugVoice(const TVoiceSetting& Setting) : FPlug(new synth::TTestPlug(1, &FHost)), FFrames(Setting.Frames) {
     FPlug->HostCommand(kp::pcSetSampleRate, 0, Rate);
     FPlug->HostCommand(kp::pcSetQuality, 0, Setting.Supersampled ? kp::qfSupersampling : 0);
-    const TOscSetting* oscs = Setting.Supersampled ? SupersampledOscillators : Oscillators;
+    const TOscSetting* oscs = Setting.Settings;
     for (int32_t o = 0; o < synth::NumOscs; ++o) {
       Set(synth::ParamOf(o, synth::prShape), oscs[o].Shape);
       Set(synth::ParamOf(o, synth::prCoarse), oscs[o].Coarse);
@@ -66,14 +80,17 @@ class TPlugVoice {
       Set(6, 64);
       Set(13, 64);
     }
-    FParams = host::NewVoiceParams(VoicePitch);
+    FParams = host::NewVoiceParams(Setting.Pitch);
     FVoice = FPlug->StartVoice(FParams.get(), 1);
   }
   ~TPlugVoice() { FPlug->FreePlugin(); }
 
+  // Block frames, in blocks of the setting's length.
   void Render(kp::StereoFrame* Out) {
-    int32_t length = Block;
-    FPlug->RenderVoice(FVoice, Out, &length);
+    for (int32_t at = 0; at < Block; at += FFrames) {
+      int32_t length = FFrames;
+      FPlug->RenderVoice(FVoice, Out + at, &length);
+    }
   }
 
  private:
@@ -83,11 +100,88 @@ class TPlugVoice {
   synth::TTestPlug* FPlug;
   std::unique_ptr<kp::VoiceParams> FParams;
   intptr_t FVoice = 0;
+  int32_t FFrames;
+};
+
+// The plain way to write a table oscillator: a double phase counted in table entries,
+// the entry below it (or the two around it, interpolated), and a branch that wraps.
+template <bool Interpolate>
+class TTableOsc {
+ public:
+  TTableOsc(const float* Table, double Hz) : FTable(Table), FStep(Hz * kp::WaveTableLength / Rate) {}
+  float Tick() {
+    const auto i = static_cast<int32_t>(FPhase);
+    float w = FTable[i];
+    if constexpr (Interpolate) {
+      const float next = FTable[(i + 1) & (kp::WaveTableLength - 1)];
+      w += (next - w) * static_cast<float>(FPhase - i);
+    }
+    FPhase += FStep;
+    if (FPhase >= kp::WaveTableLength) FPhase -= kp::WaveTableLength;
+    return w;
+  }
+
+ private:
+  const float* FTable;
+  double FStep;
+  double FPhase = 0;
+};
+
+// Pitch, level and gains of each oscillator on each channel, as the plug-in's voice has them.
+struct TOscPlan {
+  int Shape;
+  double Hz[2];
+  float Gain[2];
+};
+
+std::vector<TOscPlan> PlanOscillators(host::THost& Host) {
+  const float levels[3] = {0.25f, 0.25f, 0.5f};
+  std::vector<TOscPlan> plans;
+  for (int o = 0; o < 3; ++o) {
+    const TOscSetting& s = Oscillators[o];
+    TOscPlan plan{s.Shape, {}, {}};
+    Host.ComputeLRGains(&plan.Gain[0], &plan.Gain[1], static_cast<float>(s.Pan) / 64, levels[o]);
+    for (int c = 0; c < 2; ++c)
+      plan.Hz[c] = 523.2511306 * std::exp2((VoicePitch + 100.0 * s.Coarse + (c == 1 ? s.Detune : 0)) / 1200);
+    plans.push_back(plan);
+  }
+  return plans;
+}
+
+// Three such oscillators per channel, each added over the block onto interleaved stereo
+// (the oscillator in locals, so its phase stays in a register).
+template <bool Interpolate>
+class TPlainVoice {
+ public:
+  TPlainVoice() {
+    for (const TOscPlan& plan : PlanOscillators(FHost))
+      for (int c = 0; c < 2; ++c)
+        FOscs[c].push_back({TTableOsc<Interpolate>(FHost.WaveTable(plan.Shape), plan.Hz[c]), plan.Gain[c]});
+  }
+  void Render(float* Out) {
+    for (int i = 0; i < 2 * Block; ++i) Out[i] = 0;
+    for (int c = 0; c < 2; ++c)
+      for (TOsc& osc : FOscs[c]) {
+        TTableOsc<Interpolate> local = osc.Osc;
+        const float gain = osc.Gain;
+        for (int i = 0; i < Block; ++i) Out[2 * i + c] += gain * local.Tick();
+        osc.Osc = local;
+      }
+  }
+
+ private:
+  struct TOsc {
+    TTableOsc<Interpolate> Osc;
+    float Gain;
+  };
+  host::THost FHost;
+  std::vector<TOsc> FOscs[2];
 };
 
 // The host's tables as files, for STK's table oscillator to load.
 std::string TableFile(const host::THost& Host, int Table) {
-  const std::string path = (std::filesystem::temp_directory_path() / ("ternion-bench-table" + std::to_string(Table) + ".wav")).string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / ("ternion-bench-table" + std::to_string(Table) + ".wav")).string();
   stk::StkFrames frames(kp::WaveTableLength, 1);
   for (int i = 0; i < kp::WaveTableLength; ++i) frames[static_cast<size_t>(i)] = Host.WaveTable(Table)[i];
   stk::FileWrite file(path, 1, stk::FileWrite::FILE_WAV, stk::Stk::STK_FLOAT32);
@@ -103,18 +197,13 @@ class TStkVoice {
   TStkVoice() : FFrames(Block, 1) {
     stk::Stk::setSampleRate(Rate);
     host::THost h;
-    const float levels[3] = {0.25f, 0.25f, 0.5f};
-    for (int o = 0; o < 3; ++o) {
-      const TOscSetting& s = Oscillators[o];
-      const std::string path = TableFile(h, s.Shape);
-      float gains[2];
-      h.ComputeLRGains(&gains[0], &gains[1], static_cast<float>(s.Pan) / 64, levels[o]);
+    for (const TOscPlan& plan : PlanOscillators(h)) {
+      const std::string path = TableFile(h, plan.Shape);
       for (int c = 0; c < 2; ++c) {
         auto loop = std::make_unique<stk::FileLoop>();
         loop->openFile(path, false, false);
-        const double cents = VoicePitch + 100.0 * s.Coarse + (c == 1 ? s.Detune : 0);
-        loop->setFrequency(523.2511306 * std::exp2(cents / 1200));
-        FOscs.push_back({std::move(loop), gains[c], c});
+        loop->setFrequency(plan.Hz[c]);
+        FOscs.push_back({std::move(loop), plan.Gain[c], c});
       }
     }
   }
@@ -123,7 +212,8 @@ class TStkVoice {
     for (int i = 0; i < 2 * Block; ++i) Out[i] = 0;
     for (TOsc& osc : FOscs) {
       osc.Loop->tick(FFrames);
-      for (int i = 0; i < Block; ++i) Out[2 * i + osc.Channel] += osc.Gain * static_cast<float>(FFrames[static_cast<size_t>(i)]);
+      for (int i = 0; i < Block; ++i)
+        Out[2 * i + osc.Channel] += osc.Gain * static_cast<float>(FFrames[static_cast<size_t>(i)]);
     }
   }
 
@@ -150,8 +240,9 @@ void BM_TernionVoice(benchmark::State& State, const TVoiceSetting& Setting) {
   SetFrameCounters(State);
 }
 
-void BM_StkVoice(benchmark::State& State) {
-  TStkVoice voice;
+template <typename TVoice>
+void BM_PeerVoice(benchmark::State& State) {
+  TVoice voice;
   std::vector<float> out(2 * Block);
   for (auto _ : State) {
     voice.Render(out.data());
@@ -161,6 +252,55 @@ void BM_StkVoice(benchmark::State& State) {
   SetFrameCounters(State);
 }
 
+// The host's render of 256 held notes, block by block: each voice rendered and mixed
+// with its envelope and velocity. The peer mixes as the host did before, evaluating
+// the level formula (with its divisions) for every sample.
+constexpr int32_t HeldNotes = 256;
+
+void MixPerSample(const host::TEnvelope& Envelope, double SampleRate, int64_t Since, int64_t Held, float Volume,
+                  const kp::StereoFrame* Voice, int32_t Frames, float* Out) {
+  const double held = static_cast<double>(Held) / SampleRate;
+  for (int32_t i = 0; i < Frames; ++i) {
+    const double t = static_cast<double>(Since + i) / SampleRate;
+    const auto gain = static_cast<float>(host::EnvelopeLevel(Envelope, t, held)) * Volume;
+    Out[2 * i] += Voice[i].L * gain;
+    Out[2 * i + 1] += Voice[i].R * gain;
+  }
+}
+
+template <bool Ramps>
+void BM_HostRender(benchmark::State& State) {
+  host::THost h;
+  auto* plug = new synth::TTestPlug(1, &h);
+  plug->HostCommand(kp::pcSetSampleRate, 0, Rate);
+  std::vector<std::unique_ptr<kp::VoiceParams>> params;
+  std::vector<intptr_t> voices;
+  for (int32_t n = 0; n < HeldNotes; ++n) {
+    params.push_back(host::NewVoiceParams(host::KeyToCents(36 + n % 60)));
+    voices.push_back(plug->StartVoice(params.back().get(), n + 1));
+  }
+  const host::TEnvelope envelope;
+  const int64_t held = 10 * Rate;  // held throughout: attack, decay, then sustain
+  std::vector<kp::StereoFrame> scratch(Block);
+  std::vector<float> out(2 * Block);
+  int64_t since = 0;
+  for (auto _ : State) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    for (size_t v = 0; v < voices.size(); ++v) {
+      int32_t length = Block;
+      plug->RenderVoice(voices[v], scratch.data(), &length);
+      const float volume = host::VelocityVolume(64 + static_cast<int32_t>(v % 64)) * 0.5f;
+      (Ramps ? host::MixEnveloped : MixPerSample)(envelope, Rate, since, held, volume, scratch.data(), Block,
+                                                  out.data());
+    }
+    since = (since + Block) % held;
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  SetFrameCounters(State);
+  plug->FreePlugin();
+}
+
 // Keeps each benchmark's time per frame for the summary: the median when it is repeated.
 class TSummaryReporter : public benchmark::ConsoleReporter {
  public:
@@ -168,8 +308,9 @@ class TSummaryReporter : public benchmark::ConsoleReporter {
     for (const Run& run : Runs) {
       const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
       if (run.run_type != Run::RT_Iteration && !median) continue;
-      const double seconds = run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
-      NsPerFrame[run.run_name.function_name] = seconds * 1e9 / Block;
+      const auto rate = run.counters.find("items_per_second");
+      if (rate != run.counters.end() && rate->second.value > 0)
+        NsPerFrame[run.run_name.function_name] = 1e9 / rate->second.value;
     }
     ConsoleReporter::ReportRuns(Runs);
   }
@@ -178,24 +319,46 @@ class TSummaryReporter : public benchmark::ConsoleReporter {
 
 }  // namespace
 
+// Prints A's time over B's, when both ran.
+void PrintRatio(const std::map<std::string, double>& Ns, const char* What, const std::string& A, const std::string& B) {
+  const auto a = Ns.find(A), b = Ns.find(B);
+  if (a != Ns.end() && b != Ns.end()) std::printf("  %-62s %7.2fx\n", What, a->second / b->second);
+}
+
 int main(int argc, char** argv) {
   kp::StartModules();
   for (const TVoiceSetting& setting : Voices)
     benchmark::RegisterBenchmark((std::string("BM_TernionVoice/") + setting.Name).c_str(), BM_TernionVoice, setting);
-  benchmark::RegisterBenchmark("BM_StkVoice/ThreeStereo", BM_StkVoice);
+  benchmark::RegisterBenchmark("BM_PlainVoice/ThreeStereo", BM_PeerVoice<TPlainVoice<false>>);
+  benchmark::RegisterBenchmark("BM_PlainVoiceInterpolated/ThreeStereo", BM_PeerVoice<TPlainVoice<true>>);
+  benchmark::RegisterBenchmark("BM_StkVoice/ThreeStereo", BM_PeerVoice<TStkVoice>);
+  benchmark::RegisterBenchmark("BM_HostRender/256Notes/PerSampleLevel", BM_HostRender<false>);
+  benchmark::RegisterBenchmark("BM_HostRender/256Notes/Ramps", BM_HostRender<true>);
   benchmark::Initialize(&argc, argv);
   TSummaryReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
 
-  std::printf("\nNanoseconds per frame for one voice (%d-frame blocks at %d Hz):\n", Block, Rate);
-  for (const auto& [name, ns] : reporter.NsPerFrame) std::printf("  %-45s %8.3f ns\n", name.c_str(), ns);
-  const auto ours = reporter.NsPerFrame.find("BM_TernionVoice/ThreeStereo");
-  const auto stk = reporter.NsPerFrame.find("BM_StkVoice/ThreeStereo");
-  if (ours != reporter.NsPerFrame.end()) {
-    std::printf("Three-oscillator stereo voices one core renders in real time: %.0f\n", 1e9 / (ours->second * Rate));
-    if (stk != reporter.NsPerFrame.end())
-      std::printf("Speed against the STK table-oscillator voice: %.2fx\n", stk->second / ours->second);
-  }
+  const std::map<std::string, double>& ns = reporter.NsPerFrame;
+  std::printf("\nNanoseconds per frame for one voice (%d frames at %d Hz; oscillator passes: %s):\n", Block, Rate,
+              synth::ChosenOscKernels().Name);
+  for (const auto& [name, n] : ns) std::printf("  %-62s %8.3f ns\n", name.c_str(), n);
+  const std::string ours = "BM_TernionVoice/ThreeStereo";
+  std::printf("Time of the peer over Ternion's (higher: Ternion faster):\n");
+  PrintRatio(ns, "straightforward table oscillator, truncating", "BM_PlainVoice/ThreeStereo", ours);
+  PrintRatio(ns, "straightforward table oscillator, interpolating", "BM_PlainVoiceInterpolated/ThreeStereo", ours);
+  PrintRatio(ns, "STK table oscillator (reference)", "BM_StkVoice/ThreeStereo", ours);
+  std::printf("Ternion against itself (time over time):\n");
+  PrintRatio(ns, "16-frame blocks over 512-frame blocks", "BM_TernionVoice/ThreeStereo16", ours);
+  PrintRatio(ns, "supersampled over plain, 1 kHz", "BM_TernionVoice/ThreeStereoSupersampled1kHz",
+             "BM_TernionVoice/ThreeStereo1kHz");
+  PrintRatio(ns, "supersampled over plain, key 127", "BM_TernionVoice/ThreeStereoSupersampledKey127",
+             "BM_TernionVoice/ThreeStereoKey127");
+  std::printf("The host's render of %d held notes:\n", HeldNotes);
+  PrintRatio(ns, "level per sample over ramps", "BM_HostRender/256Notes/PerSampleLevel",
+             "BM_HostRender/256Notes/Ramps");
+  const auto three = ns.find(ours);
+  if (three != ns.end())
+    std::printf("Three-oscillator stereo voices one core renders in real time: %.0f\n", 1e9 / (three->second * Rate));
   benchmark::Shutdown();
   kp::EndModules();
   return 0;

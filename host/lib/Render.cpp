@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "host/lib/Host.h"
@@ -19,6 +20,81 @@ double EnvelopeLevel(const TEnvelope& E, double Time, double Held) {
   if (Time < Held) return held(Time);
   const double released = Time - Held;
   return released < E.Release ? held(Held) * (1 - released / E.Release) : 0.0;
+}
+
+namespace {
+
+enum TSegment { sgAttack, sgDecay, sgSustain, sgRelease, sgSilent };
+
+// Which segment frame N is in, with the comparisons EnvelopeLevel makes.
+TSegment SegmentAt(const TEnvelope& E, double Rate, double Held, int64_t N) {
+  const double t = static_cast<double>(N) / Rate;
+  if (t < Held) {
+    if (t < E.Attack) return sgAttack;
+    return t - E.Attack < E.Decay ? sgDecay : sgSustain;
+  }
+  return t - Held < E.Release ? sgRelease : sgSilent;
+}
+
+// The first frame after N that is not in N's segment; Limit when none comes before.
+int64_t SegmentEnd(const TEnvelope& E, double Rate, double Held, int64_t N, int64_t Limit) {
+  const TSegment kind = SegmentAt(E, Rate, Held, N);
+  double end = kind == sgAttack ? std::min(E.Attack, Held)
+               : kind == sgDecay ? std::min(E.Attack + E.Decay, Held)
+               : kind == sgSustain ? Held
+               : kind == sgRelease ? Held + E.Release
+                                   : static_cast<double>(Limit) / Rate;
+  auto frame = static_cast<int64_t>(std::ceil(end * Rate));
+  frame = std::clamp<int64_t>(frame, N + 1, Limit);
+  // The estimate may be a frame off the comparisons: step to where they change.
+  while (frame > N + 1 && SegmentAt(E, Rate, Held, frame - 1) != kind) --frame;
+  while (frame < Limit && SegmentAt(E, Rate, Held, frame) == kind) ++frame;
+  return frame;
+}
+
+// The level over a segment as Base + Slope × frame.
+struct TRamp {
+  double Base, Slope;
+};
+
+TRamp RampOf(const TEnvelope& E, double Rate, double Held, TSegment Kind) {
+  switch (Kind) {
+    case sgAttack: return {0, 1 / (E.Attack * Rate)};
+    case sgDecay: return {1 + (1 - E.Sustain) * E.Attack / E.Decay, -(1 - E.Sustain) / (E.Decay * Rate)};
+    case sgSustain: return {E.Sustain, 0};
+    case sgRelease: {
+      const double from = EnvelopeLevel(E, Held, std::numeric_limits<double>::infinity());
+      return {from * (1 + Held / E.Release), -from / (E.Release * Rate)};
+    }
+    case sgSilent: break;
+  }
+  return {0, 0};
+}
+
+}  // namespace
+
+void MixEnveloped(const TEnvelope& Envelope, double Rate, int64_t Since, int64_t Held, float Volume,
+                  const kp::StereoFrame* Voice, int32_t Frames, float* Out) {
+  const double held = static_cast<double>(Held) / Rate;
+  const int64_t last = Since + Frames;
+  for (int64_t n = Since; n < last;) {
+    const TSegment kind = SegmentAt(Envelope, Rate, held, n);
+    const int64_t end = SegmentEnd(Envelope, Rate, held, n, last);
+    const TRamp ramp = RampOf(Envelope, Rate, held, kind);
+    // Gain of the segment's first frame and its change per frame, in the mix's precision.
+    const auto gain = static_cast<float>((ramp.Base + ramp.Slope * static_cast<double>(n)) * Volume);
+    const auto step = static_cast<float>(ramp.Slope * Volume);
+    const kp::StereoFrame* voice = Voice + (n - Since);
+    float* out = Out + 2 * (n - Since);
+    const auto count = static_cast<int32_t>(end - n);
+    if (kind != sgSilent)
+      for (int32_t i = 0; i < count; ++i) {
+        const float g = gain + step * static_cast<float>(i);
+        out[2 * i] += voice[i].L * g;
+        out[2 * i + 1] += voice[i].R * g;
+      }
+    n = end;
+  }
 }
 
 float VelocityVolume(int32_t Velocity) {
@@ -89,17 +165,10 @@ void TScoreRenderer::MixVoice(TLive& Voice, float* Out, int64_t BlockStart, int3
     FPlug->ReleaseVoice(Voice.Handle);
     Voice.Released = true;
   }
-  const double rate = FSettings.SampleRate;
-  const double held = static_cast<double>(note.Release - note.Start) / rate;
   const float volume = VelocityVolume(note.Note.Velocity) * FSettings.Gain;
   const int64_t first = BlockStart + offset - note.Start;  // frames since the note started
-  for (int32_t i = 0; i < Frames - offset; ++i) {
-    const double t = static_cast<double>(first + i) / rate;
-    const auto gain = static_cast<float>(EnvelopeLevel(FSettings.Envelope, t, held)) * volume;
-    float* frame = Out + 2 * (offset + i);
-    frame[0] += FScratch[static_cast<size_t>(i)].L * gain;
-    frame[1] += FScratch[static_cast<size_t>(i)].R * gain;
-  }
+  MixEnveloped(FSettings.Envelope, FSettings.SampleRate, first, note.Release - note.Start, volume, FScratch.data(),
+               Frames - offset, Out + 2 * offset);
 }
 
 // ---- TRenderThread ----

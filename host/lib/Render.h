@@ -30,6 +30,13 @@ double EnvelopeLevel(const TEnvelope& Envelope, double Time, double Held);
 // Volume of a velocity 1..127: its square, so soft notes are clearly softer.
 float VelocityVolume(int32_t Velocity);
 
+// Adds Frames frames of Voice times the envelope's level and Volume onto the
+// interleaved stereo Out. Since is the first frame's distance in frames from the
+// note's start, Held the frames the key was held. The level is a ramp per envelope
+// segment, so no sample divides.
+void MixEnveloped(const TEnvelope& Envelope, double Rate, int64_t Since, int64_t Held, float Volume,
+                  const kp::StereoFrame* Voice, int32_t Frames, float* Out);
+
 struct TRenderSettings {
   int32_t SampleRate = 44100;
   int32_t BlockFrames = 512;

@@ -9,6 +9,10 @@ struct TCPUFeatures {
   bool SSE = false;
   // The SSE control register accepts denormals-are-zero (0x0040).
   bool DAZ = false;
+  bool SSE2 = false;
+  // AVX2 and FMA count only when the system also saves the YMM registers.
+  bool AVX2 = false;
+  bool FMA = false;
 };
 
 // Detected on first use.

@@ -158,8 +158,11 @@ int32_t TVclKestrelPlug::ParamIndexOfControl(const vcl::TComponent* Control) {
 void TVclKestrelPlug::EditorTick() {}
 
 int32_t TVclKestrelPlug::PitchToIncrement(float Cents) const {
-  const double x = std::exp(static_cast<double>(Cents) * static_cast<double>(CentToExpFactor)) *
-                   static_cast<double>(PitchFactor.load(std::memory_order_relaxed));
+  return PitchToIncrement(Cents, PitchFactor.load(std::memory_order_relaxed));
+}
+
+int32_t TVclKestrelPlug::PitchToIncrement(float Cents, float Factor) {
+  const double x = std::exp(static_cast<double>(Cents) * static_cast<double>(CentToExpFactor)) * static_cast<double>(Factor);
   // The low 32 bits of the rounded value, also for values past the 64-bit range.
   if (!std::isfinite(x)) return 0;
   double low = std::fmod(std::nearbyint(x), 4294967296.0);

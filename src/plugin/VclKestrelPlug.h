@@ -68,6 +68,8 @@ class TVclKestrelPlug : public TKestrelPlug {
 
   // 32-bit phase increment per sample of a tone Cents above the reference pitch.
   int32_t PitchToIncrement(float Cents) const;
+  // The same for a given pitch factor.
+  static int32_t PitchToIncrement(float Cents, float Factor);
   void ShowPercent(double Value, double Divisor, const String& Prefix);
   void ShowPan(double Value, const String& Prefix);
   void ShowWithUnit(double Value, int32_t Unit, const String& Prefix);

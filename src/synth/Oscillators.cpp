@@ -1,13 +1,15 @@
 #include "synth/Oscillators.h"
+#include "synth/OscScalar.h"
 
 namespace synth {
 
 namespace {
 
-constexpr uint32_t SupersampleShift = 22;
 // The copies of a sample are summed in copy order; eight neighbouring samples are
 // summed side by side, so no sum waits for the one before it.
 constexpr int32_t SupersampleRun = 8;
+
+using namespace kernels;
 
 // ---- plain kernels ----
 
@@ -28,77 +30,28 @@ uint32_t Kernel(const float* Wave, float* Out, int32_t Length, float Gain, uint3
   return Phase;
 }
 
-struct TSupersampling {
-  uint32_t Copies;
-  uint32_t Step;  // phase distance between copies
-  float Gain;     // of each copy
-};
-
-TSupersampling SupersamplingOf(float Gain, uint32_t Increment) {
-  uint32_t n = Increment >> SupersampleShift;
-  if (n < 1) n = 1;
-  const auto step = static_cast<uint32_t>(static_cast<int32_t>(Increment) / static_cast<int32_t>(n));
-  return {n, step, Gain / static_cast<float>(n)};
-}
-
-// ---- one pass over several oscillators ----
-
-// The accumulator stays in a register: the block is stored once per channel instead
-// of loaded and stored once per oscillator.
-template <int32_t Count, bool Modulates>
-struct TScalarChannel {
-  const float* Wave[Count];
-  float Gain[Count];
-  uint32_t Increment[Count];
-  uint32_t Phase[Count];
-
-  explicit TScalarChannel(const TOscPass* Passes) {
-    for (int32_t k = 0; k < Count; ++k) {
-      Wave[k] = Passes[k].Wave;
-      Gain[k] = Passes[k].Gain;
-      Increment[k] = Passes[k].Increment;
-      Phase[k] = *Passes[k].Phase;
-    }
-  }
-  void StoreTo(const TOscPass* Passes) const {
-    for (int32_t k = 0; k < Count; ++k) *Passes[k].Phase = Phase[k];
-  }
-  float Next() {
-    float out = Gain[0] * Wave[0][Phase[0] >> WaveIndexShift];
-    for (int32_t k = 1; k < Count; ++k) {
-      const float w = Wave[k][Phase[k] >> WaveIndexShift];
-      if (Modulates && k == Count - 1) {
-        out = out - Gain[k] * w * out;
-      } else {
-        out = out + Gain[k] * w;
-      }
-    }
-    for (int32_t k = 0; k < Count; ++k) Phase[k] += Increment[k];
-    return out;
-  }
-};
-
 template <int32_t Count, bool Modulates, bool Stereo>
-void FusedScalar(const TOscPass* Left, const TOscPass* Right, float* Frames, int32_t Length) {
-  TScalarChannel<Count, Modulates> left(Left);
-  TScalarChannel<Count, Modulates> right(Stereo ? Right : Left);
-  for (int32_t i = 0; i < Length; ++i) {
-    const float l = left.Next();
-    Frames[2 * i] = l;
-    Frames[2 * i + 1] = Stereo ? right.Next() : l;
+struct TPlainFused {
+  static void Run(const TOscPass* Left, const TOscPass* Right, float* Frames, int32_t Length) {
+    FusedScalar<Count, Modulates, Stereo>(Left, Right, Frames, Length);
   }
-  left.StoreTo(Left);
-  if (Stereo) right.StoreTo(Right);
+};
+
+void PlainSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First) {
+  *Left.Phase = RunSupersampled(Left.Wave, Frames, Length, Left.Gain, Left.Increment, *Left.Phase, First);
+  if (Right)
+    *Right->Phase =
+        RunSupersampled(Right->Wave, Frames + 1, Length, Right->Gain, Right->Increment, *Right->Phase, First);
 }
 
-// Indexed by [stereo][modulates][count − 1]; a modulator needs something to modulate.
-using TFusedFn = void (*)(const TOscPass*, const TOscPass*, float*, int32_t);
-const TFusedFn FusedTable[2][2][MaxFusedPasses] = {
-    {{FusedScalar<1, false, false>, FusedScalar<2, false, false>, FusedScalar<3, false, false>},
-     {nullptr, FusedScalar<2, true, false>, FusedScalar<3, true, false>}},
-    {{FusedScalar<1, false, true>, FusedScalar<2, false, true>, FusedScalar<3, false, true>},
-     {nullptr, FusedScalar<2, true, true>, FusedScalar<3, true, true>}},
-};
+const TOscKernelSet PlainSet{"plain", TFusedTable<TPlainFused>::Fused, TFusedTable<TPlainFused>::Pass,
+                             PlainSupersampledPair};
+
+const TOscKernelSet& Choose() {
+  if (const TOscKernelSet* avx2 = AVX2Kernels()) return *avx2;
+  if (const TOscKernelSet* sse2 = SSE2Kernels()) return *sse2;
+  return PlainSet;
+}
 
 std::atomic<uint32_t> RandomCounter{0x2545F491u};
 
@@ -127,11 +80,28 @@ uint32_t RunKernel(TKernelMode Mode, const float* Wave, float* Out, int32_t Leng
 
 void RunFused(const TOscPass* Left, const TOscPass* Right, int32_t Count, bool Modulates, float* Frames,
               int32_t Length) {
-  FusedTable[Right != nullptr][Modulates][Count - 1](Left, Right, Frames, Length);
+  ChosenOscKernels().Fused(Left, Right, Count, Modulates, Frames, Length);
 }
 
-uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment,
-                         uint32_t Phase, bool First) {
+void RunSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First) {
+  ChosenOscKernels().Supersampled(Left, Right, Frames, Length, First);
+}
+
+int32_t AvailableOscKernels(const TOscKernelSet* (&Sets)[MaxOscKernelSets]) {
+  int32_t count = 0;
+  Sets[count++] = &PlainSet;
+  if (const TOscKernelSet* sse2 = SSE2Kernels()) Sets[count++] = sse2;
+  if (const TOscKernelSet* avx2 = AVX2Kernels()) Sets[count++] = avx2;
+  return count;
+}
+
+const TOscKernelSet& ChosenOscKernels() {
+  static const TOscKernelSet& chosen = Choose();
+  return chosen;
+}
+
+uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment, uint32_t Phase,
+                         bool First) {
   const TSupersampling s = SupersamplingOf(Gain, Increment);
   for (int32_t i = 0; i < Length; i += SupersampleRun) {
     const int32_t run = Length - i < SupersampleRun ? Length - i : SupersampleRun;

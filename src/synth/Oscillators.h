@@ -41,8 +41,26 @@ void RunFused(const TOscPass* Left, const TOscPass* Right, int32_t Count, bool M
 // n = Increment >> 22 (at least 1) copies spread evenly over one sample's phase
 // advance, each with Gain / n, summed in copy order onto the channel (written when
 // First is set). Returns the first copy's final phase.
-uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment,
-                         uint32_t Phase, bool First);
+uint32_t RunSupersampled(const float* Wave, float* Out, int32_t Length, float Gain, uint32_t Increment, uint32_t Phase,
+                         bool First);
+// The same on both channels of Frames in one pass (Right null: the left channel only).
+void RunSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First);
+
+// The passes in plain code and in vector forms; each form gives the plain one's results
+// bit for bit, and the fastest one the processor runs is chosen on first use.
+// One pass over a fixed count of oscillators, modulating or not, stereo or not (Right null).
+using TFusedPass = void (*)(const TOscPass* Left, const TOscPass* Right, float* Frames, int32_t Length);
+struct TOscKernelSet {
+  const char* Name;
+  void (*Fused)(const TOscPass* Left, const TOscPass* Right, int32_t Count, bool Modulates, float* Frames,
+                int32_t Length);
+  TFusedPass (*FusedPass)(int32_t Count, bool Modulates, bool Stereo);  // as Fused does it
+  void (*Supersampled)(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First);
+};
+constexpr int32_t MaxOscKernelSets = 3;
+// Every set this processor runs, the plain one first; returns how many.
+int32_t AvailableOscKernels(const TOscKernelSet* (&Sets)[MaxOscKernelSets]);
+const TOscKernelSet& ChosenOscKernels();
 
 // Process-wide pseudo-random numbers, safe from any thread: a counter advanced
 // atomically and mixed, so no draw depends on the audio and no thread waits.

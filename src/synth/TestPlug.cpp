@@ -92,6 +92,7 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
   switch (ID) {
     case pcSetQuality:
       SupersamplingFlag.store((Value & qfSupersampling) != 0, Relaxed);
+      Changed();
       return 0;
     case pcSetSampleRate:
       // No meaningful pitch factor: the current one stays.
@@ -179,6 +180,7 @@ int32_t KP_STDCALL TTestPlug::ParamAccess(int32_t Index, int32_t Value, int32_t 
     }
   }
   RecomputeStereoFlag();
+  Changed();
   // pfUpdateControl moves the editor's control; there is no editor yet.
   return Value;
 }
@@ -238,12 +240,14 @@ void TTestPlug::SetInvert(int32_t O, bool Flag) {
   if (O < 0 || O >= NumOscs) return;
   InvertFlags[O].store(Flag, Relaxed);
   RecomputeLevels();
+  Changed();
 }
 
 void TTestPlug::SetAM(bool Flag) {
   AMFlag.store(Flag, Relaxed);
   SetAMTarget(Flag);
   RecomputeLevels();
+  Changed();
 }
 
 void TTestPlug::SetAMTarget(bool Flag) { AMTarget.store(AMTargets[Flag], Relaxed); }

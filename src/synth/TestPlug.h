@@ -24,6 +24,7 @@ constexpr int32_t PhaseOffsetUnit = 33554431;
 
 // Rendering reads these whole, without locks.
 static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_always_lock_free);
+static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<float>) == 4 && std::atomic<float>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint8_t>) == 1 && std::atomic<uint8_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<const float*>) == sizeof(const float*) && std::atomic<const float*>::is_always_lock_free);
@@ -50,12 +51,43 @@ struct TVoicePhases {
   uint32_t Right;
 };
 
+// The increments of the last block, by channel and oscillator, with the pitch sums and
+// the pitch factor they were made from: short blocks skip the exponentials while
+// nothing they depend on changed. Only the render thread touches it.
+struct TIncrementCache {
+  uint32_t Factor[2] = {~0u, ~0u};  // bits of the pitch factor; no factor has these
+  uint32_t Cents[2][NumOscs]{};      // bits of the pitch sum
+  uint32_t Increment[2][NumOscs]{};
+};
+
+// What the voice's last block did with each oscillator, and what that depended on: a
+// block with the same change count, pitch, pitch factor and stereo state renders
+// with it again (noise draws its increments anew). Only the render thread touches it.
+struct TVoicePlan {
+  bool Valid = false;
+  bool Fusable = false;
+  uint8_t Stereo = 0;
+  uint8_t Noise = 0;  // bit o: oscillator o plays noise
+  uint32_t Changes = 0;
+  uint32_t Pitch = 0;   // bits
+  uint32_t Factor = 0;  // bits
+  TPassKind Kinds[NumOscs]{};
+  TOscPass Left[NumOscs]{}, Right[NumOscs]{};
+  // The one-pass rendering: the oscillators that sound, in order, and their pass.
+  int32_t FusedCount = 0;
+  int32_t FusedIndex[NumOscs]{};  // of each sounding oscillator
+  TOscPass FusedLeft[NumOscs]{}, FusedRight[NumOscs]{};
+  TFusedPass Fused = nullptr;
+};
+
 // One per started voice; its address is the handle the host holds.
 struct TVoiceRecord {
   int32_t VoiceTag;
   kp::VoiceParams* Params;
   TVoicePhases Phases[NumOscs];
   uint8_t Stereo;  // renders its right channel separately; once set it stays set
+  TIncrementCache Increments;
+  TVoicePlan Plan;
 };
 
 class TTestPlug : public kp::TVclKestrelPlug {
@@ -90,8 +122,14 @@ class TTestPlug : public kp::TVclKestrelPlug {
   std::atomic<int32_t> Randomness{0};
   std::atomic<uint8_t> StereoFlag{0};
   std::atomic<uint8_t> SupersamplingFlag{0};
+  // Advanced after every change of a value rendering reads (released, so a voice that
+  // sees the new count sees the new values).
+  std::atomic<uint32_t> Changes{0};
 
  private:
+  void Changed() { Changes.fetch_add(1, std::memory_order_release); }
+  void MakePlan(TVoiceRecord& Voice, float Pitch, float Factor, bool Stereo);
+  void RedrawNoise(TVoicePlan& Plan) const;
   void SetAMTarget(bool Flag);
   void RecomputeLevels();
   void RecomputeGains(int32_t Osc);
@@ -100,10 +138,11 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void RestoreState(kp::IStream* Stream);
   void ReapplyParams();
   bool PlanKinds(TPassKind (&Kinds)[NumOscs]) const;
-  void PlanPasses(TVoiceRecord& Voice, float Pitch, bool Right, TOscPass (&Passes)[NumOscs]) const;
-  void RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
-                   int32_t Length);
-  void RenderChannel(const TPassKind (&Kinds)[NumOscs], TOscPass (&Passes)[NumOscs], float* Out, int32_t Length);
+  uint8_t PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right, TOscPass (&Passes)[NumOscs]) const;
+  static void PlanFused(TVoicePlan& Plan);
+  static void RenderFused(TVoicePlan& Plan, bool Stereo, float* Frames, int32_t Length);
+  void RenderChannels(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right, float* Frames,
+                      int32_t Length);
 };
 
 }  // namespace synth

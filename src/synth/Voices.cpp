@@ -78,22 +78,53 @@ int32_t KP_STDCALL TTestPlug::RenderVoice(intptr_t Handle, StereoFrame* Buffer, 
   const bool stereo = voice.Stereo != 0;
   float* frames = reinterpret_cast<float*>(Buffer);
 
-  TPassKind kinds[NumOscs];
-  const bool fusable = PlanKinds(kinds);
-  TOscPass left[NumOscs], right[NumOscs];
-  PlanPasses(voice, pitch, false, left);
-  if (stereo) PlanPasses(voice, pitch, true, right);
-  if (fusable) {
-    RenderFused(kinds, left, stereo ? right : nullptr, frames, length);
+  const float factor = PitchFactor.load(Relaxed);
+
+  TVoicePlan& plan = voice.Plan;
+  const uint32_t changes = Changes.load(std::memory_order_acquire);
+  if (plan.Valid && plan.Changes == changes && plan.Pitch == std::bit_cast<uint32_t>(pitch) &&
+      plan.Factor == std::bit_cast<uint32_t>(factor) && plan.Stereo == voice.Stereo) {
+    if (plan.Noise) RedrawNoise(plan);
   } else {
-    RenderChannel(kinds, left, frames, length);
-    if (stereo) RenderChannel(kinds, right, frames + 1, length);
+    MakePlan(voice, pitch, factor, stereo);
+    plan.Changes = changes;
+  }
+  TOscPass* right = stereo ? plan.Right : nullptr;
+  if (plan.Fusable) {
+    RenderFused(plan, stereo, frames, length);
+  } else {
+    RenderChannels(plan.Kinds, plan.Left, right, frames, length);
   }
   if (!stereo) {
     for (TVoicePhases& phases : voice.Phases) phases.Right = phases.Left;
-    if (!fusable) CopyLeftToRight(frames, length);
+    if (!plan.Fusable) CopyLeftToRight(frames, length);
   }
   return 0;
+}
+
+void TTestPlug::MakePlan(TVoiceRecord& Voice, float Pitch, float Factor, bool Stereo) {
+  TVoicePlan& plan = Voice.Plan;
+  plan.Fusable = PlanKinds(plan.Kinds);
+  plan.Noise = PlanPasses(Voice, Pitch, Factor, false, plan.Left);
+  if (Stereo) PlanPasses(Voice, Pitch, Factor, true, plan.Right);
+  plan.Pitch = std::bit_cast<uint32_t>(Pitch);
+  plan.Factor = std::bit_cast<uint32_t>(Factor);
+  plan.Stereo = Voice.Stereo;
+  plan.Valid = true;
+  if (plan.Fusable) PlanFused(plan);
+}
+
+// Fresh increments for the noise oscillators, drawn in the order PlanPasses draws them.
+void TTestPlug::RedrawNoise(TVoicePlan& Plan) const {
+  for (int32_t side = 0; side < (Plan.Stereo ? 2 : 1); ++side) {
+    TOscPass* passes = side ? Plan.Right : Plan.Left;
+    TOscPass* fused = side ? Plan.FusedRight : Plan.FusedLeft;
+    for (int32_t o = 0; o < NumOscs; ++o) {
+      if (!(Plan.Noise & (1 << o))) continue;
+      passes[o].Increment = NoiseIncrementBase + RandomBelow(NoiseIncrementRange);
+      if (Plan.Fusable && Plan.FusedIndex[o] >= 0) fused[Plan.FusedIndex[o]].Increment = passes[o].Increment;
+    }
+  }
 }
 
 // What each oscillator does in this block: oscillator 3 is processed last, so when it
@@ -125,40 +156,65 @@ bool TTestPlug::PlanKinds(TPassKind (&Kinds)[NumOscs]) const {
 }
 
 // Table, gain, increment and phase of each oscillator on one channel. Noise draws a
-// fresh increment; the right channel adds the detune.
-void TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, bool Right, TOscPass (&Passes)[NumOscs]) const {
+// fresh increment; the right channel adds the detune. An increment is made anew only
+// when its pitch sum or the pitch factor changed since the voice's last block.
+// Returns which oscillators play noise.
+uint8_t TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right,
+                              TOscPass (&Passes)[NumOscs]) const {
+  uint8_t noise = 0;
+  TIncrementCache& cache = Voice.Increments;
+  const int32_t side = Right ? 1 : 0;
+  const auto factorBits = std::bit_cast<uint32_t>(Factor);
+  const bool sameFactor = cache.Factor[side] == factorBits;
+  cache.Factor[side] = factorBits;
   for (int32_t o = 0; o < NumOscs; ++o) {
     const TOscRecord& osc = Osc[o];
     uint32_t increment;
     if (osc.Noise.load(Relaxed)) {
       increment = NoiseIncrementBase + RandomBelow(NoiseIncrementRange);
+      noise = static_cast<uint8_t>(noise | 1 << o);
     } else {
       float cents = static_cast<float>(osc.Cents.load(Relaxed)) + Pitch;
       if (Right) cents = cents + static_cast<float>(osc.Detune.load(Relaxed));
-      increment = static_cast<uint32_t>(PitchToIncrement(cents));
+      const auto centsBits = std::bit_cast<uint32_t>(cents);
+      uint32_t& cached = cache.Increment[side][o];
+      if (!sameFactor || cache.Cents[side][o] != centsBits) {
+        cached = static_cast<uint32_t>(PitchToIncrement(cents, Factor));
+        cache.Cents[side][o] = centsBits;
+      }
+      increment = cached;
     }
     TVoicePhases& phases = Voice.Phases[o];
     const float gain = Right ? osc.RightGain.load(Relaxed) : osc.LeftGain.load(Relaxed);
     Passes[o] = {osc.Wave.load(Relaxed), gain, increment, Right ? &phases.Right : &phases.Left};
   }
+  return noise;
 }
 
-void TTestPlug::RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right,
-                            float* Frames, int32_t Length) {
-  TOscPass left[NumOscs], right[NumOscs];
+// The sounding oscillators in order for the one-pass rendering.
+void TTestPlug::PlanFused(TVoicePlan& Plan) {
   int32_t count = 0;
   for (int32_t o = 0; o < NumOscs; ++o) {
-    if (Kinds[o] == pkSilent) {
-      AdvanceSilent(Left[o], Length);
-      if (Right) AdvanceSilent(Right[o], Length);
-      continue;
-    }
-    left[count] = Left[o];
-    if (Right) right[count] = Right[o];
+    Plan.FusedIndex[o] = -1;
+    if (Plan.Kinds[o] == pkSilent) continue;
+    Plan.FusedIndex[o] = count;
+    Plan.FusedLeft[count] = Plan.Left[o];
+    Plan.FusedRight[count] = Plan.Right[o];
     ++count;
   }
-  if (count > 0) {
-    RunFused(left, Right ? right : nullptr, count, Kinds[NumOscs - 1] == pkModulate, Frames, Length);
+  Plan.FusedCount = count;
+  Plan.Fused = count > 0 ? ChosenOscKernels().FusedPass(count, Plan.Kinds[NumOscs - 1] == pkModulate, Plan.Stereo != 0)
+                         : nullptr;
+}
+
+void TTestPlug::RenderFused(TVoicePlan& Plan, bool Stereo, float* Frames, int32_t Length) {
+  for (int32_t o = 0; o < NumOscs; ++o) {
+    if (Plan.Kinds[o] != pkSilent) continue;
+    AdvanceSilent(Plan.Left[o], Length);
+    if (Stereo) AdvanceSilent(Plan.Right[o], Length);
+  }
+  if (Plan.Fused) {
+    Plan.Fused(Plan.FusedLeft, Stereo ? Plan.FusedRight : nullptr, Frames, Length);
     return;
   }
   // Only while another thread is changing the levels can every oscillator read as silent.
@@ -166,32 +222,40 @@ void TTestPlug::RenderFused(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[
   ClearChannel(Frames + 1, Length);
 }
 
-// One channel, one oscillator after another.
-void TTestPlug::RenderChannel(const TPassKind (&Kinds)[NumOscs], TOscPass (&Passes)[NumOscs], float* Out,
-                              int32_t Length) {
+// One oscillator after another, each on both channels (Right null: the left only).
+void TTestPlug::RenderChannels(const TPassKind (&Kinds)[NumOscs], TOscPass (&Left)[NumOscs], TOscPass* Right,
+                               float* Frames, int32_t Length) {
+  const int32_t channels = Right ? 2 : 1;
+  TOscPass* passes[2] = {Left, Right};
   bool first = true;
   for (int32_t o = 0; o < NumOscs; ++o) {
-    TOscPass& pass = Passes[o];
-    switch (Kinds[o]) {
-      case pkSilent:
-        AdvanceSilent(pass, Length);
-        break;
-      case pkModulate:
-        if (first) ClearChannel(Out, Length);  // nothing wrote the channel: it modulates silence
-        *pass.Phase = RunKernel(kmModulate, pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase);
-        first = false;
-        break;
-      case pkSupersampled:
-        *pass.Phase = RunSupersampled(pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase, first);
-        first = false;
-        break;
-      case pkPlain:
-        *pass.Phase = RunKernel(first ? kmWrite : kmAdd, pass.Wave, Out, Length, pass.Gain, pass.Increment, *pass.Phase);
-        first = false;
-        break;
+    const TPassKind kind = Kinds[o];
+    if (kind == pkSupersampled) {
+      RunSupersampledPair(Left[o], Right ? &Right[o] : nullptr, Frames, Length, first);
+      first = false;
+      continue;
     }
+    for (int32_t c = 0; c < channels; ++c) {
+      TOscPass& pass = passes[c][o];
+      float* out = Frames + c;
+      switch (kind) {
+        case pkSilent:
+          AdvanceSilent(pass, Length);
+          break;
+        case pkModulate:
+          if (first) ClearChannel(out, Length);  // nothing wrote the channel: it modulates silence
+          *pass.Phase = RunKernel(kmModulate, pass.Wave, out, Length, pass.Gain, pass.Increment, *pass.Phase);
+          break;
+        case pkPlain:
+        case pkSupersampled:  // not reached: rendered above
+          *pass.Phase = RunKernel(first ? kmWrite : kmAdd, pass.Wave, out, Length, pass.Gain, pass.Increment, *pass.Phase);
+          break;
+      }
+    }
+    if (kind != pkSilent) first = false;
   }
-  if (first) ClearChannel(Out, Length);
+  if (first)
+    for (int32_t c = 0; c < channels; ++c) ClearChannel(Frames + c, Length);
 }
 
 }  // namespace synth

@@ -34,6 +34,31 @@ TEST(Envelope, SegmentsAndRelease) {
   EXPECT_NEAR(host::VelocityVolume(64), 0.254f, 0.001f);
 }
 
+// The mix's ramps against the level formula frame by frame, over blocks that start
+// anywhere in the note: segment ends inside blocks, notes let go in the attack or the
+// decay, segments of no length.
+TEST(Envelope, MixRampsFollowTheLevelOfEveryFrame) {
+  const TEnvelope envelopes[] = {{0.005, 0.25, 0.6, 0.35}, {0.01, 0.1, 0.5, 0.2}, {0, 0, 0.3, 0}, {0.003, 0, 1, 0.001}};
+  const double rate = 44100;
+  const float volume = 0.37f;
+  for (const TEnvelope& e : envelopes)
+    for (const int64_t held : {int64_t{0}, int64_t{100}, int64_t{500}, int64_t{3000}, int64_t{20000}})
+      for (const int32_t block : {1, 37, 512}) {
+        const int64_t total = held + static_cast<int64_t>(std::ceil(e.Release * rate)) + 700;
+        for (int64_t since = 0; since < total; since += block) {
+          const auto frames = static_cast<int32_t>(std::min<int64_t>(block, total - since));
+          std::vector<kp::StereoFrame> voice(static_cast<size_t>(frames), kp::StereoFrame{1.0f, -0.5f});
+          std::vector<float> out(2 * static_cast<size_t>(frames), 0.25f);
+          host::MixEnveloped(e, rate, since, held, volume, voice.data(), frames, out.data());
+          for (int32_t i = 0; i < frames; ++i) {
+            const double level = EnvelopeLevel(e, static_cast<double>(since + i) / rate, static_cast<double>(held) / rate) * volume;
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], 0.25 + level, 1e-6) << "frame " << since + i << " held " << held;
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i) + 1], 0.25 - 0.5 * level, 1e-6) << "frame " << since + i << " held " << held;
+          }
+        }
+      }
+}
+
 class Render : public ::testing::Test {
  protected:
   Render() : Plug(new synth::TTestPlug(1, &Host)) {}

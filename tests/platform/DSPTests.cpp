@@ -1,7 +1,9 @@
 #include <xmmintrin.h>
 
 #include <cstring>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <set>
 #include <vector>
 
@@ -145,6 +147,27 @@ TEST(CPUFeatures, DetectedOnce) {
   EXPECT_TRUE(detected.SSE) << "every 64-bit x86 processor has SSE";
 #endif
   EXPECT_TRUE(!detected.DAZ || detected.SSE);
+  EXPECT_EQ(detected.SSE2, CPUFeatures().SSE2);
+  EXPECT_EQ(detected.AVX2, CPUFeatures().AVX2);
+  EXPECT_EQ(detected.FMA, CPUFeatures().FMA);
+}
+
+// The kernel lists a flag only when the processor has it and the kernel saves its
+// registers: the same answer as CPUID together with XGETBV.
+TEST(CPUFeatures, AgreeWithTheSystemsFlags) {
+  std::ifstream info("/proc/cpuinfo");
+  std::string line;
+  while (std::getline(info, line) && line.rfind("flags", 0) != 0) {
+  }
+  if (line.empty()) GTEST_SKIP() << "no processor flags to compare with";
+  std::set<std::string> flags;
+  std::istringstream words(line.substr(line.find(':') + 1));
+  for (std::string w; words >> w;) flags.insert(w);
+  const TCPUFeatures& f = CPUFeatures();
+  EXPECT_EQ(f.SSE, flags.count("sse") == 1);
+  EXPECT_EQ(f.SSE2, flags.count("sse2") == 1);
+  EXPECT_EQ(f.AVX2, flags.count("avx2") == 1);
+  EXPECT_EQ(f.FMA, flags.count("fma") == 1);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The one-pass renderers against the kernels run one after another.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "host/lib/Host.h"
@@ -69,6 +71,88 @@ TEST_F(Oscillators, SupersamplingSumsTheCopiesInOrder) {
         EXPECT_EQ(synth::RunSupersampled(Tables[0].data(), got.data(), length, gain, increment, phase, first), end);
         ASSERT_EQ(got, expected) << "increment " << increment << " length " << length;
       }
+}
+
+// Every vector form the processor runs against the plain form, on the same inputs:
+// lengths around the vector widths and frames that start off any alignment.
+class KernelSets : public Oscillators {
+ protected:
+  KernelSets() { Count = synth::AvailableOscKernels(Sets); }
+  struct TChannels {
+    uint32_t Phases[2][3];
+    TOscPass Passes[2][3];
+  };
+  TChannels Channels(int32_t Oscs, bool HighIncrements) {
+    TChannels c;
+    for (int ch = 0; ch < 2; ++ch)
+      for (int k = 0; k < Oscs; ++k) {
+        c.Phases[ch][k] = Any(Random);
+        const uint32_t increment = HighIncrements ? Any(Random) : Any(Random) >> 6;
+        c.Passes[ch][k] = {Tables[k].data(), Gain(Random), increment, nullptr};
+      }
+    return c;
+  }
+  static void Bind(TChannels& C) {
+    for (int ch = 0; ch < 2; ++ch)
+      for (int k = 0; k < 3; ++k) C.Passes[ch][k].Phase = &C.Phases[ch][k];
+  }
+  const synth::TOscKernelSet* Sets[synth::MaxOscKernelSets];
+  int32_t Count;
+  static constexpr int32_t Lengths[] = {0, 1, 3, 4, 5, 7, 8, 9, 15, 16, 17, 63, 130};
+};
+
+TEST_F(KernelSets, TheFastestIsChosenAndPlainIsFirst) {
+  ASSERT_GE(Count, 1);
+  EXPECT_STREQ(Sets[0]->Name, "plain");
+  EXPECT_EQ(&synth::ChosenOscKernels(), Sets[Count - 1]);
+#if defined(__x86_64__)
+  EXPECT_GE(Count, 2) << "every 64-bit x86 processor has SSE2";
+#endif
+}
+
+TEST_F(KernelSets, OnePassMatchesThePlainFormBitForBit) {
+  for (int32_t set = 1; set < Count; ++set)
+    for (int32_t oscs = 1; oscs <= 3; ++oscs)
+      for (bool modulates : {false, true})
+        for (bool stereo : {false, true})
+          for (int32_t length : Lengths)
+            for (int32_t misalign : {0, 1, 3}) {
+              if (modulates && oscs == 1) continue;
+              TChannels expected = Channels(oscs, false), got = expected;
+              Bind(expected);
+              Bind(got);
+              // Exactly the frames: a read or write past them is a fault the sanitizers see.
+              std::vector<float> want(2 * static_cast<size_t>(length) + static_cast<size_t>(misalign), 5.0f), have = want;
+              Sets[0]->Fused(expected.Passes[0], stereo ? expected.Passes[1] : nullptr, oscs, modulates, want.data() + misalign, length);
+              Sets[set]->Fused(got.Passes[0], stereo ? got.Passes[1] : nullptr, oscs, modulates, have.data() + misalign, length);
+              const std::string what = std::string(Sets[set]->Name) + " " + std::to_string(oscs) + (modulates ? " modulating" : "") +
+                                       (stereo ? " stereo" : " mono") + " length " + std::to_string(length);
+              ASSERT_EQ(have, want) << what;
+              ASSERT_EQ(0, std::memcmp(got.Phases, expected.Phases, sizeof got.Phases)) << what;
+            }
+}
+
+TEST_F(KernelSets, SupersamplingMatchesThePlainFormBitForBit) {
+  for (int32_t set = 1; set < Count; ++set)
+    for (bool stereo : {false, true})
+      for (bool first : {true, false})
+        for (int32_t length : Lengths)
+          for (int32_t misalign : {0, 1}) {
+            // Increments from below the first doubling to past the half cycle, where the copies run backwards.
+            TChannels expected = Channels(1, true), got = expected;
+            Bind(expected);
+            Bind(got);
+            std::vector<float> want(2 * static_cast<size_t>(length) + static_cast<size_t>(misalign)), have;
+            for (float& v : want) v = Gain(Random);
+            have = want;
+            const TOscPass* right[2] = {stereo ? &expected.Passes[1][0] : nullptr, stereo ? &got.Passes[1][0] : nullptr};
+            Sets[0]->Supersampled(expected.Passes[0][0], right[0], want.data() + misalign, length, first);
+            Sets[set]->Supersampled(got.Passes[0][0], right[1], have.data() + misalign, length, first);
+            const std::string what = std::string(Sets[set]->Name) + (stereo ? " stereo" : " mono") + (first ? " first" : " adding") +
+                                     " length " + std::to_string(length) + " increment " + std::to_string(expected.Passes[0][0].Increment);
+            ASSERT_EQ(have, want) << what;
+            ASSERT_EQ(0, std::memcmp(got.Phases, expected.Phases, sizeof got.Phases)) << what;
+          }
 }
 
 TEST(Random, DrawsStayInRange) {

@@ -2,6 +2,7 @@
 // measured from rendered blocks.
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "synth/Oscillators.h"
 #include "tests/synth/SynthFixture.h"
@@ -9,6 +10,7 @@
 namespace {
 
 using host::ZeroCrossingFrequency;
+using synth::TTestPlug;
 using synth_test::SynthTest;
 
 constexpr float Centre = 0.70710678f;  // the test host's gain at the centre
@@ -234,6 +236,65 @@ TEST_F(Voices, RandomPhasesTakeTwoDrawsPerOscillatorInOrder) {
   for (int q : quarters) EXPECT_GT(q, 0);
   Set(20, 8);
   for (int v = 0; v < 64; ++v) EXPECT_LE(std::abs(static_cast<int32_t>(Record(Start()).Phases[0].Left)), 1 << 28);
+}
+
+// A voice renders each block with what it finds at the block's start: after a change
+// between two blocks the second is the block of a voice that had the change from its
+// start and the same phases.
+TEST_F(Voices, AChangeBetweenBlocksShowsInTheNextBlock) {
+  using TChange = std::function<void(TTestPlug&, kp::VoiceParams&)>;
+  const auto param = [](int32_t Index, int32_t Value) -> TChange {
+    return [=](TTestPlug& P, kp::VoiceParams&) { P.ParamAccess(Index, Value, kp::pfStore); };
+  };
+  const std::vector<float> custom = host::MakeWaveTable(host::wsPulse);
+  const struct {
+    const char* What;
+    TChange Change;
+  } cases[] = {
+      {"coarse pitch", param(2, 5)},
+      {"fine pitch", param(10, -20)},
+      {"voice pitch", [](TTestPlug&, kp::VoiceParams& V) { V.Pitch += 100; }},
+      {"mix level", param(6, 100)},
+      {"shape", param(8, 2)},
+      {"panning", param(0, 30)},
+      {"detune", param(19, 9)},
+      {"noise", param(15, 5)},
+      {"inversion", [](TTestPlug& P, kp::VoiceParams&) { P.SetInvert(1, true); }},
+      {"AM", [](TTestPlug& P, kp::VoiceParams&) { P.SetAM(true); }},
+      {"supersampling", [](TTestPlug& P, kp::VoiceParams&) { P.HostCommand(kp::pcSetQuality, 0, kp::qfSupersampling); }},
+      {"sample rate", [](TTestPlug& P, kp::VoiceParams&) { P.HostCommand(kp::pcSetSampleRate, 0, 22050); }},
+      {"custom wave", [&](TTestPlug& P, kp::VoiceParams&) {
+         P.ParamAccess(1, 6, kp::pfStore);
+         P.HostCommand(kp::pcSetCustomWave, 0, reinterpret_cast<intptr_t>(custom.data()));
+       }},
+  };
+  const auto setUp = [this](TTestPlug& P) {
+    P.HostCommand(kp::pcSetSampleRate, 0, Rate);
+    for (const auto& [index, value] : {std::pair{1, 3}, {6, 64}, {13, 64}, {15, 2}, {2, 12}}) P.ParamAccess(index, value, kp::pfStore);
+  };
+  for (const auto& c : cases) {
+    auto* running = new TTestPlug(1, &Host);
+    auto* fresh = new TTestPlug(1, &Host);
+    setUp(*running);
+    setUp(*fresh);
+    const auto runningParams = host::NewVoiceParams(-500), freshParams = host::NewVoiceParams(-500);
+    const intptr_t a = running->StartVoice(runningParams.get(), 1);
+    std::vector<kp::StereoFrame> first(100), second(77), expected(77);
+    int32_t length = 100;
+    running->RenderVoice(a, first.data(), &length);
+    c.Change(*running, *runningParams);
+    c.Change(*fresh, *freshParams);
+    const intptr_t b = fresh->StartVoice(freshParams.get(), 1);
+    std::memcpy(Record(b).Phases, Record(a).Phases, sizeof Record(a).Phases);
+    Record(b).Stereo = Record(a).Stereo;
+    synth::SeedRandom(99);  // noise draws its increments: the same draws for both
+    running->RenderVoice(a, second.data(), &(length = 77));
+    synth::SeedRandom(99);
+    fresh->RenderVoice(b, expected.data(), &(length = 77));
+    ASSERT_EQ(0, std::memcmp(second.data(), expected.data(), sizeof(kp::StereoFrame) * 77)) << c.What;
+    running->FreePlugin();
+    fresh->FreePlugin();
+  }
 }
 
 TEST_F(Voices, KillRemovesFromTheListInOrder) {
