@@ -151,6 +151,11 @@ std::vector<float> MakeWaveTable(TWaveShape Shape) {
   return table;
 }
 
+const char* WaveShapeName(TWaveShape Shape) {
+  static constexpr const char* Names[] = {"Sine", "Triangle", "Square", "Saw", "Pulse", "Noise"};
+  return Names[Shape];
+}
+
 // ---- the host object ----
 
 THost::THost() {
@@ -164,6 +169,7 @@ THost::THost() {
 THost::~THost() = default;
 
 void THost::Record(THostCall Call) {
+  if (!FLogging) return;
   std::lock_guard guard(FLock);
   FCalls.push_back(std::move(Call));
 }

@@ -66,6 +66,8 @@ struct TPathManager {
 };
 
 enum TWaveShape { wsSine = 0, wsTriangle, wsSquare, wsSaw, wsPulse, wsNoise };
+// "Sine", "Triangle", "Square", "Saw", "Pulse", "Noise".
+const char* WaveShapeName(TWaveShape Shape);
 
 class THost : public kp::HostObject {
  public:
@@ -96,6 +98,9 @@ class THost : public kp::HostObject {
   std::vector<std::string> StatusTexts() const;
   void ClearCalls();
   void Record(THostCall Call);
+  // A host that renders live keeps no log: the plug-in calls back on the audio
+  // thread (panning gains), where a log would lock and allocate. Set before use.
+  void SetLogging(bool On) { FLogging = On; }
 
   const float* WaveTable(int Index) const { return FTables[static_cast<size_t>(Index)].data(); }
 
@@ -105,6 +110,7 @@ class THost : public kp::HostObject {
   std::vector<kp::MenuEntryRecord> FMenuRecord;  // answer of the last ParamMenuEntry
   mutable std::mutex FLock;
   std::vector<THostCall> FCalls;
+  bool FLogging = true;
 };
 
 // One cycle of a wave shape.

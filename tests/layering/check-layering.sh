@@ -24,6 +24,11 @@ ternion_hostlib|host runtime/os $contract|ternion_os
 ternion-host|host runtime/os $contract|ternion_hostlib
 TABLE
   [ -f "$layers/ternion_fontlib.layer" ] && echo "ternion_fontlib|runtime/fontlib runtime/os|ternion_os"
+  if [ -f "$layers/ternion_lv2.layer" ]; then
+    echo "ternion_lv2|host runtime/os $contract|ternion_hostlib"
+    echo "ternion-lv2-turtle|host runtime/os $contract|ternion_hostlib"
+    echo "ternion-list-params|runtime/os runtime/vcl src $loaded|ternion_core"
+  fi
   return 0
 }
 
@@ -51,6 +56,11 @@ ternion_hostlib|graphics/DIBmp.h|missing
 ternion_hostlib|vcl/Classes.h|missing
 ternion_hostlib|signal/IppDefs.h|missing
 TABLE
+  if [ -f "$layers/ternion_lv2.layer" ]; then
+    printf '%s\n' "ternion_lv2|host/lv2/Instrument.h|ok" "ternion_lv2|plugin/KP_PlugClass.h|ok" \
+      "ternion_lv2|synth/ParamTable.h|missing" "ternion_lv2|plugin/VclKestrelPlug.h|missing" \
+      "ternion_lv2|vcl/Classes.h|missing"
+  fi
   if [ -f "$layers/ternion_fontlib.layer" ]; then
     printf '%s\n' "ternion_fontlib|os/WinTypes.h|ok" "ternion_fontlib|graphics/DIBmp.h|missing" \
       "ternion_fontlib|vcl/Classes.h|missing" "ternion_fontlib|signal/IppDefs.h|missing"

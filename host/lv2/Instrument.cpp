@@ -1,0 +1,467 @@
+#include "host/lv2/Instrument.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/lib/PluginState.h"
+#include "host/lib/Score.h"
+
+namespace lv2host {
+
+namespace {
+
+constexpr uint8_t NoteOffStatus = 0x80, NoteOnStatus = 0x90, ControlStatus = 0xB0;
+constexpr uint8_t SustainPedal = 64, AllSoundOff = 120, ResetControllers = 121, AllNotesOff = 123;
+constexpr uint8_t LastModeMessage = 127;  // 124..127 change the mode and end every note
+constexpr size_t StateCapacity = 256;
+
+// The parameters' ranges, from the plug-in's table at build time.
+struct TRange {
+  int32_t Min, Max;
+  bool ReadByStart;  // a new voice's phases depend on it
+};
+constexpr TRange Ranges[ParamCount] = {
+#include TERNION_PARAM_RANGES
+};
+
+bool On(float Value) { return Value > 0.5f; }
+
+}  // namespace
+
+TInstrument::~TInstrument() {
+  if (!FPlug) return;
+  for (size_t k = 0; k < FKillCount; ++k) FPlug->KillVoice(FKills[k]);
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsPlaying || voice.State == vsStocked) FPlug->KillVoice(voice.Handle);
+  FPlug->FreePlugin();
+}
+
+bool TInstrument::Open(const std::string& PluginPath, double SampleRate, TWorkQueue* Queue, std::string& Error) {
+  if (!(SampleRate >= 1 && SampleRate <= 1e7)) {
+    Error = std::string("unusable sample rate ").append(std::to_string(SampleRate));
+    return false;
+  }
+  FHost.SetLogging(false);
+  if (!FLibrary.Load(PluginPath)) {
+    Error = FLibrary.Error();
+    return false;
+  }
+  FPlug = FLibrary.Create(&FHost, 1);
+  if (!FPlug) {
+    Error = std::string("the plug-in ").append(PluginPath).append(" made no object");
+    return false;
+  }
+  FQueue = Queue;
+  FRate = SampleRate;
+  FFadeFrames = std::max<int64_t>(1, std::llround(FadeSeconds * SampleRate));
+  FPlug->HostCommand(kp::pcSetSampleRate, 0, static_cast<intptr_t>(std::lround(SampleRate)));
+  FPlug->HostCommand(kp::pcSetQuality, 0, 0);
+  FStateStream.Data.reserve(StateCapacity);
+  ReadBack();
+  for (int32_t v = 0; v < 2 * FPolyphony; ++v) StartDirectly(FVoices[static_cast<size_t>(v)]);
+  return true;
+}
+
+// What the plug-in holds after construction or a restore: the values and the switches.
+void TInstrument::ReadBack() {
+  for (int32_t p = 0; p < ParamCount; ++p) FPushed[static_cast<size_t>(p)] = FPlug->ParamAccess(p, 0, kp::pfFetch);
+  const std::vector<uint8_t> state = host::SaveState(FPlug);
+  for (size_t f = 0; f < FFlags.size(); ++f)
+    FFlags[f] = state.size() >= host::TSynthState::Size && state[host::TSynthState::InvertOffset + f] != 0;
+}
+
+// ---- controls ----
+
+void TInstrument::BeginBlock(const TControls& Controls) {
+  if (FAdoptControls) {
+    // The state just restored wins over ports the host has not moved since.
+    std::copy(std::begin(Controls.Params), std::end(Controls.Params), FSeen.begin());
+    std::copy(std::begin(Controls.Extra), std::begin(Controls.Extra) + xAttack, FSeen.begin() + ParamCount);
+    FAdoptControls = false;
+    FFirstBlock = false;
+  }
+  ApplyParams(Controls);
+  ApplyFlags(Controls);
+  const auto value = [&](TExtraIndex Index, float Current) {
+    const float v = Controls.Extra[Index];
+    return std::isnan(v) ? Current : std::clamp(v, ExtraPorts[Index].Min, ExtraPorts[Index].Max);
+  };
+  FEnvelope.Attack = value(xAttack, static_cast<float>(FEnvelope.Attack));
+  FEnvelope.Decay = value(xDecay, static_cast<float>(FEnvelope.Decay));
+  FEnvelope.Sustain = value(xSustain, static_cast<float>(FEnvelope.Sustain));
+  FEnvelope.Release = value(xRelease, static_cast<float>(FEnvelope.Release));
+  FLevel = value(xLevel, FLevel);
+  FPolyphony = static_cast<int32_t>(std::lround(value(xPolyphony, static_cast<float>(FPolyphony))));
+  ApplyVoiceLimit();
+  FFirstBlock = false;
+  // Notes that found no voice in the last block start now.
+  const size_t pending = FPendingCount;
+  FPendingCount = 0;
+  for (size_t n = 0; n < pending; ++n) NoteOn(FNow, FPending[n].Key, FPending[n].Velocity, FPending[n].Sustained);
+}
+
+// A changed port becomes a parameter access as host automation does it: store the value
+// and move the editor's control. While a value a voice's start reads changes, the
+// generation is odd, so the worker can tell a voice it started meanwhile.
+void TInstrument::ApplyParams(const TControls& Controls) {
+  bool opened = false;
+  for (size_t p = 0; p < ParamCount; ++p) {
+    const float port = Controls.Params[p];
+    if (std::isnan(port) || (!FFirstBlock && port == FSeen[p])) continue;
+    FSeen[p] = port;
+    const auto value = static_cast<int32_t>(std::lround(std::clamp(port, static_cast<float>(Ranges[p].Min), static_cast<float>(Ranges[p].Max))));
+    if (value == FPushed[p]) continue;
+    if (Ranges[p].ReadByStart && !opened) {
+      FGeneration.fetch_add(1, std::memory_order_acq_rel);  // odd before any value changes
+      opened = true;
+    }
+    FPlug->ParamAccess(static_cast<int32_t>(p), value, kp::pfStore | kp::pfUpdateControl);
+    FPushed[p] = value;
+  }
+  if (opened) FGeneration.fetch_add(1, std::memory_order_release);
+}
+
+// The invert and AM switches live only in the plug-in's state: a change is a state
+// saved, its flag bytes set, and restored, all in memory reserved beforehand. The
+// values a voice's start reads are stored again unchanged.
+void TInstrument::ApplyFlags(const TControls& Controls) {
+  bool changed = false;
+  std::array<bool, 4> flags = FFlags;
+  for (size_t f = 0; f < flags.size(); ++f) {
+    const float port = Controls.Extra[xInvert1 + f];
+    float& seen = FSeen[ParamCount + f];
+    if (std::isnan(port) || (!FFirstBlock && port == seen)) continue;
+    seen = port;
+    flags[f] = On(port);
+    changed = changed || flags[f] != FFlags[f];
+  }
+  if (!changed) return;
+  FStateStream.Data.clear();
+  FStateStream.Position = 0;
+  FPlug->StreamState(&FStateStream, 1);
+  for (size_t f = 0; f < flags.size(); ++f) host::SetStateFlag(FStateStream.Data, host::TSynthState::InvertOffset + f, flags[f]);
+  FStateStream.Position = 0;
+  FPlug->StreamState(&FStateStream, 0);
+  FFlags = flags;
+}
+
+// A lowered limit fades the oldest voices beyond it.
+void TInstrument::ApplyVoiceLimit() {
+  while (SoundingVoices() > FPolyphony) Oldest(false)->FadeStart = FNow;
+}
+
+// ---- MIDI ----
+
+void TInstrument::Midi(uint32_t Frame, const uint8_t* Message, uint32_t Size) {
+  if (Size < 3) return;
+  const int64_t at = FNow + Frame;
+  const uint8_t status = Message[0] & 0xF0;
+  const int32_t a = Message[1] & 0x7F, b = Message[2] & 0x7F;
+  if (status == NoteOnStatus && b > 0) {
+    NoteOn(at, a, b);
+  } else if (status == NoteOnStatus || status == NoteOffStatus) {
+    NoteOff(at, a);
+  } else if (status == ControlStatus) {
+    if (a == SustainPedal) Pedal(at, b >= 64);
+    else if (a == AllSoundOff) FadeAll(at);
+    else if (a == ResetControllers) Pedal(at, false);
+    else if (a >= AllNotesOff && a <= LastModeMessage) ReleaseAll(at);
+  }
+}
+
+void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustained) {
+  if (SoundingVoices() >= FPolyphony) Oldest(false)->FadeStart = At;
+  TVoice* voice = TakeStocked();
+  if (!voice) {
+    if (FPendingCount < FPending.size()) FPending[FPendingCount++] = {Key, Velocity, Sustained};
+    return;
+  }
+  voice->Params.Pitch = host::KeyToCents(Key);
+  voice->Start = At;
+  voice->Held = NotReleased;
+  voice->FadeStart = NotFading;
+  voice->Key = Key;
+  voice->Volume = host::VelocityVolume(Velocity);
+  voice->Sustained = Sustained;
+  voice->State = vsPlaying;
+}
+
+void TInstrument::NoteOff(int64_t At, int32_t Key) {
+  for (TVoice& voice : FVoices) {
+    if (voice.State != vsPlaying || voice.Key != Key || voice.Held != NotReleased || voice.Sustained || voice.Start > At)
+      continue;
+    if (FPedal) voice.Sustained = true;
+    else Release(voice, At);
+  }
+  // A note still waiting for a voice ends before it began, unless the pedal holds it.
+  size_t kept = 0;
+  for (size_t n = 0; n < FPendingCount; ++n) {
+    TPendingNote& note = FPending[n];
+    if (note.Key == Key && !FPedal) continue;
+    if (note.Key == Key) note.Sustained = true;
+    FPending[kept++] = note;
+  }
+  FPendingCount = kept;
+}
+
+void TInstrument::Release(TVoice& Voice, int64_t At) {
+  Voice.Held = At - Voice.Start;
+  Voice.Sustained = false;
+  FPlug->ReleaseVoice(Voice.Handle);
+}
+
+void TInstrument::Pedal(int64_t At, bool Down) {
+  FPedal = Down;
+  if (Down) return;
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsPlaying && voice.Sustained) Release(voice, At);
+  size_t kept = 0;
+  for (size_t n = 0; n < FPendingCount; ++n)
+    if (!FPending[n].Sustained) FPending[kept++] = FPending[n];
+  FPendingCount = kept;
+}
+
+void TInstrument::ReleaseAll(int64_t At) {
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsPlaying && voice.Held == NotReleased && voice.Start <= At) Release(voice, At);
+  FPendingCount = 0;
+}
+
+void TInstrument::FadeAll(int64_t At) {
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsPlaying && voice.FadeStart == NotFading) voice.FadeStart = std::max(At, voice.Start);
+  FPendingCount = 0;
+}
+
+// A voice started with the settings of now. With a worker, else one started with older
+// phase settings: it sounds on time, with the stereo phases of then. Without a worker
+// the voice is started here.
+TInstrument::TVoice* TInstrument::TakeStocked() {
+  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
+  TVoice* older = nullptr;
+  TVoice* free = nullptr;
+  for (TVoice& voice : FVoices) {
+    if (voice.State == vsStocked && voice.Generation == generation) return &voice;
+    if (voice.State == vsStocked && !older) older = &voice;
+    if (voice.State == vsFree && !free) free = &voice;
+  }
+  if (FQueue) return older;
+  if (older) {
+    Kill(*older);
+    free = older;
+  }
+  if (!free) {
+    // Every slot is busy: the fading voice furthest along goes now.
+    free = Oldest(true);
+    if (!free) return nullptr;
+    Kill(*free);
+  }
+  StartDirectly(*free);
+  return free;
+}
+
+// The voice started first among the sounding ones, or the one whose fade began first.
+TInstrument::TVoice* TInstrument::Oldest(bool Fading) {
+  TVoice* oldest = nullptr;
+  for (TVoice& voice : FVoices) {
+    if (voice.State != vsPlaying || (voice.FadeStart != NotFading) != Fading) continue;
+    const int64_t when = Fading ? voice.FadeStart : voice.Start;
+    if (!oldest || when < (Fading ? oldest->FadeStart : oldest->Start)) oldest = &voice;
+  }
+  return oldest;
+}
+
+int32_t TInstrument::SoundingVoices() const {
+  return static_cast<int32_t>(std::count_if(FVoices.begin(), FVoices.end(), [](const TVoice& v) {
+    return v.State == vsPlaying && v.FadeStart == NotFading;
+  }));
+}
+
+int32_t TInstrument::CountOf(TSlotState State) const {
+  return static_cast<int32_t>(
+      std::count_if(FVoices.begin(), FVoices.end(), [State](const TVoice& v) { return v.State == State; }));
+}
+
+int32_t TInstrument::LiveVoices() const { return CountOf(vsPlaying); }
+int32_t TInstrument::StockedVoices() const { return CountOf(vsStocked); }
+
+// ---- rendering ----
+
+void TInstrument::Render(float* Left, float* Right, uint32_t Frames) {
+  for (uint32_t done = 0; done < Frames;) {
+    const auto frames = static_cast<int32_t>(std::min<uint32_t>(ChunkFrames, Frames - done));
+    RenderChunk(FNow + done, frames);
+    for (int32_t i = 0; i < frames; ++i) {
+      Left[done + static_cast<uint32_t>(i)] = FMix[static_cast<size_t>(2 * i)];
+      Right[done + static_cast<uint32_t>(i)] = FMix[static_cast<size_t>(2 * i + 1)];
+    }
+    done += static_cast<uint32_t>(frames);
+  }
+  FNow += Frames;
+}
+
+void TInstrument::RenderChunk(int64_t From, int32_t Frames) {
+  std::fill(FMix.begin(), FMix.begin() + 2 * Frames, 0.0f);
+  const int64_t end = From + Frames;
+  for (TVoice& voice : FVoices) {
+    if (voice.State != vsPlaying || voice.Start >= end) continue;
+    const int64_t first = std::max(voice.Start, From);
+    int32_t length = static_cast<int32_t>(end - first);
+    FPlug->RenderVoice(voice.Handle, FScratch.data(), &length);
+    if (voice.FadeStart != NotFading) Fade(voice, first, length);
+    host::MixEnveloped(FEnvelope, FRate, first - voice.Start, voice.Held, voice.Volume * FLevel, FScratch.data(), length,
+                       FMix.data() + 2 * (first - From));
+    if (EndOf(voice) <= end) Kill(voice);
+  }
+}
+
+// A linear fade to silence from the voice's fade start, over the rendered frames.
+void TInstrument::Fade(const TVoice& Voice, int64_t From, int32_t Frames) {
+  const float step = 1.0f / static_cast<float>(FFadeFrames);
+  for (int32_t i = 0; i < Frames; ++i) {
+    const int64_t into = From + i - Voice.FadeStart + 1;
+    if (into <= 0) continue;
+    const float gain = into >= FFadeFrames ? 0.0f : 1.0f - static_cast<float>(into) * step;
+    FScratch[static_cast<size_t>(i)].L *= gain;
+    FScratch[static_cast<size_t>(i)].R *= gain;
+  }
+}
+
+// The first frame after which the voice is silent for good.
+int64_t TInstrument::EndOf(const TVoice& Voice) const {
+  int64_t end = NotReleased;
+  if (Voice.Held != NotReleased)
+    end = Voice.Start + Voice.Held + static_cast<int64_t>(std::ceil(FEnvelope.Release * FRate));
+  if (Voice.FadeStart != NotFading) end = std::min(end, Voice.FadeStart + FFadeFrames);
+  return end;
+}
+
+// ---- starting and killing ----
+
+intptr_t TInstrument::StartVoice(TVoice& Voice) {
+  Voice.Params = {};
+  return FPlug->StartVoice(&Voice.Params, FNextTag++);
+}
+
+void TInstrument::StartDirectly(TVoice& Voice) {
+  Voice.Handle = StartVoice(Voice);
+  Voice.Generation = FGeneration.load(std::memory_order_relaxed);
+  Voice.State = vsStocked;
+}
+
+// With a worker, the handle waits for it. The list holds a handle per slot twice over,
+// more than can wait while the host's queue refuses jobs (no voice is started then).
+void TInstrument::Kill(TVoice& Voice) {
+  if (!FQueue) FPlug->KillVoice(Voice.Handle);
+  else if (FKillCount < FKills.size()) FKills[FKillCount++] = Voice.Handle;
+  Voice.State = vsFree;
+  Voice.Handle = 0;
+}
+
+// After a block: the stock is topped up to twice the polyphony with voices of the
+// settings of now; those started with older phase settings stay as a fallback until
+// the new ones are there, and the worker is told.
+void TInstrument::Flush() {
+  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
+  const int32_t target = 2 * FPolyphony;
+  int32_t stocked = CountOf(vsStocked);
+  int32_t fresh = static_cast<int32_t>(std::count_if(FVoices.begin(), FVoices.end(), [generation](const TVoice& v) {
+    return v.State == vsStocked && v.Generation == generation;
+  }));
+  for (TVoice& voice : FVoices)
+    if (stocked > std::max(target, fresh) && voice.State == vsStocked && voice.Generation != generation) {
+      Kill(voice);
+      --stocked;
+    }
+  SendKills();
+  RequestStock(target - fresh - CountOf(vsStarting));
+}
+
+void TInstrument::SendKills() {
+  while (FQueue && FKillCount > 0) {
+    TWork work;
+    work.Kind = TWork::wkKill;
+    work.Count = static_cast<uint32_t>(std::min<size_t>(TWork::Batch, FKillCount));
+    for (uint32_t k = 0; k < work.Count; ++k) work.Handles[k] = FKills[FKillCount - 1 - k];
+    FToWorker.fetch_add(1, std::memory_order_release);
+    if (!FQueue->Schedule(work)) return;  // the queue is full: the next block tries again
+    FKillCount -= work.Count;
+  }
+}
+
+void TInstrument::RequestStock(int32_t Missing) {
+  int32_t missing = Missing;
+  while (missing > 0) {
+    TWork work;
+    work.Kind = TWork::wkStart;
+    for (size_t v = 0; v < FVoices.size() && work.Count < TWork::Batch && static_cast<int32_t>(work.Count) < missing; ++v)
+      if (FVoices[v].State == vsFree) work.Slots[work.Count++] = static_cast<uint16_t>(v);
+    if (work.Count == 0) return;
+    if (!FQueue) {
+      for (uint32_t i = 0; i < work.Count; ++i) StartDirectly(FVoices[work.Slots[i]]);
+    } else {
+      FToWorker.fetch_add(1, std::memory_order_release);
+      if (!FQueue->Schedule(work)) return;
+      for (uint32_t i = 0; i < work.Count; ++i) FVoices[work.Slots[i]].State = vsStarting;
+    }
+    missing -= static_cast<int32_t>(work.Count);
+  }
+}
+
+// The worker starts into slots the audio thread has set aside and touches nothing else
+// of them; a voice started while its settings changed is marked to be replaced.
+bool TInstrument::Work(const TWork& Job, TWork& Answer) {
+  FToWorker.load(std::memory_order_acquire);
+  if (Job.Kind == TWork::wkKill) {
+    for (uint32_t k = 0; k < Job.Count && k < TWork::Batch; ++k) FPlug->KillVoice(Job.Handles[k]);
+    return false;
+  }
+  if (Job.Kind != TWork::wkStart) return false;
+  Answer = {};
+  Answer.Kind = TWork::wkStarted;
+  for (uint32_t i = 0; i < Job.Count && i < TWork::Batch; ++i) {
+    const uint16_t slot = Job.Slots[i];
+    if (slot >= FVoices.size()) continue;
+    const uint32_t before = FGeneration.load(std::memory_order_acquire);
+    const intptr_t handle = StartVoice(FVoices[slot]);
+    const uint32_t after = FGeneration.fetch_add(0, std::memory_order_acq_rel);  // after every read of the start
+    Answer.Slots[Answer.Count] = slot;
+    Answer.Handles[Answer.Count] = handle;
+    Answer.Generations[Answer.Count] = before == after && (before & 1) == 0 ? before : Unsettled;
+    ++Answer.Count;
+  }
+  FFromWorker.fetch_add(1, std::memory_order_release);
+  return true;
+}
+
+void TInstrument::Answer(const TWork& Work) {
+  if (Work.Kind != TWork::wkStarted) return;
+  FFromWorker.load(std::memory_order_acquire);
+  for (uint32_t i = 0; i < Work.Count && i < TWork::Batch; ++i) {
+    if (Work.Slots[i] >= FVoices.size()) continue;
+    TVoice& voice = FVoices[Work.Slots[i]];
+    voice.Handle = Work.Handles[i];
+    voice.Generation = Work.Generations[i];
+    voice.State = vsStocked;
+  }
+}
+
+// ---- state ----
+
+std::vector<uint8_t> TInstrument::SaveState() const { return host::SaveState(FPlug); }
+
+// Neither rendering nor the worker runs meanwhile: the stock is renewed here.
+void TInstrument::RestoreState(const std::vector<uint8_t>& State) {
+  FGeneration.fetch_add(1, std::memory_order_acq_rel);
+  host::LoadState(FPlug, State);
+  FGeneration.fetch_add(1, std::memory_order_release);
+  ReadBack();
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsStocked) {
+      FPlug->KillVoice(voice.Handle);
+      StartDirectly(voice);
+    }
+  FAdoptControls = true;
+}
+
+}  // namespace lv2host

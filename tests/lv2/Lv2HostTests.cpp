@@ -1,0 +1,654 @@
+// The bundle in a host built on lilv, as Linux hosts load it: from the build's folder,
+// MIDI in an atom sequence, ports, and state through the LV2 state interface.
+#include <gtest/gtest.h>
+#include <lilv/lilv.h>
+#include <lv2/atom/atom.h>
+#include <lv2/midi/midi.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+#include <lv2/worker/worker.h>
+#include <sndfile.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <cfloat>
+#include <tuple>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "TestAllocations.h"
+#include "host/lib/Analysis.h"
+#include "host/lib/Host.h"
+#include "host/lib/PluginState.h"
+#include "host/lib/Score.h"
+
+namespace {
+
+constexpr const char* PluginUri = "urn:ternion:lv2";
+constexpr uint32_t ParamPorts = 3;  // the first parameter's port
+
+// ---- a small LV2 host ----
+
+class TUridMap {
+ public:
+  TUridMap() : FFeature{LV2_URID__map, &FMap} {}
+  LV2_URID Map(const char* Uri) {
+    const auto [at, added] = FIds.emplace(Uri, static_cast<LV2_URID>(FIds.size() + 1));
+    return at->second;
+  }
+  const LV2_Feature* Feature() const { return &FFeature; }
+  LV2_URID_Map* MapObject() { return &FMap; }
+
+ private:
+  static LV2_URID Callback(LV2_URID_Map_Handle Handle, const char* Uri) { return static_cast<TUridMap*>(Handle)->Map(Uri); }
+  std::map<std::string, LV2_URID> FIds;
+  LV2_URID_Map FMap{this, Callback};
+  LV2_Feature FFeature;
+};
+
+struct TWorld {
+  TWorld() : World(lilv_world_new()) {
+    LilvNode* bundle = lilv_new_file_uri(World, nullptr, TERNION_LV2_BUNDLE "/");
+    lilv_world_load_bundle(World, bundle);
+    lilv_node_free(bundle);
+    LilvNode* uri = lilv_new_uri(World, PluginUri);
+    Plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(World), uri);
+    lilv_node_free(uri);
+  }
+  ~TWorld() { lilv_world_free(World); }
+  LilvWorld* World;
+  const LilvPlugin* Plugin = nullptr;
+};
+
+TWorld& World() {
+  static TWorld world;
+  return world;
+}
+
+// A MIDI message at a frame of the whole render.
+struct TEvent {
+  int64_t Frame;
+  uint8_t Bytes[3];
+};
+
+std::vector<TEvent> NoteEvents(const std::vector<host::TNote>& Notes, double Rate) {
+  std::vector<TEvent> events;
+  for (const host::TNote& n : Notes) {
+    const int64_t on = std::llround(n.Start * Rate), off = on + std::llround(n.Length * Rate);
+    events.push_back({on, {0x90, static_cast<uint8_t>(n.Key), static_cast<uint8_t>(n.Velocity)}});
+    events.push_back({off, {0x80, static_cast<uint8_t>(n.Key), 0}});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.Frame < b.Frame; });
+  return events;
+}
+
+// A worker as hosts run one. Deferred: the jobs run() schedules are done after it
+// returns and their answers delivered before the next run, always in the same order.
+// Threaded: a thread of its own does them whenever they come, as in a live host.
+class TWorker {
+ public:
+  TWorker() : FFeature{LV2_WORKER__schedule, &FSchedule} {}
+  ~TWorker() { Stop(); }
+  // Ends the thread once the jobs so far are done; the instance goes after it.
+  void Stop() {
+    if (!FThread.joinable()) return;
+    {
+      std::lock_guard guard(FLock);
+      FStop = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+  }
+  TWorker(const TWorker&) = delete;
+  TWorker& operator=(const TWorker&) = delete;
+
+  const LV2_Feature* Feature() const { return &FFeature; }
+  void Bind(LilvInstance* Instance, bool Threaded) {
+    FInstance = Instance;
+    FInterface = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(Instance, LV2_WORKER__interface));
+    if (Threaded) FThread = std::thread([this] { Loop(); });
+  }
+  bool Bound() const { return FInterface != nullptr; }
+  bool Threaded() const { return FThread.joinable(); }
+  void DoJobs() {
+    if (Threaded()) return;
+    for (size_t j = 0; j < FJobs.Count; ++j)
+      FInterface->work(lilv_instance_get_handle(FInstance), Respond, this, FJobs.Sizes[j], FJobs.Data[j].data());
+    FJobs.Count = 0;
+  }
+  // Until the thread has done every job so far.
+  void WaitIdle() {
+    while (Threaded()) {
+      {
+        std::lock_guard guard(FLock);
+        if (FQueue.empty() && !FBusy) return;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+  void Deliver() {
+    std::unique_lock guard(FLock, std::defer_lock);
+    if (Threaded()) guard.lock();
+    for (size_t a = 0; a < FAnswers.Count; ++a)
+      FInterface->work_response(lilv_instance_get_handle(FInstance), FAnswers.Sizes[a], FAnswers.Data[a].data());
+    FAnswers.Count = 0;
+  }
+
+ private:
+  struct TRing {
+    std::array<std::array<uint8_t, 1024>, 64> Data{};
+    std::array<uint32_t, 64> Sizes{};
+    size_t Count = 0;
+    bool Put(uint32_t Size, const void* Bytes) {
+      if (Count == Data.size() || Size > Data[0].size()) return false;
+      std::memcpy(Data[Count].data(), Bytes, Size);
+      Sizes[Count++] = Size;
+      return true;
+    }
+  };
+  static LV2_Worker_Status Schedule(LV2_Worker_Schedule_Handle Handle, uint32_t Size, const void* Data) {
+    auto* self = static_cast<TWorker*>(Handle);
+    if (!self->Threaded()) return self->FJobs.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+    {
+      std::lock_guard guard(self->FLock);
+      const auto* bytes = static_cast<const uint8_t*>(Data);
+      self->FQueue.emplace_back(bytes, bytes + Size);
+    }
+    self->FWake.notify_one();
+    return LV2_WORKER_SUCCESS;
+  }
+  // Called on the worker's side: deferred from the test's thread, threaded from the worker
+  // thread inside Loop, which holds no lock while it works.
+  static LV2_Worker_Status Respond(LV2_Worker_Respond_Handle Handle, uint32_t Size, const void* Data) {
+    auto* self = static_cast<TWorker*>(Handle);
+    std::unique_lock guard(self->FLock, std::defer_lock);
+    if (self->Threaded()) guard.lock();
+    return self->FAnswers.Put(Size, Data) ? LV2_WORKER_SUCCESS : LV2_WORKER_ERR_NO_SPACE;
+  }
+  void Loop() {
+    std::unique_lock guard(FLock);
+    for (;;) {
+      FWake.wait(guard, [this] { return FStop || !FQueue.empty(); });
+      if (FQueue.empty()) return;  // stopped with nothing left
+      const std::vector<uint8_t> job = std::move(FQueue.front());
+      FQueue.pop_front();
+      FBusy = true;
+      guard.unlock();
+      FInterface->work(lilv_instance_get_handle(FInstance), Respond, this, static_cast<uint32_t>(job.size()), job.data());
+      guard.lock();
+      FBusy = false;
+    }
+  }
+  LV2_Worker_Schedule FSchedule{this, Schedule};
+  LV2_Feature FFeature;
+  LilvInstance* FInstance = nullptr;
+  const LV2_Worker_Interface* FInterface = nullptr;
+  TRing FJobs, FAnswers;
+  std::mutex FLock;
+  std::condition_variable FWake;
+  std::deque<std::vector<uint8_t>> FQueue;
+  bool FStop = false;
+  bool FBusy = false;
+  std::thread FThread;
+};
+
+class TInstance {
+ public:
+  // Without a worker the wrapper starts and kills voices on the audio thread.
+  explicit TInstance(double Rate = 44100, bool Worker = true, bool Threaded = false) : FRate(Rate) {
+    const LilvPlugin* plugin = World().Plugin;
+    const LV2_Feature* features[] = {FMap.Feature(), Worker ? FWorker.Feature() : nullptr, nullptr};
+    FInstance = lilv_plugin_instantiate(plugin, Rate, features);
+    if (FInstance && Worker) FWorker.Bind(FInstance, Threaded);
+    const uint32_t ports = lilv_plugin_get_num_ports(plugin);
+    FControls.assign(ports, 0.0f);
+    std::vector<float> defaults(ports);
+    lilv_plugin_get_port_ranges_float(plugin, nullptr, nullptr, defaults.data());
+    for (uint32_t p = 0; p < ports; ++p)
+      if (!std::isnan(defaults[p])) FControls[p] = defaults[p];
+    FMidiEvent = FMap.Map(LV2_MIDI__MidiEvent);
+    FSequence = FMap.Map(LV2_ATOM__Sequence);
+  }
+  ~TInstance() {
+    FWorker.Stop();
+    if (FInstance) lilv_instance_free(FInstance);
+  }
+  TInstance(const TInstance&) = delete;
+  TInstance& operator=(const TInstance&) = delete;
+
+  bool Ok() const { return FInstance != nullptr; }
+  float& Control(const char* Symbol) {
+    LilvNode* symbol = lilv_new_string(World().World, Symbol);
+    const LilvPort* port = lilv_plugin_get_port_by_symbol(World().Plugin, symbol);
+    lilv_node_free(symbol);
+    EXPECT_NE(port, nullptr) << Symbol;
+    return FControls[port ? lilv_port_get_index(World().Plugin, port) : 0];
+  }
+  float& Param(int32_t Index) { return FControls[ParamPorts + static_cast<uint32_t>(Index)]; }
+  std::vector<float>& Controls() { return FControls; }
+  LilvInstance* Instance() const { return FInstance; }
+  TUridMap& Map() { return FMap; }
+
+  // A run of no frames, as hosts run before the first note: the ports take effect and
+  // voices are started ahead with them.
+  void Prime() {
+    float left = 0, right = 0;
+    size_t next = 0;
+    FillSequence({}, next, 0, 0);
+    Connect(&left, &right);
+    if (FWorker.Bound()) FWorker.Deliver();
+    lilv_instance_run(FInstance, 0);
+    if (FWorker.Bound()) FWorker.DoJobs();
+    FWorker.WaitIdle();
+  }
+
+  // Frames of interleaved stereo, Block frames a run; Allocations counts what run() allocated
+  // (and what the answers of the worker cost the audio thread).
+  std::vector<float> Render(const std::vector<TEvent>& Events, int64_t Frames, uint32_t Block, int* Allocations = nullptr) {
+    std::vector<float> out(static_cast<size_t>(2 * Frames));
+    std::vector<float> left(Block), right(Block);
+    size_t next = 0;
+    for (int64_t at = 0; at < Frames; at += Block) {
+      const auto n = static_cast<uint32_t>(std::min<int64_t>(Block, Frames - at));
+      FillSequence(Events, next, at, n);
+      Connect(left.data(), right.data());
+      {
+        testing_allocations::TAllocationWatch watch;
+        if (FWorker.Bound()) FWorker.Deliver();
+        lilv_instance_run(FInstance, n);
+        if (Allocations) *Allocations += watch.Allocations();
+      }
+      if (FWorker.Bound()) FWorker.DoJobs();
+      for (uint32_t i = 0; i < n; ++i) {
+        out[static_cast<size_t>(2 * (at + i))] = left[i];
+        out[static_cast<size_t>(2 * (at + i) + 1)] = right[i];
+      }
+    }
+    return out;
+  }
+
+ private:
+  void Connect(float* Left, float* Right) {
+    lilv_instance_connect_port(FInstance, 0, FAtoms.data());
+    lilv_instance_connect_port(FInstance, 1, Left);
+    lilv_instance_connect_port(FInstance, 2, Right);
+    for (uint32_t p = 3; p < FControls.size(); ++p) lilv_instance_connect_port(FInstance, p, &FControls[p]);
+  }
+  // The events of [At, At + N) as a sequence of MIDI events at block frames.
+  void FillSequence(const std::vector<TEvent>& Events, size_t& Next, int64_t At, uint32_t N) {
+    std::fill(FAtoms.begin(), FAtoms.end(), 0);
+    auto* bytes = reinterpret_cast<uint8_t*>(FAtoms.data());
+    size_t used = sizeof(LV2_Atom_Sequence);
+    for (; Next < Events.size() && Events[Next].Frame < At + N; ++Next) {
+      LV2_Atom_Event event{};
+      event.time.frames = Events[Next].Frame - At;
+      event.body = {3, FMidiEvent};
+      std::memcpy(bytes + used, &event, sizeof event);
+      std::memcpy(bytes + used + sizeof event, Events[Next].Bytes, 3);
+      used += sizeof event + 8;
+    }
+    LV2_Atom_Sequence head{};
+    head.atom = {static_cast<uint32_t>(used - sizeof(LV2_Atom)), FSequence};
+    std::memcpy(bytes, &head, sizeof head);
+  }
+
+  double FRate;
+  TUridMap FMap;
+  TWorker FWorker;
+  LilvInstance* FInstance = nullptr;
+  std::vector<float> FControls;
+  std::vector<uint64_t> FAtoms = std::vector<uint64_t>(16384);
+  LV2_URID FMidiEvent = 0, FSequence = 0;
+};
+
+// ---- ternion-host render of the same notes ----
+
+struct TSetting {
+  int32_t Param;
+  int32_t Value;
+};
+
+std::string ParamName(int32_t Index) {
+  static const std::vector<std::string> names = [] {
+    host::THost h;
+    host::TPluginLibrary library;
+    EXPECT_TRUE(library.Load(TERNION_PLUGIN_PATH)) << library.Error();
+    kp::TKestrelPlug* plug = library.Create(&h, 1);
+    std::vector<std::string> n = host::ParamNames(plug);
+    plug->FreePlugin();
+    return n;
+  }();
+  return names[static_cast<size_t>(Index)];
+}
+
+// A file of this process's own: CTest runs the cases as processes side by side.
+std::string TempFile(const char* Name) {
+  return testing::TempDir() + "lv2_" + std::to_string(getpid()) + "_" + Name;
+}
+
+std::vector<float> HostRender(const std::vector<host::TNote>& Notes, const std::vector<TSetting>& Settings,
+                              const std::string& Extra, int Rate = 44100) {
+  const std::string wav = TempFile("compare.wav");
+  std::string command = std::string(TERNION_HOST) + " render --format float --rate " + std::to_string(Rate) +
+                        " --attack 0.01 --decay 0.05 --sustain 0.5 --release 0.05 --gain 0.7 -o " + wav + " " + Extra;
+  for (const host::TNote& n : Notes)
+    command += " --note " + std::to_string(n.Key) + ":" + std::to_string(n.Start) + ":" + std::to_string(n.Length) + ":" +
+               std::to_string(n.Velocity);
+  for (const TSetting& s : Settings) command += " --set '" + ParamName(s.Param) + "=" + std::to_string(s.Value) + "'";
+  EXPECT_EQ(std::system((command + " > /dev/null").c_str()), 0) << command;
+  SF_INFO info{};
+  SNDFILE* file = sf_open(wav.c_str(), SFM_READ, &info);
+  EXPECT_NE(file, nullptr) << wav;
+  if (!file) return {};
+  std::vector<float> samples(static_cast<size_t>(info.frames * info.channels));
+  sf_readf_float(file, samples.data(), info.frames);
+  sf_close(file);
+  std::remove(wav.c_str());
+  return samples;
+}
+
+// Ports as ternion-host starts: every parameter 0 but the settings, the same envelope.
+void LikeTheHost(TInstance& I, const std::vector<TSetting>& Settings) {
+  for (int32_t p = 0; p < 21; ++p) I.Param(p) = 0;
+  for (const TSetting& s : Settings) I.Param(s.Param) = static_cast<float>(s.Value);
+  I.Control("attack") = 0.01f, I.Control("decay") = 0.05f, I.Control("sustain") = 0.5f;
+  I.Control("release") = 0.05f, I.Control("level") = 0.7f;
+  I.Prime();
+}
+
+double MaxDifference(const std::vector<float>& A, const std::vector<float>& B) {
+  double most = 0;
+  for (size_t i = 0; i < std::min(A.size(), B.size()); ++i) most = std::max(most, std::fabs(double{A[i]} - B[i]));
+  return most;
+}
+
+int64_t Frames(const std::vector<float>& Interleaved) { return static_cast<int64_t>(Interleaved.size() / 2); }
+
+// Notes that overlap, one as short as a few frames (its note-off in its note-on's block
+// for most block sizes), stereo settings, a square and a fifth above.
+const std::vector<host::TNote> Melody = {
+    {60, 0.0, 0.15, 100}, {64, 0.05, 0.1, 60}, {67, 0.12, 0.0002, 127}, {72, 0.2, 0.08, 30}};
+const std::vector<TSetting> Patch = {{0, 20}, {5, 7}, {6, 64}, {8, 2}, {13, 40}, {16, 7}, {18, -32}};
+
+// ---- tests ----
+
+TEST(Lv2Bundle, LoadsFromTheBuildFolderAndDescribesThePluginsParameters) {
+  ASSERT_NE(World().Plugin, nullptr) << "no " << PluginUri << " in " << TERNION_LV2_BUNDLE;
+  host::THost h;
+  host::TPluginLibrary library;
+  ASSERT_TRUE(library.Load(TERNION_PLUGIN_PATH)) << library.Error();
+  kp::TKestrelPlug* plug = library.Create(&h, 1);
+  const std::vector<std::string> names = host::ParamNames(plug);
+  const LilvPlugin* plugin = World().Plugin;
+  ASSERT_EQ(lilv_plugin_get_num_ports(plugin), ParamPorts + names.size() + 10);
+  std::vector<float> min(lilv_plugin_get_num_ports(plugin)), max(min.size()), def(min.size());
+  lilv_plugin_get_port_ranges_float(plugin, min.data(), max.data(), def.data());
+  LilvNode* enumeration = lilv_new_uri(World().World, LV2_CORE__enumeration);
+  for (int32_t p = 0; p < static_cast<int32_t>(names.size()); ++p) {
+    const uint32_t index = ParamPorts + static_cast<uint32_t>(p);
+    const LilvPort* port = lilv_plugin_get_port_by_index(plugin, index);
+    LilvNode* name = lilv_port_get_name(plugin, port);
+    EXPECT_EQ(lilv_node_as_string(name), names[static_cast<size_t>(p)]);
+    lilv_node_free(name);
+    EXPECT_LT(min[index], max[index]) << names[static_cast<size_t>(p)];
+    EXPECT_GE(def[index], min[index]);
+    EXPECT_LE(def[index], max[index]);
+    const bool shape = names[static_cast<size_t>(p)].find("shape") != std::string::npos;
+    EXPECT_EQ(lilv_port_has_property(plugin, port, enumeration), shape) << names[static_cast<size_t>(p)];
+    if (shape) {
+      LilvScalePoints* points = lilv_port_get_scale_points(plugin, port);
+      EXPECT_EQ(lilv_scale_points_size(points), 7u);
+      lilv_scale_points_free(points);
+    }
+  }
+  lilv_node_free(enumeration);
+  EXPECT_EQ(def[ParamPorts + 6], 64.0f) << "the mix levels start at the controls' reset value";
+  plug->FreePlugin();
+}
+
+// Block size, and whether the host runs a worker.
+class Lv2Blocks : public testing::TestWithParam<std::tuple<uint32_t, bool>> {};
+
+TEST_P(Lv2Blocks, RendersWhatTheHostCommandRenders) {
+  const auto [block, worker] = GetParam();
+  const std::vector<float> expected = HostRender(Melody, Patch, "");
+  ASSERT_FALSE(expected.empty());
+  TInstance instance(44100, worker);
+  ASSERT_TRUE(instance.Ok());
+  LikeTheHost(instance, Patch);
+  int allocations = 0;
+  const std::vector<float> got = instance.Render(NoteEvents(Melody, 44100), Frames(expected), block, &allocations);
+  EXPECT_GT(host::Peak(got), 0.05);
+  EXPECT_LT(MaxDifference(got, expected), 2e-5) << "block of " << block;
+  if (worker) {
+    EXPECT_EQ(allocations, 0) << "voices are started and killed by the worker";
+  }
+  EXPECT_LT(host::Correlation(host::Channel(got.data(), got.size() / 2, 2, 0), host::Channel(got.data(), got.size() / 2, 2, 1)),
+            0.999) << "the patch is stereo";
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, Lv2Blocks, testing::Combine(testing::Values(1u, 17u, 64u, 4096u), testing::Bool()));
+
+// The worker on a thread of its own, as live hosts run it: voices are killed and started
+// while run() renders, and the sound is the same.
+TEST(Lv2Worker, OnAThreadOfItsOwnRendersWhatTheHostCommandRenders) {
+  const std::vector<float> expected = HostRender(Melody, Patch, "");
+  TInstance instance(44100, true, true);
+  LikeTheHost(instance, Patch);
+  std::vector<TEvent> events = NoteEvents(Melody, 44100);
+  const std::vector<float> got = instance.Render(events, Frames(expected), 64);
+  EXPECT_LT(MaxDifference(got, expected), 2e-5);
+  // Notes on every frame for a while, many stolen: the stock runs low and is refilled.
+  instance.Control("polyphony") = 4;
+  events.clear();
+  for (int64_t f = 0; f < 20000; f += 37) events.push_back({f, {0x90, static_cast<uint8_t>(30 + f % 60), 90}});
+  events.push_back({20000, {0xB0, 123, 0}});
+  const std::vector<float> busy = instance.Render(events, 30000, 64);
+  EXPECT_GT(host::Peak(busy), 0.01);
+  EXPECT_TRUE(std::all_of(busy.begin(), busy.end(), [](float v) { return std::isfinite(v); }));
+}
+
+// ---- state ----
+
+const void* PortValue(const char* Symbol, void* Data, uint32_t* Size, uint32_t* Type) {
+  auto* instance = static_cast<TInstance*>(Data);
+  *Size = sizeof(float);
+  *Type = instance->Map().Map(LV2_ATOM__Float);
+  return &instance->Control(Symbol);
+}
+
+void SetPortValue(const char* Symbol, void* Data, const void* Value, uint32_t Size, uint32_t) {
+  if (Size == sizeof(float)) std::memcpy(&static_cast<TInstance*>(Data)->Control(Symbol), Value, sizeof(float));
+}
+
+TEST(Lv2State, RestoredIntoANewInstanceRendersTheSame) {
+  TInstance first;
+  LikeTheHost(first, Patch);
+  first.Control("invert2") = 1, first.Control("am") = 1;
+  const std::vector<TEvent> events = NoteEvents(Melody, 44100);
+  const std::vector<float> before = first.Render(events, 15000, 64);
+  const LV2_Feature* features[] = {first.Map().Feature(), nullptr};
+  LilvState* state = lilv_state_new_from_instance(World().Plugin, first.Instance(), first.Map().MapObject(), nullptr,
+                                                  nullptr, nullptr, nullptr, PortValue, &first, 0, features);
+  ASSERT_NE(state, nullptr);
+  TInstance second;
+  lilv_state_restore(state, second.Instance(), SetPortValue, &second, 0, features);
+  lilv_state_free(state);
+  const std::vector<float> again = second.Render(events, 15000, 64);
+  TInstance plain;
+  LikeTheHost(plain, Patch);
+  const std::vector<float> unswitched = plain.Render(events, 15000, 64);
+  const std::vector<float> expected = HostRender(Melody, Patch, "--invert 2 --am");
+  EXPECT_LT(MaxDifference(before, expected), 2e-5) << "the switches as ternion-host sets them";
+  // The voices may sum in another order: a rounding apart at most.
+  EXPECT_LT(MaxDifference(again, before), 1e-6) << "restored";
+  EXPECT_GT(MaxDifference(unswitched, before), 0.01) << "the switches change the sound";
+}
+
+// An older state through the state interface sounds as ternion-host plays it from a file.
+TEST(Lv2State, OlderVersionsRestoreAsTheHostLoadsThem) {
+  struct Case {
+    const char* Name;
+    std::vector<int32_t> Values;  // the state's 32-bit values
+    std::vector<uint8_t> Flags;
+  };
+  std::vector<int32_t> v11 = {11, 10, 2, 0, 0, 0, 0, 96, 0, 2, 12, 0, 0, 0, 64, 0, 3, -12, 0, 0, 0};
+  const Case cases[] = {
+      {"version 11", v11, {0, 1, 0, 1}},
+      {"unversioned", {3, 0, 0, 96, 2, 12, 5, 64, 1, -12, 0}, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> blob(4 * c.Values.size());
+    std::memcpy(blob.data(), c.Values.data(), blob.size());
+    blob.insert(blob.end(), c.Flags.begin(), c.Flags.end());
+    const std::string file = TempFile("old.state");
+    FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(blob.data(), 1, blob.size(), f);
+    std::fclose(f);
+    const std::vector<float> expected = HostRender(Melody, {}, "--state " + file);
+    std::remove(file.c_str());
+
+    TInstance instance;
+    LikeTheHost(instance, {});
+    const auto* iface = static_cast<const LV2_State_Interface*>(
+        lilv_instance_get_extension_data(instance.Instance(), LV2_STATE__interface));
+    ASSERT_NE(iface, nullptr);
+    struct TBlob {
+      std::vector<uint8_t>* Bytes;
+      uint32_t Chunk;
+    } source{&blob, instance.Map().Map(LV2_ATOM__Chunk)};
+    const auto retrieve = [](LV2_State_Handle Handle, uint32_t, size_t* Size, uint32_t* Type, uint32_t* Flags) -> const void* {
+      auto* b = static_cast<TBlob*>(Handle);
+      *Size = b->Bytes->size(), *Type = b->Chunk, *Flags = LV2_STATE_IS_POD;
+      return b->Bytes->data();
+    };
+    ASSERT_EQ(iface->restore(lilv_instance_get_handle(instance.Instance()), retrieve, &source, 0, nullptr), LV2_STATE_SUCCESS);
+    const std::vector<float> got = instance.Render(NoteEvents(Melody, 44100), Frames(expected), 256);
+    EXPECT_GT(host::Peak(got), 0.05) << c.Name;
+    EXPECT_LT(MaxDifference(got, expected), 2e-5) << c.Name;
+  }
+}
+
+// ---- voices ----
+
+bool HasSubnormal(const std::vector<float>& Samples) {
+  for (float s : Samples)
+    if (s != 0 && std::fabs(s) < FLT_MIN) return true;
+  return false;
+}
+
+// Frames from From on are silent.
+bool SilentFrom(const std::vector<float>& Out, int64_t From) {
+  for (size_t i = static_cast<size_t>(2 * From); i < Out.size(); ++i)
+    if (Out[i] != 0) return false;
+  return true;
+}
+
+TEST(Lv2Voices, ManyNotesAtOnceAreLimitedAndEndInSilence) {
+  for (const bool worker : {true, false})
+  for (const float limit : {64.0f, 128.0f, 1.0f}) {
+    TInstance instance(44100, worker);
+    instance.Control("polyphony") = limit;
+    instance.Control("release") = 0.01f;
+    std::vector<TEvent> events;
+    for (uint8_t key = 0; key < 128; ++key) events.push_back({100, {0x90, key, 100}});
+    events.push_back({2000, {0xB0, 123, 0}});  // all notes off
+    int allocations = 0;
+    const std::vector<float> out = instance.Render(events, 4000, 64, &allocations);
+    if (worker) {
+      EXPECT_EQ(allocations, 0) << "limit " << limit;
+    } else {
+      EXPECT_GT(allocations, 0) << "without a worker the plug-in's voice records are made here, and the watch sees them";
+    }
+    for (float s : out) ASSERT_TRUE(std::isfinite(s));
+    EXPECT_GT(host::Peak(out), 0.01);
+    EXPECT_FALSE(HasSubnormal(out));
+    EXPECT_TRUE(SilentFrom(out, 2000 + 441 + 64)) << "limit " << limit;
+  }
+}
+
+TEST(Lv2Voices, PedalHoldsAndSilencingEnds) {
+  const std::vector<TEvent> pedal = {{0, {0xB0, 64, 127}}, {10, {0x90, 60, 100}}, {500, {0x80, 60, 0}},
+                                     {3000, {0xB0, 64, 0}}};
+  TInstance held;
+  held.Control("release") = 0.01f;
+  const std::vector<float> out = held.Render(pedal, 5000, 128);
+  EXPECT_GT(host::Peak(host::Channel(out.data() + 2 * 2000, 900, 2, 0)), 0.05) << "held by the pedal";
+  EXPECT_TRUE(SilentFrom(out, 3000 + 441 + 256));
+
+  const std::vector<TEvent> silenced = {{10, {0x90, 60, 100}}, {1000, {0xB0, 120, 0}}};
+  TInstance cut;
+  cut.Control("release") = 2.0f;
+  const std::vector<float> quiet = cut.Render(silenced, 3000, 128);
+  EXPECT_GT(host::Peak(host::Channel(quiet.data() + 2 * 500, 400, 2, 0)), 0.05);
+  EXPECT_TRUE(SilentFrom(quiet, 1000 + 221 + 256)) << "all sound off fades at once, whatever the release";
+}
+
+// Largest step between neighbouring samples of the left channel in [From, To).
+double LargestStep(const std::vector<float>& Out, int64_t From, int64_t To) {
+  double most = 0;
+  for (int64_t i = From + 1; i < To; ++i)
+    most = std::max(most, std::fabs(double{Out[static_cast<size_t>(2 * i)]} - Out[static_cast<size_t>(2 * (i - 1))]));
+  return most;
+}
+
+TEST(Lv2Voices, AStolenVoiceFadesWithoutAClick) {
+  TInstance instance;
+  instance.Control("polyphony") = 1;
+  instance.Control("attack") = 0;
+  instance.Control("sustain") = 1;
+  // A low sine at full level, stolen by a note too soft to hear: cut off at once, the
+  // sine would drop from about 0.2 to nothing in one frame.
+  const std::vector<TEvent> events = {{0, {0x90, 24, 127}}, {3001, {0x90, 26, 1}}};
+  const std::vector<float> out = instance.Render(events, 6000, 64);
+  const double slope = LargestStep(out, 100, 3000);
+  ASSERT_GT(slope, 0.001);
+  EXPECT_LT(LargestStep(out, 3001, 3400), 4 * slope);
+  EXPECT_LT(host::Peak(host::Channel(out.data() + 2 * 3400, 2000, 2, 0)), 0.001) << "the second note is soft";
+}
+
+TEST(Lv2Voices, PitchFollowsEachInstancesSampleRate) {
+  for (const double rate : {44100.0, 96000.0, 22050.0}) {
+    TInstance instance(rate);
+    ASSERT_TRUE(instance.Ok());
+    instance.Control("attack") = 0;
+    instance.Control("sustain") = 1;
+    const auto frames = static_cast<int64_t>(rate / 4);
+    const std::vector<float> out = instance.Render({{0, {0x90, 69, 127}}}, frames, 64);
+    const std::vector<float> left = host::Channel(out.data() + frames, static_cast<size_t>(frames / 2), 2, 0);
+    EXPECT_NEAR(host::ZeroCrossingFrequency(left, rate), 440.0, 0.5) << rate;
+  }
+}
+
+// Notes, steady voices, port changes (switches through a state, phase settings that
+// renew the voices started ahead), releases and the pedal.
+TEST(Lv2Voices, RunAllocatesNothing) {
+  TInstance instance;
+  const std::vector<TEvent> start = {{0, {0x90, 60, 100}}, {5, {0x90, 64, 100}}, {7, {0x90, 67, 100}}};
+  int allocations = 0;
+  instance.Render(start, 64, 64, &allocations);
+  instance.Render({}, 4096, 64, &allocations);
+  instance.Param(4) = 30, instance.Param(20) = 10;
+  instance.Render({{0, {0x90, 70, 100}}, {1, {0x90, 71, 100}}}, 128, 64, &allocations);
+  instance.Param(0) = 30, instance.Param(1) = 3, instance.Param(13) = 100;
+  instance.Control("invert1") = 1, instance.Control("am") = 1;
+  instance.Control("attack") = 0.2f, instance.Control("level") = 1.2f;
+  const std::vector<TEvent> rest = {{3, {0xB0, 64, 127}}, {9, {0x80, 60, 0}}, {20, {0xB0, 64, 0}}, {30, {0x80, 64, 0}}};
+  instance.Render(rest, 17, 17, &allocations);
+  instance.Control("invert1") = 0;
+  instance.Render({{1, {0xB0, 123, 0}}, {300, {0x90, 50, 100}}}, 20000, 1024, &allocations);
+  EXPECT_EQ(allocations, 0);
+}
+
+}  // namespace
