@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -366,6 +367,8 @@ int main(int argc, char** argv) {
   app.footer("Exit status: 0 when done, 1 when the work failed, 2 when the command line is wrong.");
   std::string pluginPath = host::DefaultPluginPath();
   app.add_option("--plugin", pluginPath, "Plug-in file to load")->capture_default_str();
+  bool headless = false;
+  app.add_flag("--headless", headless, "Use no display, even when one is reachable");
 
   CLI::App* info = app.add_subcommand("info", "Load the plug-in, print its PluginInfo, its construction and its parameters");
 
@@ -412,6 +415,8 @@ int main(int argc, char** argv) {
     const int printed = app.exit(error);
     return printed == 0 ? 0 : 2;
   }
+  // Before anything asks the OS layer for its display.
+  if (headless) setenv("TERNION_DISPLAY", "headless", 1);
   try {
     if (info->parsed()) return Info(pluginPath);
     if (stateCommand->parsed()) return State(pluginPath, state);

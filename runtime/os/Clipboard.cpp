@@ -6,7 +6,9 @@
 #include <new>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "os/Backend.h"
 #include "os/Gdi.h"
 
 namespace os {
@@ -39,6 +41,12 @@ void FreeClipboardItem(uint32_t Format, uintptr_t Data) {
     GlobalFree(static_cast<HGLOBAL>(Data));
   }
 }
+
+// Where a display exists the clipboard is shared with its other clients: what is set here
+// is offered to them, and while another client holds the clipboard, what it offers is read
+// when asked for.
+bool Shared() { return !IsHeadless(); }
+bool MemoryFormat(uint32_t Format) { return Format != CF_PALETTE && Format != CF_BITMAP; }
 
 }  // namespace
 
@@ -102,31 +110,62 @@ int32_t EmptyClipboard() {
     old.swap(ClipboardData());
   }
   for (const auto& [format, data] : old) FreeClipboardItem(format, data);
+  if (Shared()) Backend().ClipboardEmpty();
   return 1;
 }
 
 uintptr_t SetClipboardData(uint32_t Format, uintptr_t Data) {
   uintptr_t replaced = 0;
+  std::vector<uint8_t> bytes;
   {
     std::lock_guard guard(Lock);
     if (!ClipboardOpen || Data == 0) return 0;
     auto [it, inserted] = ClipboardData().emplace(Format, Data);
     if (!inserted) replaced = std::exchange(it->second, Data);
+    const auto block = Blocks().find(static_cast<HGLOBAL>(Data));
+    if (MemoryFormat(Format) && block != Blocks().end())
+      bytes.assign(block->second.Data.get(), block->second.Data.get() + block->second.Size);
   }
   if (replaced && replaced != Data) FreeClipboardItem(Format, replaced);
+  if (MemoryFormat(Format) && Shared()) Backend().ClipboardWrite(Format, bytes);
   return Data;
 }
 
 uintptr_t GetClipboardData(uint32_t Format) {
-  std::lock_guard guard(Lock);
-  if (!ClipboardOpen) return 0;
-  const auto it = ClipboardData().find(Format);
-  return it == ClipboardData().end() ? 0 : it->second;
+  {
+    std::lock_guard guard(Lock);
+    if (!ClipboardOpen) return 0;
+    if (!Shared() || !MemoryFormat(Format) || Backend().ClipboardOwned()) {
+      const auto it = ClipboardData().find(Format);
+      return it == ClipboardData().end() ? 0 : it->second;
+    }
+  }
+  // Another client holds the clipboard: its data, in a block the clipboard keeps.
+  std::vector<uint8_t> bytes;
+  if (!Backend().ClipboardRead(Format, bytes)) return 0;
+  const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  if (!block) return 0;
+  if (void* at = GlobalLock(block)) {
+    std::copy(bytes.begin(), bytes.end(), static_cast<uint8_t*>(at));
+    GlobalUnlock(block);
+  }
+  uintptr_t replaced = 0;
+  {
+    std::lock_guard guard(Lock);
+    auto [it, inserted] = ClipboardData().emplace(Format, block);
+    if (!inserted) replaced = std::exchange(it->second, block);
+  }
+  if (replaced) FreeClipboardItem(Format, replaced);
+  return block;
 }
 
 int32_t IsClipboardFormatAvailable(uint32_t Format) {
-  std::lock_guard guard(Lock);
-  return ClipboardData().count(Format) ? 1 : 0;
+  {
+    std::lock_guard guard(Lock);
+    if (!Shared() || !MemoryFormat(Format) || Backend().ClipboardOwned()) return ClipboardData().count(Format) ? 1 : 0;
+  }
+  std::vector<uint8_t> bytes;
+  return Backend().ClipboardRead(Format, bytes) ? 1 : 0;
 }
 
 }  // namespace os

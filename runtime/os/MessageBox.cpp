@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "os/Backend.h"
+#include "os/WindowSystem.h"
+
 namespace os {
 
 namespace {
@@ -38,6 +41,16 @@ int MessageBoxA(HWND Owner, const char* Text, const char* Caption, UINT Type) {
       Capture->FBoxes.push_back({Owner, text, caption, Type});
       return Capture->FAnswer;
     }
+  }
+  // A display shows a box of its own, above the owner's window.
+  if (!IsHeadless()) {
+    TNativeWindow owner = 0;
+    {
+      ws::TGuard guard(ws::Lock());
+      if (const ws::TWindow* w = ws::Find(Owner))
+        if (const ws::TWindow* root = ws::SurfaceRoot(*w)) owner = root->Native;
+    }
+    if (const int answer = Backend().MessageBox(owner, text.c_str(), caption.c_str(), Type)) return answer;
   }
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
   return IDOK;

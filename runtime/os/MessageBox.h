@@ -1,6 +1,7 @@
 #pragma once
-// Message boxes. Without a window system the text and the caption go to standard error
-// and the answer is IDOK; tests capture the boxes instead.
+// Message boxes. On a display a small window of the backend's own asks the user; without
+// one the text and the caption go to standard error and the answer is IDOK; tests capture
+// the boxes instead.
 #include <mutex>
 #include <string>
 #include <vector>

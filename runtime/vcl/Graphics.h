@@ -8,6 +8,7 @@
 #include "os/Gdi.h"
 #include "vcl/Classes.h"
 #include "vcl/Streams.h"
+#include "vcl/TypInfo.h"
 #include "vcl/Types.h"
 
 namespace vcl {
@@ -23,8 +24,193 @@ class EOutOfResources : public Exception {
   using Exception::Exception;
 };
 
-class TCanvas;  // the drawing surface of the framework; comes with the controls
+class TCanvas;
 class TGraphic;
+
+// Colours: 0x00BBGGRR, or a system colour (top byte 0xFF, low byte the index), or one of
+// the two special values.
+using TColor = int32_t;
+constexpr TColor clBlack = 0x000000;
+constexpr TColor clMaroon = 0x000080;
+constexpr TColor clGreen = 0x008000;
+constexpr TColor clOlive = 0x008080;
+constexpr TColor clNavy = 0x800000;
+constexpr TColor clPurple = 0x800080;
+constexpr TColor clTeal = 0x808000;
+constexpr TColor clGray = 0x808080;
+constexpr TColor clSilver = 0xC0C0C0;
+constexpr TColor clRed = 0x0000FF;
+constexpr TColor clLime = 0x00FF00;
+constexpr TColor clYellow = 0x00FFFF;
+constexpr TColor clBlue = 0xFF0000;
+constexpr TColor clFuchsia = 0xFF00FF;
+constexpr TColor clAqua = 0xFFFF00;
+constexpr TColor clWhite = 0xFFFFFF;
+constexpr TColor clNone = 0x1FFFFFFF;
+constexpr TColor clDefault = 0x20000000;
+constexpr TColor clSystemColor = static_cast<TColor>(0xFF000000u);
+constexpr TColor clScrollBar = clSystemColor | 0;
+constexpr TColor clBackground = clSystemColor | 1;
+constexpr TColor clActiveCaption = clSystemColor | 2;
+constexpr TColor clInactiveCaption = clSystemColor | 3;
+constexpr TColor clMenu = clSystemColor | 4;
+constexpr TColor clWindow = clSystemColor | 5;
+constexpr TColor clWindowFrame = clSystemColor | 6;
+constexpr TColor clMenuText = clSystemColor | 7;
+constexpr TColor clWindowText = clSystemColor | 8;
+constexpr TColor clCaptionText = clSystemColor | 9;
+constexpr TColor clHighlight = clSystemColor | 13;
+constexpr TColor clHighlightText = clSystemColor | 14;
+constexpr TColor clBtnFace = clSystemColor | 15;
+constexpr TColor clBtnShadow = clSystemColor | 16;
+constexpr TColor clGrayText = clSystemColor | 17;
+constexpr TColor clBtnText = clSystemColor | 18;
+constexpr TColor clBtnHighlight = clSystemColor | 20;
+constexpr TColor clInfoText = clSystemColor | 23;
+constexpr TColor clInfoBk = clSystemColor | 24;
+
+// A system colour as the fixed RGB value this system gives it; others unchanged.
+TColor ColorToRGB(TColor Color);
+// Colour identifiers, for form resources.
+const TIdentMap& ColorIdents();
+
+// Fonts, brushes and pens raise OnChange when a property changes.
+class TGraphicsObject : public TPersistent {
+  VCL_DECLARE_CLASS
+
+ public:
+  TNotifyEvent OnChange;
+
+ protected:
+  void Changed();
+};
+
+enum TFontStyle { fsBold, fsItalic, fsUnderline, fsStrikeOut };
+using TFontStyles = TSet<TFontStyle>;
+enum TFontPitch { fpDefault, fpVariable, fpFixed };
+
+// Height is in pixels (negative: the character height without internal leading); Size in
+// points follows from it at PixelsPerInch.
+class TFont : public TGraphicsObject {
+  VCL_DECLARE_CLASS
+
+ public:
+  TFont();
+  void Assign(TPersistent* Source) override;
+
+  const String& Name() const { return FName; }
+  void SetName(const String& Value);
+  int32_t Height() const { return FHeight; }
+  void SetHeight(int32_t Value);
+  int32_t Size() const;
+  void SetSize(int32_t Value);
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TFontStyles Style() const { return FStyle; }
+  void SetStyle(TFontStyles Value);
+  TFontPitch Pitch() const { return FPitch; }
+  void SetPitch(TFontPitch Value);
+  uint8_t Charset() const { return FCharset; }
+  void SetCharset(uint8_t Value);
+  int32_t Orientation() const { return FOrientation; }
+  void SetOrientation(int32_t Value);
+  // The resolution Size converts at; not a font property (Assign leaves it).
+  int32_t PixelsPerInch = 96;
+
+ private:
+  String FName = "Tahoma";
+  int32_t FHeight = -11;
+  TColor FColor = clWindowText;
+  TFontStyles FStyle;
+  TFontPitch FPitch = fpDefault;
+  uint8_t FCharset = 1;
+  int32_t FOrientation = 0;
+};
+
+enum TBrushStyle { bsSolid, bsClear, bsHorizontal, bsVertical, bsFDiagonal, bsBDiagonal, bsCross, bsDiagCross };
+
+class TBrush : public TGraphicsObject {
+  VCL_DECLARE_CLASS
+
+ public:
+  void Assign(TPersistent* Source) override;
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  TBrushStyle Style() const { return FStyle; }
+  void SetStyle(TBrushStyle Value);
+
+ private:
+  TColor FColor = clWhite;
+  TBrushStyle FStyle = bsSolid;
+};
+
+enum TPenStyle { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear, psInsideFrame };
+
+class TPen : public TGraphicsObject {
+  VCL_DECLARE_CLASS
+
+ public:
+  void Assign(TPersistent* Source) override;
+  TColor Color() const { return FColor; }
+  void SetColor(TColor Value);
+  int32_t Width() const { return FWidth; }
+  void SetWidth(int32_t Value);
+  TPenStyle Style() const { return FStyle; }
+  void SetStyle(TPenStyle Value);
+
+ private:
+  TColor FColor = clBlack;
+  int32_t FWidth = 1;
+  TPenStyle FStyle = psSolid;
+};
+
+// Drawing on a device context with a font, a brush and a pen. Shapes are drawn with
+// solid fills of the system's FillRect; a dashed or clear pen draws nothing.
+class TCanvas : public TPersistent {
+ public:
+  TCanvas();
+  ~TCanvas() override;
+
+  // The device context, made by CreateHandle when first asked for.
+  os::HDC Handle();
+  void SetHandle(os::HDC Value);
+  bool HandleAllocated() const { return FHandle != 0; }
+  TFont* Font() { return &FFont; }
+  TBrush* Brush() { return &FBrush; }
+  TPen* Pen() { return &FPen; }
+  TPoint PenPos;
+
+  void FillRect(const TRect& R);
+  // A one-pixel frame in the brush colour.
+  void FrameRect(const TRect& R);
+  // Filled with the brush, outlined with the pen (right and bottom exclusive).
+  void Rectangle(const TRect& R);
+  void MoveTo(int32_t X, int32_t Y);
+  // From PenPos to (X, Y), the end point left out.
+  void LineTo(int32_t X, int32_t Y);
+  void Draw(int32_t X, int32_t Y, TGraphic* Graphic);
+  void StretchDraw(const TRect& R, TGraphic* Graphic);
+  // Copies from another canvas's bitmap.
+  void CopyRect(const TRect& Dest, TCanvas* Source, const TRect& SourceRect);
+  TRect ClipRect();
+
+  TNotifyEvent OnChange;
+  TNotifyEvent OnChanging;
+
+ protected:
+  virtual void CreateHandle() {}
+  void Changing();
+  void Changed();
+  void Fill(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color);
+
+ private:
+  os::HDC FHandle = 0;
+  TFont FFont;
+  TBrush FBrush;
+  TPen FPen;
+};
+
+enum TPixelFormat { pfDevice, pf1bit, pf4bit, pf8bit, pf15bit, pf16bit, pf24bit, pf32bit, pfCustom };
 
 // A class reference: what the virtual constructor of a graphic class needs.
 struct TGraphicClassInfo {
@@ -82,8 +268,8 @@ class TGraphic : public TPersistent {
   bool Modified = false;
 
  protected:
-  // Draws the whole graphic stretched into Rect of Canvas; the canvas comes with the
-  // controls, until then it is abstract.
+  friend class TCanvas;
+  // Draws the whole graphic stretched into Rect of Canvas.
   virtual void Draw(TCanvas* Canvas, const TRect& Rect);
   virtual void Changed(TObject* Sender);
   void DefineProperties(TFiler* Filer) override;
@@ -117,6 +303,46 @@ class TPicture : public TPersistent {
 
  private:
   std::unique_ptr<TGraphic> FGraphic;
+};
+
+// A 32-bit top-down DIB section with a memory canvas; rows are 0xAARRGGBB words.
+class TBitmap : public TGraphic {
+ public:
+  TBitmap();
+  TBitmap(int32_t AWidth, int32_t AHeight);
+  ~TBitmap() override;
+
+  bool GetEmpty() override { return FWidth == 0 || FHeight == 0; }
+  int32_t GetWidth() override { return FWidth; }
+  int32_t GetHeight() override { return FHeight; }
+  void SetWidth(int32_t Value) override { SetSize(Value, FHeight); }
+  void SetHeight(int32_t Value) override { SetSize(FWidth, Value); }
+  // Keeps the pixels that still fit; new ones are zero.
+  void SetSize(int32_t AWidth, int32_t AHeight);
+  TPixelFormat PixelFormat() const { return pf32bit; }
+  os::HBITMAP Handle() const { return FHandle; }
+  // The row's first pixel; null outside.
+  uint32_t* ScanLine(int32_t Row) const;
+  TCanvas* Canvas();
+  void Assign(TPersistent* Source) override;
+
+  // Uncompressed 24- and 32-bit bitmap files; EInvalidGraphic for anything else.
+  void LoadFromStream(TStream* Stream) override;
+  void SaveToStream(TStream* Stream) override;
+  void LoadFromClipboardFormat(uint32_t Format, os::HGLOBAL Data, os::HPALETTE Palette) override;
+  void SaveToClipboardFormat(uint32_t& Format, os::HGLOBAL& Data, os::HPALETTE& Palette) override;
+
+ protected:
+  void Draw(TCanvas* ACanvas, const TRect& Rect) override;
+
+ private:
+  class TBitmapCanvas;
+  void FreeImage();
+  int32_t FWidth = 0;
+  int32_t FHeight = 0;
+  os::HBITMAP FHandle = 0;
+  uint32_t* FBits = nullptr;
+  std::unique_ptr<TBitmapCanvas> FCanvas;
 };
 
 // Upper-cased extension of FileName with its dot ("" when there is none).

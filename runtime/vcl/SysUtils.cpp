@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
 #include <cstdint>
 
 namespace vcl {
@@ -85,6 +88,95 @@ int StrToIntDef(const String& S, int Default) {
   if (base == 16 && !negative && value > INT32_MAX && value <= UINT32_MAX) value -= int64_t{1} << 32;
   if (value < INT32_MIN || value > INT32_MAX) return Default;
   return static_cast<int>(value);
+}
+
+int StrToInt(const String& S) {
+  const int sentinel = StrToIntDef(S, 0);
+  if (sentinel == 0 && StrToIntDef(S, 1) == 1) throw EConvertError("'" + S + "' is not a valid integer value");
+  return sentinel;
+}
+
+String IntToStr(int64_t Value) { return std::to_string(Value); }
+
+String IntToHex(uint64_t Value, int Digits) {
+  static const char digits[] = "0123456789ABCDEF";
+  String text;
+  do {
+    text.insert(text.begin(), digits[Value & 15]);
+    Value >>= 4;
+  } while (Value);
+  while (static_cast<int>(text.size()) < Digits) text.insert(text.begin(), '0');
+  return text;
+}
+
+String FloatToStr(double Value) {
+  char buffer[64];
+  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, Value);
+  String text(buffer, error == std::errc() ? end : buffer);
+  for (char& c : text)
+    if (c == '.') c = FormatSettings.DecimalSeparator;
+  return text;
+}
+
+namespace {
+char UpperChar(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+char LowerChar(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+}  // namespace
+
+String UpperCase(const String& S) {
+  String r = S;
+  for (char& c : r) c = UpperChar(c);
+  return r;
+}
+
+String LowerCase(const String& S) {
+  String r = S;
+  for (char& c : r) c = LowerChar(c);
+  return r;
+}
+
+int CompareText(const String& A, const String& B) {
+  const size_t n = std::min(A.size(), B.size());
+  for (size_t i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(UpperChar(A[i]));
+    const auto b = static_cast<unsigned char>(UpperChar(B[i]));
+    if (a != b) return a < b ? -1 : 1;
+  }
+  return A.size() == B.size() ? 0 : (A.size() < B.size() ? -1 : 1);
+}
+
+bool SameText(const String& A, const String& B) { return A.size() == B.size() && CompareText(A, B) == 0; }
+
+String Trim(const String& S) {
+  size_t first = 0;
+  size_t last = S.size();
+  while (first < last && static_cast<unsigned char>(S[first]) <= ' ') ++first;
+  while (last > first && static_cast<unsigned char>(S[last - 1]) <= ' ') --last;
+  return S.substr(first, last - first);
+}
+
+String StringReplaceAll(const String& S, const String& From, const String& To) {
+  if (From.empty()) return S;
+  String r;
+  size_t start = 0;
+  for (size_t at; (at = S.find(From, start)) != String::npos; start = at + From.size())
+    r += S.substr(start, at - start) + To;
+  return r + S.substr(start);
+}
+
+int64_t Round(double Value) { return static_cast<int64_t>(std::nearbyint(Value)); }
+
+int64_t Trunc(double Value) { return static_cast<int64_t>(std::trunc(Value)); }
+
+int32_t MulDiv(int32_t Number, int32_t Numerator, int32_t Denominator) {
+  if (Denominator == 0) return -1;
+  const int64_t product = int64_t{Number} * Numerator;
+  // Halves round away from zero, as the system's MulDiv does.
+  int64_t q = product / Denominator;
+  const int64_t r = product % Denominator;
+  if (2 * (r < 0 ? -r : r) >= (Denominator < 0 ? -int64_t{Denominator} : Denominator))
+    q += ((product < 0) != (Denominator < 0)) ? -1 : 1;
+  return static_cast<int32_t>(q);
 }
 
 String ExtractFilePath(const String& FileName) {

@@ -9,7 +9,6 @@
 #include "fontlib/FontLibApi.h"
 #include "graphics/DIBmp.h"
 #include "os/Library.h"
-#include "os/Synch.h"
 #include "vcl/Classes.h"
 
 namespace graphics {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "graphics/QuickFont.h"
+#include "os/Synch.h"
 #include "graphics/QuickFont/Internal.h"
 
 namespace graphics {

@@ -1,0 +1,5 @@
+object X: TForm
+  Tag = $7FFFFFFF
+  object M: TPopupMenu
+  end
+end

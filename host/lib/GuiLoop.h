@@ -1,0 +1,51 @@
+#pragma once
+// The GUI thread of a host: the loop over the OS layer's message queue (run until quit, or
+// pump what is pending from a foreign loop that polls a descriptor), and host windows an
+// editor is parented into. Everything here runs on the GUI thread.
+#include <cstdint>
+#include <string>
+
+#include "os/Messages.h"
+#include "os/Window.h"
+
+namespace host {
+
+class TGuiLoop {
+ public:
+  TGuiLoop();
+  // Dispatches messages, waiting for them, until WM_QUIT; answers its exit code. When the
+  // display goes away the loop ends with -1.
+  int Run();
+  // Dispatches what waits without blocking; false once a quit was asked for or the display
+  // was lost (the quit stays queued, so Run would end at once too).
+  bool PumpPending();
+  // Readable when the GUI thread has something to do: native events, posted or sent
+  // messages. Timers are not on it: poll for at most TimeoutMs.
+  int FileDescriptor() const { return FFd; }
+  // How long a foreign loop may sleep before pumping (INFINITE: until the descriptor says).
+  uint32_t TimeoutMs() const;
+
+ private:
+  int FFd = -1;
+};
+
+// A top-level window of the host, of the class "TernionHostWindow", sized to hold an editor.
+// Closing it (by the user or the window manager) destroys it and, when QuitOnClose, posts
+// WM_QUIT.
+class THostWindow {
+ public:
+  THostWindow(const std::string& Title, int32_t Width, int32_t Height, bool QuitOnClose = true);
+  ~THostWindow();
+  THostWindow(const THostWindow&) = delete;
+  THostWindow& operator=(const THostWindow&) = delete;
+
+  // 0 when the window could not be made or is gone.
+  os::HWND Handle() const;
+  // Sizes the client area.
+  void SetClientSize(int32_t Width, int32_t Height);
+
+ private:
+  os::HWND FHandle = 0;
+};
+
+}  // namespace host

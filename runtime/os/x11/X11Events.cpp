@@ -1,0 +1,250 @@
+#include "os/x11/X11Events.h"
+
+#include <xcb/randr.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+#include <xcb/xinput.h>
+
+#include <algorithm>
+#include <string>
+
+#include "os/Debug.h"
+#include "os/Input.h"
+#include "os/x11/X11Keyboard.h"
+
+namespace os::x11 {
+
+namespace {
+
+using TKind = TBackendEvent::TKind;
+
+constexpr int32_t WheelNotch = WHEEL_DELTA;
+
+// X buttons 1..9: the system's button (0 none), or a wheel notch (vertical or not, sign).
+struct TButtonMeaning {
+  uint32_t Button;
+  int32_t Wheel;
+  bool Horizontal;
+};
+constexpr TButtonMeaning ButtonMeanings[] = {
+    {0, 0, false},            // 0: none
+    {1, 0, false},            // 1: left
+    {2, 0, false},            // 2: middle
+    {3, 0, false},            // 3: right
+    {0, WheelNotch, false},   // 4: wheel away from the user
+    {0, -WheelNotch, false},  // 5: wheel towards the user
+    {0, -WheelNotch, true},   // 6: tilt left
+    {0, WheelNotch, true},    // 7: tilt right
+    {4, 0, false},            // 8: back (X1)
+    {5, 0, false},            // 9: forward (X2)
+};
+
+TButtonMeaning MeaningOf(uint8_t Button) {
+  return Button < std::size(ButtonMeanings) ? ButtonMeanings[Button] : TButtonMeaning{0, 0, false};
+}
+
+RECT RectOf(int32_t X, int32_t Y, int32_t Width, int32_t Height) { return {X, Y, X + Width, Y + Height}; }
+
+// Hundredths of a pixel from 16.16 fixed point.
+int32_t Hundredths(int32_t Fixed) { return static_cast<int32_t>((static_cast<int64_t>(Fixed) * 100) / 65536); }
+
+void PutUtf8(char32_t Code, char (&Text)[16]) {
+  std::string utf8;
+  if (Code < 0x80) {
+    utf8 += static_cast<char>(Code);
+  } else if (Code < 0x800) {
+    utf8 += static_cast<char>(0xC0 | (Code >> 6));
+    utf8 += static_cast<char>(0x80 | (Code & 0x3F));
+  } else if (Code < 0x10000) {
+    utf8 += static_cast<char>(0xE0 | (Code >> 12));
+    utf8 += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (Code & 0x3F));
+  } else if (Code < 0x110000) {
+    utf8 += static_cast<char>(0xF0 | (Code >> 18));
+    utf8 += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
+    utf8 += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
+    utf8 += static_cast<char>(0x80 | (Code & 0x3F));
+  }
+  std::copy(utf8.begin(), utf8.end(), Text);
+}
+
+TBackendEvent Stamped(TKind Kind, uint32_t Window, const TX11EventContext& Context) {
+  TBackendEvent event;
+  event.Kind = Kind;
+  event.Window = Window;
+  event.Time = Context.Now ? Context.Now() : 0;
+  return event;
+}
+
+void Pointer(TBackendEvent& Event, int32_t X, int32_t Y, int32_t RootX, int32_t RootY) {
+  Event.X = X;
+  Event.Y = Y;
+  Event.ScreenX = RootX;
+  Event.ScreenY = RootY;
+}
+
+void Key(const xcb_key_press_event_t& Key, bool Down, TX11EventContext& Context, std::vector<TBackendEvent>& Out) {
+  if (!Context.Keyboard) return;
+  const TKeyStroke stroke = Down ? Context.Keyboard->Press(Key.detail) : Context.Keyboard->Release(Key.detail);
+  TBackendEvent event = Stamped(Down ? TKind::KeyDown : TKind::KeyUp, Key.event, Context);
+  Pointer(event, Key.event_x, Key.event_y, Key.root_x, Key.root_y);
+  event.VirtualKey = stroke.VirtualKey;
+  event.ScanCode = stroke.Scan.Code | (stroke.Scan.Extended ? 0x100u : 0u);
+  event.Repeat = stroke.Repeat;
+  if (Down && stroke.Text) PutUtf8(stroke.Text, event.Text);
+  if (event.VirtualKey || event.Text[0]) Out.push_back(event);
+}
+
+void Touch(const xcb_input_touch_begin_event_t& Touch, TX11EventContext& Context, std::vector<TBackendEvent>& Out) {
+  auto& down = Context.TouchesDown;
+  uint32_t flags = 0;
+  switch (Touch.event_type) {
+    case XCB_INPUT_TOUCH_BEGIN:
+      if (down.empty()) {
+        Context.PrimaryTouch = Touch.detail;
+        Context.HasPrimaryTouch = true;
+      }
+      if (std::find(down.begin(), down.end(), Touch.detail) == down.end()) down.push_back(Touch.detail);
+      flags = TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE;
+      break;
+    case XCB_INPUT_TOUCH_UPDATE: flags = TOUCHEVENTF_MOVE | TOUCHEVENTF_INRANGE; break;
+    case XCB_INPUT_TOUCH_END: flags = TOUCHEVENTF_UP; break;
+    default: return;
+  }
+  if (Context.HasPrimaryTouch && Context.PrimaryTouch == Touch.detail) flags |= TOUCHEVENTF_PRIMARY;
+  if (Touch.event_type == XCB_INPUT_TOUCH_END) {
+    down.erase(std::remove(down.begin(), down.end(), Touch.detail), down.end());
+    if (Context.HasPrimaryTouch && Context.PrimaryTouch == Touch.detail) Context.HasPrimaryTouch = false;
+  }
+  TBackendEvent event = Stamped(TKind::Touch, Touch.event, Context);
+  Pointer(event, Touch.event_x >> 16, Touch.event_y >> 16, Touch.root_x >> 16, Touch.root_y >> 16);
+  event.TouchId = Touch.detail;
+  event.TouchFlags = flags;
+  event.TouchX = Hundredths(Touch.root_x);
+  event.TouchY = Hundredths(Touch.root_y);
+  Out.push_back(event);
+}
+
+void Extension(const xcb_generic_event_t& Event, uint8_t Type, TX11EventContext& Context,
+               std::vector<TBackendEvent>& Out) {
+  if (Context.XkbEventBase && Type == Context.XkbEventBase) {
+    if (Context.Keyboard) Context.Keyboard->Handle(reinterpret_cast<const TXEvent&>(Event));
+    return;
+  }
+  const bool randr = Context.RandrEventBase && (Type == Context.RandrEventBase + XCB_RANDR_SCREEN_CHANGE_NOTIFY ||
+                                                Type == Context.RandrEventBase + XCB_RANDR_NOTIFY);
+  const bool owner = Context.XFixesEventBase && Type == Context.XFixesEventBase + XCB_XFIXES_SELECTION_NOTIFY;
+  if (randr || owner) Out.push_back(Stamped(TKind::DisplayChange, Context.Root, Context));
+}
+
+}  // namespace
+
+void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vector<TBackendEvent>& Out) {
+  if (Context.Intercept && Context.Intercept(XEvent)) return;
+  const auto& Event = reinterpret_cast<const xcb_generic_event_t&>(XEvent);
+  const uint8_t type = Event.response_type & 0x7F;
+  const bool synthetic = (Event.response_type & 0x80) != 0;
+  switch (type) {
+    case 0: {
+      const auto& error = reinterpret_cast<const xcb_generic_error_t&>(Event);
+      OutputDebugStringA(("X11: request " + std::to_string(error.major_code) + "." + std::to_string(error.minor_code) +
+                          " failed with error " + std::to_string(error.error_code))
+                             .c_str());
+      break;
+    }
+    case XCB_MOTION_NOTIFY: {
+      const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(Event);
+      TBackendEvent event = Stamped(TKind::PointerMove, motion.event, Context);
+      Pointer(event, motion.event_x, motion.event_y, motion.root_x, motion.root_y);
+      Out.push_back(event);
+      break;
+    }
+    case XCB_ENTER_NOTIFY:
+    case XCB_LEAVE_NOTIFY: {
+      const auto& crossing = reinterpret_cast<const xcb_enter_notify_event_t&>(Event);
+      if (crossing.mode != XCB_NOTIFY_MODE_NORMAL) break;
+      if (type == XCB_LEAVE_NOTIFY && crossing.detail == XCB_NOTIFY_DETAIL_INFERIOR) break;
+      TBackendEvent event =
+          Stamped(type == XCB_ENTER_NOTIFY ? TKind::PointerMove : TKind::PointerLeave, crossing.event, Context);
+      Pointer(event, crossing.event_x, crossing.event_y, crossing.root_x, crossing.root_y);
+      Out.push_back(event);
+      break;
+    }
+    case XCB_BUTTON_PRESS:
+    case XCB_BUTTON_RELEASE: {
+      const auto& button = reinterpret_cast<const xcb_button_press_event_t&>(Event);
+      const TButtonMeaning meaning = MeaningOf(button.detail);
+      TBackendEvent event = Stamped(TKind::None, button.event, Context);
+      Pointer(event, button.event_x, button.event_y, button.root_x, button.root_y);
+      if (meaning.Wheel) {
+        if (type == XCB_BUTTON_RELEASE) break;  // a notch is one press and its release
+        event.Kind = TKind::Wheel;
+        event.Delta = meaning.Wheel;
+        event.Horizontal = meaning.Horizontal;
+      } else if (meaning.Button) {
+        event.Kind = type == XCB_BUTTON_PRESS ? TKind::ButtonDown : TKind::ButtonUp;
+        event.Button = meaning.Button;
+      } else {
+        break;
+      }
+      Out.push_back(event);
+      break;
+    }
+    case XCB_KEY_PRESS:
+    case XCB_KEY_RELEASE:
+      Key(reinterpret_cast<const xcb_key_press_event_t&>(Event), type == XCB_KEY_PRESS, Context, Out);
+      break;
+    case XCB_FOCUS_IN:
+    case XCB_FOCUS_OUT: {
+      const auto& focus = reinterpret_cast<const xcb_focus_in_event_t&>(Event);
+      // Keyboard grabs and the pointer-root dance are no change of the focus window.
+      if (focus.mode == XCB_NOTIFY_MODE_GRAB || focus.mode == XCB_NOTIFY_MODE_UNGRAB ||
+          focus.detail == XCB_NOTIFY_DETAIL_POINTER || focus.detail == XCB_NOTIFY_DETAIL_POINTER_ROOT ||
+          focus.detail == XCB_NOTIFY_DETAIL_NONE)
+        break;
+      Out.push_back(Stamped(type == XCB_FOCUS_IN ? TKind::FocusIn : TKind::FocusOut, focus.event, Context));
+      break;
+    }
+    case XCB_EXPOSE: {
+      const auto& expose = reinterpret_cast<const xcb_expose_event_t&>(Event);
+      TBackendEvent event = Stamped(TKind::Expose, expose.window, Context);
+      event.Rect = RectOf(expose.x, expose.y, expose.width, expose.height);
+      Out.push_back(event);
+      break;
+    }
+    case XCB_CONFIGURE_NOTIFY: {
+      const auto& configure = reinterpret_cast<const xcb_configure_notify_event_t&>(Event);
+      if (configure.event != configure.window) break;  // a child's, seen through its parent
+      TBackendEvent event = Stamped(TKind::Configure, configure.window, Context);
+      POINT position{configure.x, configure.y};
+      // Synthetic ones come from the window manager in screen coordinates already.
+      if (!synthetic && Context.FramedPosition) Context.FramedPosition(configure.window, position);
+      event.Rect = RectOf(position.x, position.y, configure.width, configure.height);
+      Out.push_back(event);
+      break;
+    }
+    case XCB_CLIENT_MESSAGE: {
+      const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(Event);
+      if (message.format == 32 && message.type == Context.WmProtocols && Context.WmProtocols &&
+          message.data.data32[0] == Context.WmDeleteWindow)
+        Out.push_back(Stamped(TKind::CloseRequest, message.window, Context));
+      break;
+    }
+    case XCB_PROPERTY_NOTIFY: {
+      const auto& property = reinterpret_cast<const xcb_property_notify_event_t&>(Event);
+      if (property.window == Context.Root &&
+          (property.atom == XCB_ATOM_RESOURCE_MANAGER || (Context.NetWorkarea && property.atom == Context.NetWorkarea)))
+        Out.push_back(Stamped(TKind::DisplayChange, Context.Root, Context));
+      break;
+    }
+    case XCB_GE_GENERIC: {
+      const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(Event);
+      if (Context.XInputOpcode && generic.extension == Context.XInputOpcode)
+        Touch(reinterpret_cast<const xcb_input_touch_begin_event_t&>(Event), Context, Out);
+      break;
+    }
+    default: Extension(Event, type, Context, Out); break;
+  }
+}
+
+}  // namespace os::x11

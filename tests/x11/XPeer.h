@@ -1,0 +1,121 @@
+#pragma once
+// Another X client for the tests: interns, syncs, and holds the CLIPBOARD selection with
+// a text that it hands out once.
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace x11test {
+
+inline uint32_t Intern(xcb_connection_t* Peer, const std::string& Name) {
+  xcb_intern_atom_reply_t* reply =
+      xcb_intern_atom_reply(Peer, xcb_intern_atom(Peer, 0, static_cast<uint16_t>(Name.size()), Name.c_str()), nullptr);
+  const uint32_t atom = reply ? reply->atom : 0;
+  std::free(reply);
+  return atom;
+}
+
+inline void Sync(xcb_connection_t* Peer) {
+  std::free(xcb_get_input_focus_reply(Peer, xcb_get_input_focus(Peer), nullptr));
+}
+
+// Serves one CLIPBOARD request with Text as UTF8_STRING from another client; with a Piece
+// size, incrementally (INCR) in pieces of that many bytes, as large selections travel.
+class TPeerOwner {
+ public:
+  TPeerOwner(const std::string& Display, std::string Text, size_t Piece = 0) : FText(std::move(Text)), FPiece(Piece) {
+    FConnection = xcb_connect(Display.c_str(), nullptr);
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(FConnection)).data;
+    FWindow = xcb_generate_id(FConnection);
+    xcb_create_window(FConnection, XCB_COPY_FROM_PARENT, FWindow, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    FClipboard = Intern(FConnection, "CLIPBOARD");
+    FUtf8 = Intern(FConnection, "UTF8_STRING");
+    FIncr = Intern(FConnection, "INCR");
+    xcb_set_selection_owner(FConnection, FWindow, FClipboard, XCB_CURRENT_TIME);
+    Sync(FConnection);
+    FServe = std::thread([this] { Serve(); });
+  }
+  ~TPeerOwner() {
+    Finish();
+    xcb_disconnect(FConnection);
+  }
+  // Waits until the request is served (or the peer gave up); answers the pieces handed
+  // out, the closing empty one included.
+  int Finish() {
+    if (FServe.joinable()) FServe.join();
+    return FPieces;
+  }
+
+ private:
+  // The next event within the five seconds the peer waits in all, or null.
+  xcb_generic_event_t* Next() {
+    for (; FWaited < 5000; FWaited += 10) {
+      if (xcb_generic_event_t* event = xcb_poll_for_event(FConnection)) return event;
+      pollfd ready{xcb_get_file_descriptor(FConnection), POLLIN, 0};
+      poll(&ready, 1, 10);
+    }
+    return nullptr;
+  }
+
+  void Serve() {
+    while (xcb_generic_event_t* event = Next()) {
+      const bool request = (event->response_type & 0x7F) == XCB_SELECTION_REQUEST;
+      if (request) Answer(*reinterpret_cast<const xcb_selection_request_event_t*>(event));
+      std::free(event);
+      if (request) return;
+    }
+  }
+
+  void Answer(const xcb_selection_request_event_t& Asked) {
+    xcb_selection_notify_event_t notify{};
+    notify.response_type = XCB_SELECTION_NOTIFY;
+    notify.requestor = Asked.requestor;
+    notify.selection = Asked.selection;
+    notify.target = Asked.target;
+    notify.property = Asked.target == FUtf8 ? Asked.property : uint32_t{XCB_ATOM_NONE};
+    const bool pieces = FPiece && FText.size() > FPiece && notify.property;
+    if (pieces) {
+      const uint32_t events[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
+      xcb_change_window_attributes(FConnection, Asked.requestor, XCB_CW_EVENT_MASK, events);
+      const auto size = static_cast<uint32_t>(FText.size());
+      xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, Asked.requestor, Asked.property, FIncr, 32, 1, &size);
+    } else if (notify.property) {
+      xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, Asked.requestor, Asked.property, FUtf8, 8,
+                          static_cast<uint32_t>(FText.size()), FText.data());
+    }
+    xcb_send_event(FConnection, 0, Asked.requestor, 0, reinterpret_cast<const char*>(&notify));
+    xcb_flush(FConnection);
+    if (!pieces) return;
+    // Each deletion of the property asks for the next piece; an empty one ends.
+    for (size_t at = 0; at <= FText.size();) {
+      xcb_generic_event_t* event = Next();
+      if (!event) return;
+      const auto& changed = *reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      const bool deleted = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && changed.window == Asked.requestor &&
+                           changed.atom == Asked.property && changed.state == XCB_PROPERTY_DELETE;
+      std::free(event);
+      if (!deleted) continue;
+      const size_t length = std::min(FPiece, FText.size() - at);
+      xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, Asked.requestor, Asked.property, FUtf8, 8,
+                          static_cast<uint32_t>(length), FText.data() + at);
+      xcb_flush(FConnection);
+      ++FPieces;
+      at += length ? length : 1;
+    }
+  }
+
+  std::string FText;
+  size_t FPiece;
+  xcb_connection_t* FConnection;
+  uint32_t FWindow = 0, FClipboard = 0, FUtf8 = 0, FIncr = 0;
+  int FWaited = 0;
+  int FPieces = 0;
+  std::thread FServe;
+};
+
+}  // namespace x11test
