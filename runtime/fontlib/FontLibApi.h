@@ -28,6 +28,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "os/Sync.h"
+
 #if defined(__i386__)
 #define QF_CALL __attribute__((stdcall))
 #else
@@ -142,7 +144,7 @@ struct TBankJob {
   int32_t State;  // 2 idle, 1 running
   TBankJobProc Proc;
   void* Context;
-  void* Event;               // an auto-reset event of the OS layer
+  os::HANDLE Event;          // an auto-reset event of the OS layer
   TBankJobEntry Entries[1];  // WorkerCount of them
 };
 constexpr int32_t bjIdle = 2, bjRunning = 1;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fontlib/FontLibApi.h"
-#include "os/Synch.h"
+#include "os/Sync.h"
 
 namespace fontlib {
 

@@ -4,7 +4,7 @@
 #include <thread>
 
 #include "os/MessageBox.h"
-#include "os/Synch.h"
+#include "os/Sync.h"
 
 namespace {
 
@@ -33,7 +33,7 @@ TEST(MessageBox, CapturesNestAndAnswerAsTold) {
 }
 
 TEST(Events, AutoResetLetsOneWaitThroughManualStaysSet) {
-  os::HANDLE automatic = os::CreateEventA(nullptr, 0, 0, nullptr), manual = os::CreateEventA(nullptr, 1, 1, nullptr);
+  os::HANDLE automatic = os::CreateEvent(nullptr, 0, 0, nullptr), manual = os::CreateEvent(nullptr, 1, 1, nullptr);
   EXPECT_EQ(os::WaitForSingleObject(automatic, 0), os::WAIT_TIMEOUT);
   std::thread setter([automatic] { os::SetEvent(automatic); });
   EXPECT_EQ(os::WaitForSingleObject(automatic, os::INFINITE), os::WAIT_OBJECT_0);
@@ -43,10 +43,10 @@ TEST(Events, AutoResetLetsOneWaitThroughManualStaysSet) {
   EXPECT_EQ(os::WaitForSingleObject(manual, 0), os::WAIT_OBJECT_0);
   os::ResetEvent(manual);
   EXPECT_EQ(os::WaitForSingleObject(manual, 1), os::WAIT_TIMEOUT);
-  EXPECT_EQ(os::WaitForSingleObject(nullptr, 0), os::WAIT_FAILED);
+  EXPECT_EQ(os::WaitForSingleObject(0, 0), os::WAIT_FAILED);
   EXPECT_TRUE(os::CloseHandle(automatic));
   EXPECT_TRUE(os::CloseHandle(manual));
-  EXPECT_FALSE(os::CloseHandle(nullptr));
+  EXPECT_FALSE(os::CloseHandle(0));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "graphics/QuickFont.h"
-#include "os/Synch.h"
+#include "os/Sync.h"
 #include "graphics/QuickFont/Internal.h"
 
 namespace graphics {
@@ -124,7 +124,7 @@ TQuickBankJob::TQuickBankJob(fontlib::TBankJobProc Proc, void* Context, int32_t 
   FRecord->State = fontlib::bjIdle;
   FRecord->Proc = Proc;
   FRecord->Context = Context;
-  FRecord->Event = os::CreateEventA(nullptr, 0, 0, nullptr);
+  FRecord->Event = os::CreateEvent(nullptr, 0, 0, nullptr);
   for (int32_t i = 0; i < count; ++i) (FRecord->Entries + i)[0] = {FirstIndex + i, FRecord, nullptr};
 }
 
