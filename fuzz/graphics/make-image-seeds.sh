@@ -16,5 +16,7 @@ mkdir -p "$here/FuzzBmp.seeds" "$here/FuzzPng.seeds" "$here/FuzzTga.seeds"
 "$im" "$tmp/rgba.png" PNG32:"$here/FuzzPng.seeds/rgba.png"
 "$im" "$tmp/rgb.ppm" PNG24:"$here/FuzzPng.seeds/rgb.png"
 "$im" "$tmp/rgb.ppm" -type Palette PNG8:"$here/FuzzPng.seeds/palette.png"
+# Text and a colour profile: chunks the reader skips unread.
+"$im" "$tmp/rgb.ppm" -set comment "seed" -define png:include-chunk=tEXt,zTXt,iCCP PNG24:"$here/FuzzPng.seeds/text.png"
 "$im" "$tmp/rgb.ppm" -flip -orient BottomLeft "$here/FuzzTga.seeds/t24.tga"
 "$im" "$tmp/rgba.png" -orient TopLeft "$here/FuzzTga.seeds/t32.tga"

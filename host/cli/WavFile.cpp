@@ -2,31 +2,64 @@
 
 #include <sndfile.h>
 
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
 namespace host {
 
 namespace {
 
 constexpr int FormatCodes[] = {SF_FORMAT_FLOAT, SF_FORMAT_PCM_16, SF_FORMAT_PCM_24};
+constexpr int64_t SampleBytes[] = {4, 2, 3};
+// Room the header and its chunks take in the file's 32-bit size.
+constexpr int64_t HeaderRoom = 1024;
+constexpr sf_count_t ReadChunkFrames = 65536;
+
+// The system's reason when the system failed (libsndfile's text for it only says so).
+std::string WhyNot(SNDFILE* File, int SystemError) {
+  return sf_error(File) == SF_ERR_SYSTEM && SystemError ? std::strerror(SystemError) : sf_strerror(File);
+}
 
 }  // namespace
 
-bool WriteWav(const std::string& Path, const TAudio& Audio, TSampleFormat Format, std::string& Error) {
+int64_t MaxWavFrames(int32_t Channels, TSampleFormat Format) {
+  return (int64_t{0xFFFFFFFF} - HeaderRoom) / (SampleBytes[Format] * Channels);
+}
+
+TWavWriter::TWavWriter(int Descriptor, const std::string& Name, int32_t SampleRate, int32_t Channels,
+                       TSampleFormat Format)
+    : FName(Name), FChannels(Channels) {
   SF_INFO info{};
-  info.samplerate = Audio.SampleRate;
-  info.channels = Audio.Channels;
+  info.samplerate = SampleRate;
+  info.channels = Channels;
   info.format = SF_FORMAT_WAV | FormatCodes[Format];
-  SNDFILE* file = sf_open(Path.c_str(), SFM_WRITE, &info);
-  if (!file) {
-    Error = "cannot write " + Path + ": " + sf_strerror(nullptr);
-    return false;
-  }
+  errno = 0;
+  FFile = sf_open_fd(Descriptor, SFM_WRITE, &info, SF_FALSE);
+  if (!FFile) throw std::runtime_error("cannot write " + Name + ": " + WhyNot(nullptr, errno));
   // Integer formats clip rather than wrap around.
-  sf_command(file, SFC_SET_CLIPPING, nullptr, SF_TRUE);
-  const auto frames = static_cast<sf_count_t>(Audio.Frames());
-  const bool written = sf_writef_float(file, Audio.Samples.data(), frames) == frames;
-  if (!written) Error = "cannot write " + Path + ": " + sf_strerror(file);
-  sf_close(file);
-  return written;
+  sf_command(FFile, SFC_SET_CLIPPING, nullptr, SF_TRUE);
+}
+
+TWavWriter::~TWavWriter() {
+  if (FFile) sf_close(FFile);
+}
+
+void TWavWriter::Write(const float* Interleaved, int64_t Frames) {
+  errno = 0;
+  if (sf_writef_float(FFile, Interleaved, Frames) != Frames)
+    throw std::runtime_error("cannot write " + FName + ": " + WhyNot(FFile, errno));
+}
+
+void TWavWriter::Close() {
+  // The header's sizes are written on closing; a failure there shows in the error state.
+  errno = 0;
+  sf_write_sync(FFile);
+  const int error = sf_error(FFile);
+  const std::string why = WhyNot(FFile, errno);
+  const int closed = sf_close(FFile);
+  FFile = nullptr;
+  if (error != SF_ERR_NO_ERROR || closed != 0) throw std::runtime_error("cannot write " + FName + ": " + why);
 }
 
 bool ReadAudio(const std::string& Path, TAudio& Audio, std::string& Error) {
@@ -38,9 +71,15 @@ bool ReadAudio(const std::string& Path, TAudio& Audio, std::string& Error) {
   }
   Audio.SampleRate = info.samplerate;
   Audio.Channels = info.channels;
-  Audio.Samples.resize(static_cast<size_t>(info.frames * info.channels));
-  const sf_count_t got = sf_readf_float(file, Audio.Samples.data(), info.frames);
-  Audio.Samples.resize(static_cast<size_t>(got * info.channels));
+  Audio.Samples.clear();
+  const auto chunk = static_cast<size_t>(ReadChunkFrames * info.channels);
+  for (;;) {
+    const size_t at = Audio.Samples.size();
+    Audio.Samples.resize(at + chunk);
+    const sf_count_t got = sf_readf_float(file, Audio.Samples.data() + at, ReadChunkFrames);
+    Audio.Samples.resize(at + static_cast<size_t>(got > 0 ? got : 0) * static_cast<size_t>(info.channels));
+    if (got < ReadChunkFrames) break;
+  }
   sf_close(file);
   return true;
 }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+struct sf_private_tag;
+
 namespace host {
 
 enum TSampleFormat { sfFloat32, sfPcm16, sfPcm24 };
@@ -15,8 +17,30 @@ struct TAudio {
   size_t Frames() const { return Channels > 0 ? Samples.size() / static_cast<size_t>(Channels) : 0; }
 };
 
-// False with Error set when the file cannot be written or read.
-bool WriteWav(const std::string& Path, const TAudio& Audio, TSampleFormat Format, std::string& Error);
+// The most frames of Channels channels a WAV file holds: its sizes are 32-bit.
+int64_t MaxWavFrames(int32_t Channels, TSampleFormat Format);
+
+// A WAV file written block by block onto an open file descriptor (which stays open);
+// Name is only for messages. Failures throw std::runtime_error naming the file.
+class TWavWriter {
+ public:
+  TWavWriter(int Descriptor, const std::string& Name, int32_t SampleRate, int32_t Channels, TSampleFormat Format);
+  ~TWavWriter();
+  TWavWriter(const TWavWriter&) = delete;
+  TWavWriter& operator=(const TWavWriter&) = delete;
+
+  void Write(const float* Interleaved, int64_t Frames);
+  // Completes the header; throws when anything could not be written.
+  void Close();
+
+ private:
+  sf_private_tag* FFile;
+  std::string FName;
+  int32_t FChannels;
+};
+
+// Reads any file or stream libsndfile knows, in pieces up to its real end, whatever
+// length its header gives. False with Error set when it cannot be read.
 bool ReadAudio(const std::string& Path, TAudio& Audio, std::string& Error);
 
 }  // namespace host

@@ -2,14 +2,18 @@
 #include <CLI/CLI.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <exception>
 #include <fstream>
-#include <iterator>
 #include <limits>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 
+#include "OutputFile.h"
 #include "Progress.h"
 #include "WavFile.h"
 #include "host/lib/Analysis.h"
@@ -29,17 +33,50 @@ struct TFailure {
 
 [[noreturn]] void Fail(const std::string& Message) { throw TFailure{Message}; }
 
+// States and MIDI files are small; a device that never ends is none of them.
+constexpr size_t MaxInputBytes = 64 << 20;
+
 std::vector<uint8_t> ReadFile(const std::string& Path) {
   std::ifstream in(Path, std::ios::binary);
   if (!in) Fail("cannot read " + Path);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::vector<uint8_t> bytes;
+  char chunk[65536];
+  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
+    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
+    if (bytes.size() > MaxInputBytes) Fail(Path + " is larger than 64 MiB: no state or MIDI file is");
+  }
+  if (in.bad()) Fail("cannot read " + Path);
+  return bytes;
 }
 
 void WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
-  std::ofstream out(Path, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(Bytes.data()), static_cast<std::streamsize>(Bytes.size()));
-  if (!out) Fail("cannot write " + Path);
+  host::TOutputFile file(Path);
+  file.Write(Bytes.data(), Bytes.size());
+  file.Commit();
 }
+
+std::string Number(double Value) {
+  std::ostringstream text;
+  text << Value;
+  return text.str();
+}
+
+// A floating-point option: a finite number from Min to Max (without Max, Min or more).
+// CLI11's own ranges let NaN pass.
+CLI::Validator FiniteRange(double Min, std::optional<double> Max = std::nullopt) {
+  const std::string range = Max ? "from " + Number(Min) + " to " + Number(*Max) : Number(Min) + " or more";
+  return CLI::Validator(
+      [range, Min, Max](std::string& Text) -> std::string {
+        double value = 0;
+        if (!CLI::detail::lexical_cast(Text, value) || !std::isfinite(value) || value < Min || (Max && value > *Max))
+          return "Value " + Text + " is not a finite number " + range;
+        return {};
+      },
+      range);
+}
+
+// Times a render may hold, as its notes may; envelope times as long.
+constexpr double MaxSeconds = 3600;
 
 // The plug-in, loaded and created, freed at the end.
 class TSession {
@@ -47,8 +84,11 @@ class TSession {
   explicit TSession(const std::string& PluginPath) {
     if (!FLibrary.Load(PluginPath)) Fail(FLibrary.Error());
     Plug = FLibrary.Create(&Host, 1);
+    if (!Plug) Fail("the plug-in " + PluginPath + " made no plug-in object: CreatePlugInstance returned null");
   }
-  ~TSession() { Plug->FreePlugin(); }
+  ~TSession() {
+    if (Plug) Plug->FreePlugin();
+  }
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
 
@@ -86,8 +126,19 @@ struct TPatchOptions {
       std::string name, error;
       int32_t value;
       if (!host::ParseSetting(text, name, value, error)) Fail(error);
-      Plug->ParamAccess(ParamIndex(names, name), value, kp::pfStore | kp::pfUpdateControl);
+      const int32_t index = ParamIndex(names, name);
+      WarnOutsideRange(Plug, index, text, value);
+      Plug->ParamAccess(index, value, kp::pfStore | kp::pfUpdateControl);
     }
+  }
+
+  // The plug-in takes what it takes; a value outside the range its controls show is
+  // most likely a mistake, so it is said.
+  static void WarnOutsideRange(kp::TKestrelPlug* Plug, int32_t Index, const std::string& Text, int32_t Value) {
+    const host::TParamRange range = host::ParamRange(Plug, Index);
+    if (!range.Contains(Value))
+      std::fprintf(stderr, "ternion-host: warning: \"%s\": %d is outside the parameter's range %d..%d\n", Text.c_str(),
+                   Value, range.Min, range.Max);
   }
 
   static int32_t ParamIndex(const std::vector<std::string>& Names, const std::string& Name) {
@@ -177,6 +228,10 @@ std::vector<host::TNote> CollectNotes(const TRenderOptions& Options) {
     const std::vector<uint8_t> bytes = ReadFile(Options.MidiFile);
     host::TMidiFile midi;
     if (!host::ReadMidiFile(bytes.data(), bytes.size(), midi, error)) Fail(Options.MidiFile + ": " + error);
+    for (const host::TNote& note : midi.Notes)
+      if (!(note.Start <= MaxSeconds && note.Length <= MaxSeconds))
+        Fail(Options.MidiFile + ": a note at " + Number(note.Start) + " s held " + Number(note.Length) +
+             " s; starts and lengths are 0 to 3600 s");
     notes.insert(notes.end(), midi.Notes.begin(), midi.Notes.end());
   }
   if (notes.empty()) Fail("nothing to render: give --note or --midi");
@@ -193,22 +248,55 @@ std::vector<host::TParamChange> CollectChanges(const TRenderOptions& Options, kp
     // A time past what a frame count holds comes after every block.
     const double at = automation.Time * Options.Settings.SampleRate;
     const int64_t frame = at < 0x1p63 ? static_cast<int64_t>(at) : std::numeric_limits<int64_t>::max();
-    changes.push_back({frame, TPatchOptions::ParamIndex(names, automation.Name), automation.Value});
+    const int32_t index = TPatchOptions::ParamIndex(names, automation.Name);
+    TPatchOptions::WarnOutsideRange(Plug, index, text, automation.Value);
+    changes.push_back({frame, index, automation.Value});
   }
   return changes;
 }
 
-void PrintLevels(const char* Label, const std::vector<float>& Samples) {
-  const double peak = host::Peak(Samples), rms = host::Rms(Samples);
+void PrintLevels(const char* Label, const host::TLevelMeter& Levels) {
+  const double peak = Levels.Peak(), rms = Levels.Rms();
   std::printf("  %-6s peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS)\n", Label, peak, host::Decibels(peak), rms,
               host::Decibels(rms));
 }
+
+// Levels of a stereo render as its blocks pass.
+struct TStereoLevels {
+  host::TLevelMeter Both, Left, Right;
+  void Add(const float* Frames, int32_t Count) {
+    for (int32_t i = 0; i < Count; ++i) {
+      const float l = Frames[2 * i], r = Frames[2 * i + 1];
+      Both.Add(l), Both.Add(r), Left.Add(l), Right.Add(r);
+    }
+  }
+};
 
 int Render(const std::string& PluginPath, const TRenderOptions& Options) {
   TSession session(PluginPath);
   Options.Patch.Apply(session.Plug);
   const std::vector<host::TNote> notes = CollectNotes(Options);
-  host::TRenderThread render(session.Plug, Options.Settings, notes, CollectChanges(Options, session.Plug));
+  const host::TSampleFormat format = SampleFormat(Options.Format);
+  // The file and the writer exist before the first block; the render only ever hands
+  // them blocks.
+  std::optional<host::TOutputFile> file;
+  std::optional<host::TWavWriter> wav;
+  TStereoLevels levels;
+  host::TRenderThread render(
+      session.Plug, Options.Settings, notes,
+      [&](const float* Block, int32_t Frames) {
+        wav->Write(Block, Frames);
+        levels.Add(Block, Frames);
+      },
+      CollectChanges(Options, session.Plug));
+  const int64_t frames = render.TotalFrames();
+  const double rate = Options.Settings.SampleRate;
+  if (frames > host::MaxWavFrames(2, format))
+    Fail("the render lasts " + Number(static_cast<double>(frames) / rate) + " s; a " + Options.Format +
+         " WAV file at " + std::to_string(Options.Settings.SampleRate) + " Hz holds at most " +
+         Number(static_cast<double>(host::MaxWavFrames(2, format)) / rate) + " s");
+  file.emplace(Options.Output);
+  wav.emplace(file->Descriptor(), Options.Output, Options.Settings.SampleRate, 2, format);
   {
     host::TProgressBar bar("Rendering");
     render.Start();
@@ -218,16 +306,15 @@ int Render(const std::string& PluginPath, const TRenderOptions& Options) {
     }
     bar.Show(1.0);
   }
-  TAudio audio{Options.Settings.SampleRate, 2, render.Join()};
-  std::string error;
-  if (!host::WriteWav(Options.Output, audio, SampleFormat(Options.Format), error)) Fail(error);
-  const size_t frames = audio.Frames();
+  render.Join();
+  wav->Close();
+  file->Commit();
   std::printf("Wrote %s\n", Options.Output.c_str());
-  std::printf("  %zu notes, %.3f s (%zu frames) at %d Hz, stereo, %s\n", notes.size(),
-              static_cast<double>(frames) / audio.SampleRate, frames, audio.SampleRate, Options.Format.c_str());
-  PrintLevels("both", audio.Samples);
-  PrintLevels("left", host::Channel(audio.Samples.data(), frames, 2, 0));
-  PrintLevels("right", host::Channel(audio.Samples.data(), frames, 2, 1));
+  std::printf("  %zu notes, %.3f s (%lld frames) at %d Hz, stereo, %s\n", notes.size(), static_cast<double>(frames) / rate,
+              static_cast<long long>(frames), Options.Settings.SampleRate, Options.Format.c_str());
+  PrintLevels("both", levels.Both);
+  PrintLevels("left", levels.Left);
+  PrintLevels("right", levels.Right);
   return 0;
 }
 
@@ -277,6 +364,7 @@ int Analyze(const TAnalyzeOptions& Options) {
 int main(int argc, char** argv) {
   CLI::App app{"Ternion host: loads the Ternion plug-in and works with it"};
   app.require_subcommand(1);
+  app.footer("Exit status: 0 when done, 1 when the work failed, 2 when the command line is wrong.");
   std::string pluginPath = host::DefaultPluginPath();
   app.add_option("--plugin", pluginPath, "Plug-in file to load")->capture_default_str();
   bool headless = false;
@@ -304,11 +392,11 @@ int main(int argc, char** argv) {
   renderCommand->add_option("--rate", render.Settings.SampleRate, "Sample rate in Hz")->capture_default_str()->check(CLI::Range(8000, 384000));
   renderCommand->add_option("--block", render.Settings.BlockFrames, "Frames per block")->capture_default_str()->check(CLI::Range(1, 65536));
   renderCommand->add_flag("--supersample", render.Settings.Supersampling, "Supersample the oscillators");
-  renderCommand->add_option("--gain", render.Settings.Gain, "Volume of the mix")->capture_default_str();
-  renderCommand->add_option("--attack", render.Settings.Envelope.Attack, "Attack in seconds")->capture_default_str()->check(CLI::NonNegativeNumber);
-  renderCommand->add_option("--decay", render.Settings.Envelope.Decay, "Decay in seconds")->capture_default_str()->check(CLI::NonNegativeNumber);
-  renderCommand->add_option("--sustain", render.Settings.Envelope.Sustain, "Sustain level 0..1")->capture_default_str()->check(CLI::Range(0.0, 1.0));
-  renderCommand->add_option("--release", render.Settings.Envelope.Release, "Release in seconds")->capture_default_str()->check(CLI::NonNegativeNumber);
+  renderCommand->add_option("--gain", render.Settings.Gain, "Volume of the mix")->capture_default_str()->check(FiniteRange(0, 10));
+  renderCommand->add_option("--attack", render.Settings.Envelope.Attack, "Attack in seconds")->capture_default_str()->check(FiniteRange(0, MaxSeconds));
+  renderCommand->add_option("--decay", render.Settings.Envelope.Decay, "Decay in seconds")->capture_default_str()->check(FiniteRange(0, MaxSeconds));
+  renderCommand->add_option("--sustain", render.Settings.Envelope.Sustain, "Sustain level 0..1")->capture_default_str()->check(FiniteRange(0, 1));
+  renderCommand->add_option("--release", render.Settings.Envelope.Release, "Release in seconds")->capture_default_str()->check(FiniteRange(0, MaxSeconds));
   renderCommand->add_option("--format", render.Format, "Sample format of the WAV file")
       ->capture_default_str()->check(CLI::IsMember({"pcm16", "pcm24", "float"}));
   renderCommand->add_option("-o,--output", render.Output, "The WAV file to write")->required();
@@ -316,10 +404,17 @@ int main(int argc, char** argv) {
   TAnalyzeOptions analyze;
   CLI::App* analyzeCommand = app.add_subcommand("analyze", "Measure a sound file: peak, RMS, pitch, stereo correlation");
   analyzeCommand->add_option("file", analyze.Input, "The sound file")->required()->check(CLI::ExistingFile);
-  analyzeCommand->add_option("--from", analyze.From, "Start of the window in seconds")->check(CLI::NonNegativeNumber);
-  analyzeCommand->add_option("--to", analyze.To, "End of the window in seconds (default: the end)")->check(CLI::NonNegativeNumber);
+  analyzeCommand->add_option("--from", analyze.From, "Start of the window in seconds")->check(FiniteRange(0));
+  analyzeCommand->add_option("--to", analyze.To, "End of the window in seconds (default: the end)")->check(FiniteRange(0));
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // Help is no failure; every mistake on the command line exits with 2, every failure
+    // of the work itself with 1.
+    const int printed = app.exit(error);
+    return printed == 0 ? 0 : 2;
+  }
   // Before anything asks the OS layer for its display.
   if (headless) setenv("TERNION_DISPLAY", "headless", 1);
   try {
@@ -329,6 +424,15 @@ int main(int argc, char** argv) {
     if (analyzeCommand->parsed()) return Analyze(analyze);
   } catch (const TFailure& failure) {
     std::fprintf(stderr, "ternion-host: %s\n", failure.Message.c_str());
+    return 1;
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "ternion-host: out of memory\n");
+    return 1;
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "ternion-host: %s\n", error.what());
+    return 1;
+  } catch (...) {
+    std::fprintf(stderr, "ternion-host: failed with an unknown error\n");
     return 1;
   }
   return 0;

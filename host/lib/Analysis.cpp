@@ -13,18 +13,28 @@ std::vector<float> Channel(const float* Interleaved, size_t Frames, int Channels
   return out;
 }
 
-double Peak(const std::vector<float>& Samples) {
-  double peak = 0;
-  for (float s : Samples) peak = std::max(peak, std::fabs(static_cast<double>(s)));
-  return peak;
+void TLevelMeter::Add(float Sample) {
+  const auto s = static_cast<double>(Sample);
+  FPeak = std::max(FPeak, std::fabs(s));
+  FSquares += s * s;
+  ++FCount;
 }
 
-double Rms(const std::vector<float>& Samples) {
-  if (Samples.empty()) return 0;
-  double sum = 0;
-  for (float s : Samples) sum += static_cast<double>(s) * s;
-  return std::sqrt(sum / static_cast<double>(Samples.size()));
+double TLevelMeter::Rms() const { return FCount ? std::sqrt(FSquares / static_cast<double>(FCount)) : 0.0; }
+
+namespace {
+
+TLevelMeter Measure(const std::vector<float>& Samples) {
+  TLevelMeter meter;
+  for (float s : Samples) meter.Add(s);
+  return meter;
 }
+
+}  // namespace
+
+double Peak(const std::vector<float>& Samples) { return Measure(Samples).Peak(); }
+
+double Rms(const std::vector<float>& Samples) { return Measure(Samples).Rms(); }
 
 double Correlation(const std::vector<float>& A, const std::vector<float>& B) {
   const size_t n = std::min(A.size(), B.size());

@@ -9,6 +9,19 @@ namespace host {
 // One channel of an interleaved buffer.
 std::vector<float> Channel(const float* Interleaved, size_t Frames, int Channels, int Index);
 
+// Peak and RMS of samples that arrive in pieces.
+class TLevelMeter {
+ public:
+  void Add(float Sample);
+  double Peak() const { return FPeak; }
+  double Rms() const;
+
+ private:
+  double FPeak = 0;
+  double FSquares = 0;
+  size_t FCount = 0;
+};
+
 double Peak(const std::vector<float>& Samples);
 double Rms(const std::vector<float>& Samples);
 // Pearson correlation of two channels: 1 for identical, −1 for opposite, about 0 for unrelated.

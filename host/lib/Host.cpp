@@ -1,6 +1,8 @@
 #include "host/lib/Host.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +43,17 @@ void UseRegistryBeside(const std::string& pluginPath) {
   }
 }
 
+// Whether the library's symbol table calls the symbol at Address code; data called as a
+// function crashes the host.
+bool IsFunction(void* Address) {
+  Dl_info info{};
+  void* entry = nullptr;
+  if (!dladdr1(Address, &info, &entry, RTLD_DL_SYMENT) || !entry) return false;
+  const auto* symbol = static_cast<const ElfW(Sym)*>(entry);
+  const unsigned type = ELF64_ST_TYPE(symbol->st_info);  // the same bits in 32-bit files
+  return type == STT_FUNC || type == STT_GNU_IFUNC;
+}
+
 }  // namespace
 
 TPluginLibrary::~TPluginLibrary() {
@@ -59,6 +72,12 @@ bool TPluginLibrary::Load(const std::string& Path) {
   void* symbol = dlsym(FHandle, "CreatePlugInstance");
   if (!symbol) {
     FError = "the plug-in " + Path + " does not export CreatePlugInstance";
+    dlclose(FHandle);
+    FHandle = nullptr;
+    return false;
+  }
+  if (!IsFunction(symbol)) {
+    FError = "the plug-in " + Path + " exports CreatePlugInstance, but not as a function";
     dlclose(FHandle);
     FHandle = nullptr;
     return false;

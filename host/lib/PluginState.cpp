@@ -1,5 +1,6 @@
 #include "host/lib/PluginState.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -47,6 +48,15 @@ int32_t FindParam(const std::vector<std::string>& Names, std::string_view Name) 
   for (size_t i = 0; i < Names.size(); ++i)
     if (SameIgnoringCase(Names[i], Name)) return static_cast<int32_t>(i);
   return -1;
+}
+
+TParamRange ParamRange(kp::TKestrelPlug* Plug, int32_t Index) {
+  // Neither store nor fetch: the plug-in maps the value and answers it. The engine may
+  // take the answer for the moment; storing the stored value again sets it back.
+  const int32_t low = Plug->ParamAccess(Index, 0, kp::pfNormalized);
+  const int32_t high = Plug->ParamAccess(Index, kp::NormalizedMax, kp::pfNormalized);
+  Plug->ParamAccess(Index, Plug->ParamAccess(Index, 0, kp::pfFetch), kp::pfStore);
+  return {std::min(low, high), std::max(low, high)};
 }
 
 std::vector<uint8_t> SaveState(kp::TKestrelPlug* Plug) {

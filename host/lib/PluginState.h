@@ -20,6 +20,16 @@ std::vector<std::string> ParamNames(kp::TKestrelPlug* Plug);
 // Index of a name, ignoring case; −1 when there is none.
 int32_t FindParam(const std::vector<std::string>& Names, std::string_view Name);
 
+// A parameter's range as its normalised automation values show it: 0 maps onto the
+// lowest value, the top of the host's range onto the highest. Asking leaves the stored
+// value and what the plug-in derived from it as they were.
+struct TParamRange {
+  int32_t Min = 0;
+  int32_t Max = 0;
+  bool Contains(int32_t Value) const { return Value >= Min && Value <= Max; }
+};
+TParamRange ParamRange(kp::TKestrelPlug* Plug, int32_t Index);
+
 std::vector<uint8_t> SaveState(kp::TKestrelPlug* Plug);
 void LoadState(kp::TKestrelPlug* Plug, const std::vector<uint8_t>& State);
 

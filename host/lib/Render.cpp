@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "host/lib/Host.h"
 
@@ -173,9 +174,10 @@ void TScoreRenderer::MixVoice(TLive& Voice, float* Out, int64_t BlockStart, int3
 // ---- TRenderThread ----
 
 TRenderThread::TRenderThread(kp::TKestrelPlug* Plug, const TRenderSettings& Settings, const std::vector<TNote>& Notes,
-                             std::vector<TParamChange> Changes)
+                             TBlockSink Sink, std::vector<TParamChange> Changes)
     : FRenderer(Plug, Settings, Notes, std::move(Changes)),
-      FOutput(static_cast<size_t>(2 * FRenderer.TotalFrames())) {}
+      FSink(std::move(Sink)),
+      FBlock(2 * static_cast<size_t>(std::max(Settings.BlockFrames, 1))) {}
 
 TRenderThread::~TRenderThread() {
   if (FThread.joinable()) FThread.join();
@@ -184,10 +186,13 @@ TRenderThread::~TRenderThread() {
 void TRenderThread::Start() { FThread = std::thread([this] { Run(); }); }
 
 void TRenderThread::Run() {
-  float* out = FOutput.data();
-  while (const int32_t frames = FRenderer.RenderBlock(out)) {
-    out += 2 * frames;
-    FProgress.store(FRenderer.FramesDone(), std::memory_order_relaxed);
+  try {
+    while (const int32_t frames = FRenderer.RenderBlock(FBlock.data())) {
+      FSink(FBlock.data(), frames);
+      FProgress.store(FRenderer.FramesDone(), std::memory_order_relaxed);
+    }
+  } catch (...) {
+    FError = std::current_exception();
   }
   FFinished.store(true, std::memory_order_release);
 }
@@ -197,9 +202,9 @@ double TRenderThread::Progress() const {
   return total > 0 ? static_cast<double>(FProgress.load(std::memory_order_relaxed)) / static_cast<double>(total) : 1.0;
 }
 
-const std::vector<float>& TRenderThread::Join() {
+void TRenderThread::Join() {
   if (FThread.joinable()) FThread.join();
-  return FOutput;
+  if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
 }
 
 }  // namespace host

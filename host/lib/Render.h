@@ -5,6 +5,8 @@
 // volume), mixes, and kills each voice when its release has faded.
 #include <atomic>
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -89,11 +91,15 @@ class TScoreRenderer {
   int32_t FNextTag = 1;
 };
 
-// The whole score rendered on a thread of its own, as a host's render thread does.
+// Takes each rendered block, interleaved stereo, as it is made; what it throws ends the render.
+using TBlockSink = std::function<void(const float* Interleaved, int32_t Frames)>;
+
+// The whole score rendered on a thread of its own, as a host's render thread does, block by
+// block into a sink: what a render holds does not grow with its length.
 class TRenderThread {
  public:
   TRenderThread(kp::TKestrelPlug* Plug, const TRenderSettings& Settings, const std::vector<TNote>& Notes,
-                std::vector<TParamChange> Changes = {});
+                TBlockSink Sink, std::vector<TParamChange> Changes = {});
   ~TRenderThread();
   TRenderThread(const TRenderThread&) = delete;
   TRenderThread& operator=(const TRenderThread&) = delete;
@@ -101,15 +107,17 @@ class TRenderThread {
   void Start();
   double Progress() const;  // 0..1
   bool Done() const { return FFinished.load(std::memory_order_acquire); }
-  // Waits for the end; the interleaved stereo result.
-  const std::vector<float>& Join();
+  // Waits for the end; throws what the render or the sink threw.
+  void Join();
   int64_t TotalFrames() const { return FRenderer.TotalFrames(); }
 
  private:
   void Run();
 
   TScoreRenderer FRenderer;
-  std::vector<float> FOutput;
+  TBlockSink FSink;
+  std::vector<float> FBlock;
+  std::exception_ptr FError;
   std::atomic<int64_t> FProgress{0};
   std::atomic<bool> FFinished{false};
   std::thread FThread;

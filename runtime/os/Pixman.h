@@ -2,6 +2,7 @@
 // Owning wrappers of pixman objects, so that no path forgets to release one.
 #include <pixman.h>
 
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -13,6 +14,12 @@ struct TPixmanImageUnref {
   void operator()(pixman_image_t* Image) const { pixman_image_unref(Image); }
 };
 using TPixmanImage = std::unique_ptr<pixman_image_t, TPixmanImageUnref>;
+
+// Filter parameters pixman hands out from malloc.
+struct TPixmanParamsFree {
+  void operator()(pixman_fixed_t* Params) const { std::free(Params); }
+};
+using TPixmanParams = std::unique_ptr<pixman_fixed_t, TPixmanParamsFree>;
 
 // A 32-bit pixman region, copied and moved as a value.
 class TRegion {

@@ -1,6 +1,7 @@
 #include "os/RegFile.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace os {
 
@@ -77,12 +78,6 @@ std::vector<std::string> SplitPath(std::string_view path) {
     path.remove_prefix(cut + 1);
   }
   return parts;
-}
-
-std::string MapKey(unsigned hive, const std::vector<std::string>& components) {
-  std::string key = std::to_string(hive);
-  for (const std::string& part : components) key += '\\' + Lower(part);
-  return key;
 }
 
 struct THiveName {
@@ -167,6 +162,7 @@ class TParser {
 
   std::optional<TRegFileProblem> Run() {
     for (; FNext < FLines.size(); ++FNext) Line(TrimBlanks(FLines[FNext]));
+    Flush();
     return FProblem;
   }
 
@@ -197,6 +193,7 @@ class TParser {
     if (path.empty() || path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos)
       return Problem("malformed section header");
     std::vector<std::string> parts = SplitPath(path);
+    if (parts.size() > MaxKeyDepth + 1) return Problem("key deeper than " + std::to_string(MaxKeyDepth) + " levels");
     const THiveName* hive = nullptr;
     for (const THiveName& h : HiveNames)
       if (SameText(parts.front(), h.Name)) hive = &h;
@@ -205,6 +202,7 @@ class TParser {
     parts.erase(parts.begin());
     if (remove) {
       if (parts.empty()) return Problem("a hive cannot be removed");
+      Flush();  // the keys indexed may go
       return FData.RemoveKey(hive->Hive, parts);
     }
     FKey = &FData.AddKey(hive->Hive, parts);
@@ -223,16 +221,53 @@ class TParser {
     bool removeValue = false;
     if (!Data(scan, value, removeValue)) return Problem("malformed value data");
     if (!FKey) return;  // the section was malformed or removed
+    TValueIndex& index = IndexOf(*FKey);
     std::vector<TRegValue>& values = FKey->Values;
-    const auto found = std::find_if(values.begin(), values.end(),
-                                    [&](const TRegValue& v) { return SameText(v.Name, value.Name); });
+    const std::string lower = Lower(value.Name);
+    const auto found = index.Position.find(lower);
     if (removeValue) {
-      if (found != values.end()) values.erase(found);
-    } else if (found != values.end()) {
-      *found = std::move(value);
+      if (found == index.Position.end()) return;
+      index.Dead[found->second] = true;
+      index.Position.erase(found);
+    } else if (found != index.Position.end()) {
+      values[found->second] = std::move(value);
+    } else if (index.Position.size() >= MaxKeyValues) {
+      Problem("more than " + std::to_string(MaxKeyValues) + " values in a key");
     } else {
+      index.Position.emplace(lower, values.size());
+      index.Dead.push_back(false);
       values.push_back(std::move(value));
     }
+  }
+
+  // The values of a key by lower-case name while a file is read; removed ones stay in
+  // place, marked, until Flush, so a file of many values costs each of them once.
+  struct TValueIndex {
+    std::unordered_map<std::string, size_t> Position;
+    std::vector<bool> Dead;
+  };
+
+  TValueIndex& IndexOf(TRegKey& key) {
+    auto [it, made] = FIndexes.try_emplace(&key);
+    if (made) {
+      it->second.Dead.assign(key.Values.size(), false);
+      for (size_t i = 0; i < key.Values.size(); ++i) it->second.Position.emplace(Lower(key.Values[i].Name), i);
+    }
+    return it->second;
+  }
+
+  // Drops the marked values and the indexes.
+  void Flush() {
+    for (auto& [key, index] : FIndexes) {
+      size_t kept = 0;
+      for (size_t i = 0; i < key->Values.size(); ++i) {
+        if (index.Dead[i]) continue;
+        if (kept != i) key->Values[kept] = std::move(key->Values[i]);
+        ++kept;
+      }
+      key->Values.resize(kept);
+    }
+    FIndexes.clear();
   }
 
   bool Data(TScan& scan, TRegValue& value, bool& removeValue) {
@@ -299,6 +334,7 @@ class TParser {
   bool FSeenSection = false;
   bool FUnicode = true;
   std::optional<TRegFileProblem> FProblem;
+  std::unordered_map<TRegKey*, TValueIndex> FIndexes;
 };
 
 }  // namespace
@@ -312,8 +348,27 @@ const TRegValue* FindValue(const TRegKey& Key, std::string_view Name) {
 TRegistryData::TRegistryData() { Clear(); }
 
 void TRegistryData::Clear() {
-  FKeys.clear();
-  for (const THiveName& hive : HiveNames) FKeys[MapKey(hive.Hive, {})].Name = hive.Name;
+  FCurrentUser = {};
+  FLocalMachine = {};
+  for (const THiveName& hive : HiveNames) HiveNode(hive.Hive)->Key.Name = hive.Name;
+}
+
+const TRegistryData::TNode* TRegistryData::HiveNode(unsigned Hive) const {
+  return Hive == rhCurrentUser ? &FCurrentUser : Hive == rhLocalMachine ? &FLocalMachine : nullptr;
+}
+
+TRegistryData::TNode* TRegistryData::HiveNode(unsigned Hive) {
+  return const_cast<TNode*>(static_cast<const TRegistryData*>(this)->HiveNode(Hive));
+}
+
+const TRegistryData::TNode* TRegistryData::Find(unsigned Hive, std::string_view Path) const {
+  const TNode* node = HiveNode(Hive);
+  for (const std::string& part : SplitPath(Path)) {
+    if (!node) break;
+    const auto child = node->Children.find(Lower(part));
+    node = child == node->Children.end() ? nullptr : child->second.get();
+  }
+  return node;
 }
 
 std::optional<TRegFileProblem> TRegistryData::Apply(std::string_view Text, unsigned Hives) {
@@ -328,34 +383,43 @@ std::optional<TRegFileProblem> TRegistryData::Apply(std::string_view Text, unsig
 }
 
 TRegKey& TRegistryData::AddKey(unsigned Hive, const std::vector<std::string>& Components) {
-  std::vector<std::string> path;
-  TRegKey* key = &FKeys[MapKey(Hive, path)];
+  TNode* node = HiveNode(Hive);
   for (const std::string& part : Components) {
-    path.push_back(part);
-    key = &FKeys[MapKey(Hive, path)];
-    if (key->Name.empty()) key->Name = part;
+    std::unique_ptr<TNode>& child = node->Children[Lower(part)];
+    if (!child) {
+      child = std::make_unique<TNode>();
+      child->Key.Name = part;
+    }
+    node = child.get();
   }
-  return *key;
+  return node->Key;
 }
 
 void TRegistryData::RemoveKey(unsigned Hive, const std::vector<std::string>& Components) {
-  const std::string key = MapKey(Hive, Components);
-  FKeys.erase(key);
-  const std::string prefix = key + '\\';
-  auto it = FKeys.lower_bound(prefix);
-  while (it != FKeys.end() && it->first.starts_with(prefix)) it = FKeys.erase(it);
+  TNode* node = HiveNode(Hive);
+  if (!node) return;
+  if (Components.empty()) {
+    node->Key.Values.clear();
+    node->Children.clear();
+    return;
+  }
+  for (size_t i = 0; i + 1 < Components.size(); ++i) {
+    const auto child = node->Children.find(Lower(Components[i]));
+    if (child == node->Children.end()) return;
+    node = child->second.get();
+  }
+  node->Children.erase(Lower(Components.back()));
 }
 
 const TRegKey* TRegistryData::FindKey(unsigned Hive, std::string_view Path) const {
-  const auto it = FKeys.find(MapKey(Hive, SplitPath(Path)));
-  return it == FKeys.end() ? nullptr : &it->second;
+  const TNode* node = Find(Hive, Path);
+  return node ? &node->Key : nullptr;
 }
 
 std::vector<std::string> TRegistryData::SubKeyNames(unsigned Hive, std::string_view Path) const {
   std::vector<std::string> names;
-  const std::string prefix = MapKey(Hive, SplitPath(Path)) + '\\';
-  for (auto it = FKeys.lower_bound(prefix); it != FKeys.end() && it->first.starts_with(prefix); ++it)
-    if (it->first.find('\\', prefix.size()) == std::string::npos) names.push_back(it->second.Name);
+  if (const TNode* node = Find(Hive, Path))
+    for (const auto& [lower, child] : node->Children) names.push_back(child->Key.Name);
   return names;
 }
 

@@ -17,6 +17,7 @@
 // one after the other; a later file's values replace earlier ones.
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,6 +49,12 @@ struct TRegKey {
   std::vector<TRegValue> Values;  // in the order first read
 };
 
+// Keys deeper than this below their hive are refused, as the system's registry does.
+constexpr size_t MaxKeyDepth = 512;
+// Values are found by their names one after the other; a key holds no more than this,
+// so a file of nothing but names costs no more than this many lookups each.
+constexpr size_t MaxKeyValues = 16384;
+
 struct TRegFileProblem {
   int Line = 0;
   std::string What;
@@ -63,7 +70,8 @@ class TRegistryData {
   std::optional<TRegFileProblem> Apply(std::string_view Text, unsigned Hives);
   void Clear();
 
-  // Components are relative to the hive; adding makes the parents too.
+  // Components are relative to the hive; adding makes the parents too. Section headers
+  // deeper than MaxKeyDepth are a problem of the file and never get here.
   TRegKey& AddKey(unsigned Hive, const std::vector<std::string>& Components);
   void RemoveKey(unsigned Hive, const std::vector<std::string>& Components);
 
@@ -73,7 +81,16 @@ class TRegistryData {
   std::vector<std::string> SubKeyNames(unsigned Hive, std::string_view Path) const;
 
  private:
-  std::map<std::string, TRegKey> FKeys;  // by lower-case full path
+  // A key and its subkeys by lower-case name: a path costs its own length, however deep.
+  struct TNode {
+    TRegKey Key;
+    std::map<std::string, std::unique_ptr<TNode>> Children;
+  };
+  TNode* HiveNode(unsigned Hive);
+  const TNode* HiveNode(unsigned Hive) const;
+  const TNode* Find(unsigned Hive, std::string_view Path) const;
+
+  TNode FCurrentUser, FLocalMachine;
 };
 
 // A value lookup inside a key, without regard to case.

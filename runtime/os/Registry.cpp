@@ -1,9 +1,13 @@
 #include "os/Registry.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <exception>
 #include <mutex>
 #include <set>
 
@@ -40,17 +44,66 @@ bool IsRoot(HKEY key) {
   return key == HKEY_CLASSES_ROOT || key == HKEY_CURRENT_USER || key == HKEY_LOCAL_MACHINE || key == HKEY_USERS;
 }
 
+// Registry files are small: anything larger is not one.
+constexpr off_t MaxFileBytes = 16 << 20;
+
+// Line 0: the file as a whole.
+void Report(const TRegistrySource& source, int line, const std::string& what) {
+  std::string message = "registry file " + source.Path;
+  if (line > 0) message += ':' + std::to_string(line);
+  message += ": " + what;
+  OutputDebugStringA(message.c_str());
+}
+
+// The file's text when it is a regular file within the size cap, else a reason. Opened
+// without blocking, so a FIFO or a device never waits for a writer.
+bool ReadSource(const TRegistrySource& source, std::string& text, std::string& why) {
+  const int fd = open(source.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    if (errno != ENOENT) why = std::string("cannot open: ") + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (fstat(fd, &info) != 0) {
+    why = std::string("cannot read: ") + std::strerror(errno);
+  } else if (!S_ISREG(info.st_mode)) {
+    why = "not a regular file";
+  } else if (info.st_size > MaxFileBytes) {
+    why = "larger than 16 MiB";
+  } else {
+    // It may grow while it is read: the cap holds for what is read too.
+    text.reserve(static_cast<size_t>(info.st_size));
+    char chunk[16384];
+    while (why.empty()) {
+      const ssize_t n = read(fd, chunk, sizeof chunk);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) why = std::string("cannot read: ") + std::strerror(errno);
+      if (n <= 0) break;
+      text.append(chunk, static_cast<size_t>(n));
+      if (text.size() > static_cast<size_t>(MaxFileBytes)) why = "larger than 16 MiB";
+    }
+  }
+  close(fd);
+  if (!why.empty()) text.clear();
+  return why.empty();
+}
+
+// Every failure is one line on the debug output and the file counts as empty: nothing
+// leaves the OS layer as an exception.
 void Load(TState& state, const std::vector<TRegistrySource>& sources) {
   state.Data.Clear();
   state.Loaded = true;
   for (const TRegistrySource& source : sources) {
-    std::ifstream file(source.Path, std::ios::binary);
-    if (!file) continue;
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (const auto problem = state.Data.Apply(text, source.Hives)) {
-      const std::string message =
-          "registry file " + source.Path + ":" + std::to_string(problem->Line) + ": " + problem->What;
-      OutputDebugStringA(message.c_str());
+    try {
+      std::string text, why;
+      if (!ReadSource(source, text, why)) {
+        if (!why.empty()) Report(source, 0, why);
+        continue;
+      }
+      if (const auto problem = state.Data.Apply(text, source.Hives))
+        Report(source, problem->Line, problem->What);
+    } catch (const std::exception& error) {
+      Report(source, 0, error.what());
     }
   }
 }

@@ -156,7 +156,7 @@ struct TThreadEnd {
 }  // namespace
 
 // Queues live as long as the process: the thread keeps a pointer to its own.
-thread_local TQueue* OwnQueue TERNION_FAST_TLS = nullptr;
+constinit thread_local TQueue* OwnQueue TERNION_FAST_TLS = nullptr;
 
 TQueue& MakeOwn() {
   const DWORD id = GetCurrentThreadId();

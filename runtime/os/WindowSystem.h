@@ -125,7 +125,7 @@ struct TQueue {
 void EndThread(TQueue& Q);
 
 // The calling thread's queue, made on first use.
-extern thread_local TQueue* OwnQueue __attribute__((tls_model("initial-exec")));
+extern thread_local constinit TQueue* OwnQueue __attribute__((tls_model("initial-exec")));
 TQueue& MakeOwn();
 inline TQueue& Own() { return OwnQueue ? *OwnQueue : MakeOwn(); }
 TQueue* QueueOf(DWORD Thread);

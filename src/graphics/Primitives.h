@@ -11,6 +11,9 @@
 namespace windows {
 class TDispMetrics;
 }
+namespace vcl {
+class TCanvas;
+}
 
 namespace graphics {
 
@@ -176,6 +179,8 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
                float Lightness);
 
 void DrawBorder(TQuickBorderStyle Style, TDIB* Target, const TRect& Rect, const TBevelColors& Bevel);
+// The same lines through a framework canvas's device context.
+void DrawBorder(TQuickBorderStyle Style, vcl::TCanvas* Target, const TRect& Rect, const TBevelColors& Bevel);
 // Frame styles 2 to 13; others draw nothing.
 void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down);
 

@@ -11,6 +11,10 @@
 #include "os/Library.h"
 #include "vcl/Classes.h"
 
+namespace vcl {
+class TFont;
+}
+
 namespace graphics {
 
 using vcl::String;
@@ -41,6 +45,8 @@ constexpr uint32_t QTF_ClipToBox = 0x40000;
 constexpr uint32_t QTF_MeasureClears = 0x2DFB;
 
 class TQuickFont : public vcl::TPersistent {
+  VCL_DECLARE_CLASS
+
  public:
   TQuickFont();
   ~TQuickFont() override;
@@ -93,6 +99,10 @@ class TQuickFont : public vcl::TPersistent {
   void Measure(const String& Text, uint32_t Flags, int32_t& Width, int32_t& AHeight);
   // Form files store the parameter properties only for fonts that are not presets.
   bool IsHeightStored() const;
+  // The nearest preset or font file for a framework font, its size, style and colour.
+  void AssignFromVCLFont(const vcl::TFont* Font);
+  // Follows the owner's font: all of it while no name is set, else only an unset colour.
+  void SyncWithVCLFont(const vcl::TFont* Font);
 
  private:
   bool MeasureBox(const String& Text, uint32_t Flags, TLayoutRequest& Request);

@@ -24,6 +24,16 @@ struct TParamInfo {
 
 extern const TParamInfo ParamTable[NumParams];
 
+struct TParamRange {
+  int32_t Min;
+  int32_t Max;
+};
+
+// A value of the host's automation range 0..NormalizedMax mapped onto Range, ties to
+// even. Values outside 0..NormalizedMax map beyond the range's ends, as the host sent them;
+// results past what an int32 holds stop at its ends.
+int32_t MapNormalized(int32_t Value, TParamRange Range);
+
 // The hint text without its leading codes: "^b^aOsc 1 shape" gives "Osc 1 shape".
 vcl::String PlainHintName(const vcl::String& LongHint);
 

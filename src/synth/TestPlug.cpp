@@ -135,6 +135,7 @@ void KP_STDCALL TTestPlug::NameQuery(int32_t Section, int32_t Index, int32_t, ch
 
 int32_t KP_STDCALL TTestPlug::ParamAccess(int32_t Index, int32_t Value, int32_t Flags) {
   if (Index < 0 || Index >= NumParams) return Value;
+  if (Flags & pfNormalized) Value = MapNormalized(Value, ParamRange(Index));
   if (Flags & pfStore) {
     Params[Index].store(Value, Relaxed);
   } else if (Flags & pfFetch) {
@@ -183,6 +184,10 @@ int32_t KP_STDCALL TTestPlug::ParamAccess(int32_t Index, int32_t Value, int32_t 
   // pfUpdateControl moves the editor's control; there is no editor yet.
   return Value;
 }
+
+// The parameter table holds the ranges until the editor's controls, registered by Tag,
+// carry them; then this asks the control.
+TParamRange TTestPlug::ParamRange(int32_t Index) const { return {ParamTable[Index].Min, ParamTable[Index].Max}; }
 
 // Without AM the three levels add up to 1: oscillator 3 takes its mix level, oscillator 2
 // its share of the rest, oscillator 1 the remainder. With AM oscillators 1 and 2 share 1

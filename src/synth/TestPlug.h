@@ -109,6 +109,8 @@ class TTestPlug : public kp::TVclKestrelPlug {
   // Editor-side setters.
   void SetInvert(int32_t Osc, bool Flag);
   void SetAM(bool Flag);
+  // The range of parameter Index, 0..NumParams - 1.
+  TParamRange ParamRange(int32_t Index) const;
 
   std::atomic<int32_t> Params[NumParams]{};
   std::atomic<uint8_t> InvertFlags[NumOscs]{};

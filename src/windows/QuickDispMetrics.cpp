@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include <memory>
+
 #include "graphics/DIBmp.h"
+#include "os/Display.h"
+#include "vcl/Forms.h"
 #include "vcl/Registry.h"
 
 namespace windows {
@@ -91,9 +95,46 @@ int32_t TDispMetrics::Scaled(float X) const { return RoundDown(static_cast<doubl
 
 int32_t TDispMetrics::TrueScaled(float X) const { return RoundDown(static_cast<double>(X) * TrueFactor); }
 
+namespace {
+
+// The framework's screen, or one read now when the application has not started.
+class TScreenInUse {
+ public:
+  TScreenInUse() : FScreen(vcl::Screen) {
+    if (!FScreen) {
+      FOwn = std::make_unique<vcl::TScreen>(nullptr);
+      FScreen = FOwn.get();
+    }
+  }
+  vcl::TScreen* operator->() const { return FScreen; }
+
+ private:
+  std::unique_ptr<vcl::TScreen> FOwn;
+  vcl::TScreen* FScreen;
+};
+
+bool FirstMonitorRawDpi(uint32_t& X, uint32_t& Y) {
+  TScreenInUse screen;
+  if (screen->MonitorCount() == 0) return false;
+  os::UINT x = 0, y = 0;
+  if (os::GetDpiForMonitor(screen->Monitors(0)->Handle, os::MDT_RAW_DPI, &x, &y) != os::S_OK) return false;
+  X = x;
+  Y = y;
+  return true;
+}
+
+}  // namespace
+
 TScreenFacts ReadScreenFacts() {
-  // The headless screen until the window system answers for the monitors.
-  return TScreenFacts{};
+  TScreenInUse screen;
+  TScreenFacts facts;
+  facts.PixelsPerInch = screen->PixelsPerInch();
+  facts.DesktopHeight = screen->DesktopHeight();
+  facts.MonitorCount = screen->MonitorCount();
+  // The OS layer always offers both.
+  facts.RawDpi = FirstMonitorRawDpi;
+  facts.DpiAware = os::IsProcessDPIAware() ? 1 : 0;
+  return facts;
 }
 
 TScreenFacts (*ScreenFactsSource)() = ReadScreenFacts;

@@ -3,6 +3,9 @@
 set -uo pipefail
 host=$1
 dir=$2/cli-test
+null_plugin=$3
+data_plugin=$4
+rm -rf "$dir"
 mkdir -p "$dir"
 failed=0
 passed=0
@@ -63,6 +66,101 @@ refuse "bad note" "\"C4:0\": a note is" "$host" render --note C4:0 -o "$dir/x.wa
 refuse "nothing to render" "give --note or --midi" "$host" render -o "$dir/x.wav"
 printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\50\0' >"$dir/cut.mid"
 refuse "cut MIDI file" "cut short" "$host" render --midi "$dir/cut.mid" -o "$dir/x.wav"
+
+# ---- hostile files and arguments: never an abort, a hang or a false success ----
+
+out=$dir/out
+mkdir -p "$out"
+
+# check NAME EXIT PATTERN ABSENT COMMAND...: the command exits with EXIT and says PATTERN;
+# ABSENT (unless -) does not exist afterwards, and no temporary file is left in $out.
+check() {
+  local name=$1 code=$2 pattern=$3 absent=$4
+  shift 4
+  local output status leftovers
+  output=$(timeout 60 "$@" 2>&1)
+  status=$?
+  leftovers=$(find "$out" -name '.*' -type f)
+  if [ "$status" -eq "$code" ] && grep -Eq -- "$pattern" <<<"$output" && { [ "$absent" = - ] || [ ! -e "$absent" ]; } &&
+    [ -z "$leftovers" ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAILED: $name: expected exit $code and /$pattern/, got exit $status from: $*"
+    echo "$output"
+    [ "$absent" != - ] && [ -e "$absent" ] && echo "  $absent was left behind"
+    [ -n "$leftovers" ] && echo "  left behind: $leftovers"
+  fi
+  rm -f "$out"/*.wav "$out"/*.state
+}
+
+# piped FILE COMMAND...: the file through a pipe, so its length is unknown until it ends.
+piped=(bash -c 'cat "$1" | "${@:2}"' -)
+
+# A copy of a WAV file whose data chunk claims LENGTH bytes (four bytes, octal escapes).
+lying_wav() {
+  cp "$dir/short.wav" "$2"
+  printf "$1" | dd of="$2" bs=1 seek=40 conv=notrunc status=none
+}
+"$host" render --note A4:0:0.2 --release 0.1 --format pcm16 -o "$dir/short.wav" >/dev/null
+lying_wav '\377\377\377\377' "$dir/unknown.wav"
+lying_wav '\360\377\377\177' "$dir/lying.wav"
+head -c 20000 "$dir/short.wav" >"$dir/cut.wav"
+# An AU file whose header leaves the length unknown: 0.3 s of 16-bit stereo silence.
+{ printf '.snd\0\0\0\30\377\377\377\377\0\0\0\3\0\0\254\104\0\0\0\2'; head -c 52920 /dev/zero; } >"$dir/unknown.au"
+# Allocations the size of what a header claims end the program under the sanitizers.
+capped=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=1024"
+  "TSAN_OPTIONS=${TSAN_OPTIONS:+$TSAN_OPTIONS:}max_allocation_size_mb=1024")
+# A note after 4,000,000 ticks of 1/960 s: past the hour.
+printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\17\201\364\222\0\220\74\144\203\140\74\0\0\377\57\0' >"$dir/late.mid"
+mkfifo "$dir/fifo.reg"
+echo old >"$dir/earlier.wav"
+
+w=$out/out.wav
+r=(render --note C4:0:0.5)
+# name                               exit pattern                                                 absent  command
+check "MIDI note past an hour"          1 "late.mid: a note at 4166.* s; starts and lengths are 0 to 3600 s" "$w" "$host" render --midi "$dir/late.mid" -o "$w"
+check "MIDI file that never ends"       1 "/dev/zero is larger than 64 MiB" "$w"  "$host" render --midi /dev/zero -o "$w"
+check "render longer than WAV holds"    1 "the render lasts 7200 s; a pcm24 WAV file at 384000 Hz holds at most 1864.* s" "$w" \
+  "$host" render --note C4:0:3600 --release 3600 --rate 384000 -o "$w"
+check "render to a full device"         1 "cannot write /dev/full: No space left on device" -  "$host" "${r[@]}" -o /dev/full
+check "render into a missing folder"    1 "cannot write $out/none/out.wav: No such file or directory" "$out/none" "$host" "${r[@]}" -o "$out/none/out.wav"
+check "render onto a folder"            1 "cannot write $out: it is a folder" -  "$host" "${r[@]}" -o "$out"
+check "render cut short by a file limit" 1 "cannot write $dir/earlier.wav: File too large" - \
+  bash -c 'ulimit -f 64; trap "" XFSZ; exec "$@"' - "$host" render --note C4:0:2 -o "$dir/earlier.wav"
+check "an earlier file stays as it was"  0 "^old$" -  cat "$dir/earlier.wav"
+ln -sf "$dir/linked.state" "$dir/link.state"
+check "state saved through a link"      0 "Saved 92 bytes to $dir/link.state" - \
+  "$host" state --save "$dir/link.state"
+check "the link still names the file"   0 "^92 $dir/linked.state$" -  bash -c 'test -L "$1" && wc -c "$2"' - "$dir/link.state" "$dir/linked.state"
+check "state saved to a full device"    1 "cannot write /dev/full: No space left on device" -  "$host" state --save /dev/full
+check "render to a device"              0 "Wrote /dev/null" -  "$host" "${r[@]}" -o /dev/null
+for option in "--gain nan" "--gain inf" "--gain -1" "--sustain nan" "--sustain 2" "--attack nan" "--decay nan" \
+  "--release nan" "--release 1e15" "--release 1e300"; do
+  set -- $option
+  check "option $option"                2 "^$1: Value $2 is not a finite number from 0 to" "$w"  "$host" "${r[@]}" "$1" "$2" -o "$w"
+done
+check "analyze window of NaN"           2 "^--from: Value nan is not a finite number 0 or more" -  "$host" analyze "$dir/short.wav" --from nan
+check "analyze window of infinity"      2 "^--to: Value inf is not a finite number 0 or more" -  "$host" analyze "$dir/short.wav" --to inf
+for input in unknown.wav:0.300 lying.wav:0.300 cut.wav:0.113 unknown.au:0.300; do
+  check "analyze a pipe of ${input%:*}"  0 "/dev/stdin: 44100 Hz, 2 channels, ${input#*:} s" - \
+    "${capped[@]}" "${piped[@]}" "$dir/${input%:*}" "$host" analyze /dev/stdin
+done
+check "plug-in that makes no object"    1 "the plug-in $null_plugin made no plug-in object" "$w"  "$host" --plugin "$null_plugin" "${r[@]}" -o "$w"
+check "plug-in whose export is data"    1 "the plug-in $data_plugin exports CreatePlugInstance, but not as a function" - \
+  "$host" --plugin "$data_plugin" info
+check "setting outside the range"       0 "warning: \"Osc 1 shape=99\": 99 is outside the parameter's range 0\.\.6" - \
+  "$host" state --set "Osc 1 shape=99"
+check "the plug-in's answer stays"      0 " 1  Osc 1 shape +99" -  "$host" state --set "Osc 1 shape=99"
+check "mix level of INT_MAX"            0 "2147483647 is outside the parameter's range 0\.\.128" - \
+  "$host" state --set "Osc 2 mix level=2147483647"
+check "automation outside the range"    0 "\"0.1:Osc 1 fine pitch=-101\": -101 is outside the parameter's range -100\.\.100" - \
+  "$host" "${r[@]}" --at "0.1:Osc 1 fine pitch=-101" -o /dev/null
+check "settings in range say nothing"   0 "^State: " -  "$host" state --set "Osc 1 shape=6" --set "Osc 2 mix level=0"
+for registry in "$dir" /dev/zero "$dir/fifo.reg"; do
+  check "registry file $registry"       0 "registry file $registry: not a regular file" - \
+    env TERNION_REGISTRY="$registry" TERNION_DEBUG=1 "$host" info
+done
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,13 @@
 #include "graphics/DIBmp.h"
 #include "vcl/Clipbrd.h"
 #include "vcl/Graphics.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// The sanitizers' runtime calls these on every allocation and release.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                        void (*)(const volatile void*));
+#define TERNION_WATCH_ALLOCATIONS 1
+#endif
 
 namespace {
 
@@ -398,6 +406,121 @@ TEST_F(ImageFiles, SavedPngIsRgbWithTheDensityAndWithoutAlpha) {
   d.SavePNG(&small);
   d.SavePNG(&large, true);
   EXPECT_GT(large.Size(), small.Size());  // the uncompressed flag
+}
+
+// A PNG chunk: length, type, data, CRC of type and data.
+Bytes PngChunk(const char* Type, const Bytes& Data, uint32_t ClaimedLength) {
+  Bytes out;
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(ClaimedLength >> (8 * i)));
+  out.insert(out.end(), Type, Type + 4);
+  out.insert(out.end(), Data.begin(), Data.end());
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 4; i < out.size(); ++i) {
+    crc ^= out[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+  }
+  crc ^= 0xFFFFFFFFu;
+  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  return out;
+}
+
+// The largest single allocation while it lives (sanitizer builds, which the tests run in).
+class TLargestAllocation {
+ public:
+  TLargestAllocation() {
+    Install();
+    Largest = 0;
+    Watching = true;
+  }
+  ~TLargestAllocation() { Watching = false; }
+  // Whether the hooks see allocations here: one of a known size must show.
+  static bool Available() {
+    static const bool seen = [] {
+      TLargestAllocation probe;
+      void* volatile p = std::malloc(123457);
+      std::free(p);
+      return probe.Bytes() >= 123457;
+    }();
+    return seen;
+  }
+  size_t Bytes() const { return Largest; }
+
+ private:
+  static void Install() {
+#ifdef TERNION_WATCH_ALLOCATIONS
+    static const bool installed = __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree) != 0;
+    (void)installed;
+#endif
+  }
+  static void OnMalloc(const volatile void*, size_t Size) {
+    if (Watching && Size > Largest) Largest = Size;
+  }
+  static void OnFree(const volatile void*) {}
+  static inline std::atomic<bool> Watching{false};
+  static inline std::atomic<size_t> Largest{0};
+};
+
+// Chunks the surface does not use are skipped unread: a length they claim is never
+// allocated, and large ones cost nothing.
+TEST(PngChunks, UnusedChunksAreSkippedUnread) {
+#ifdef TERNION_WATCH_ALLOCATIONS
+  ASSERT_TRUE(TLargestAllocation::Available()) << "the sanitizer's allocation hooks see nothing";
+#endif
+  TDIB source(W, H, 32, true);
+  Paint32(source, [](int32_t x, int32_t y) { return 0xFF000000u | Pattern(x, y); });
+  source.PPI = 144;
+  vcl::TMemoryStream saved;
+  source.SavePNG(&saved);
+  const auto* begin = static_cast<const uint8_t*>(saved.Memory());
+  const Bytes png(begin, begin + saved.Size());
+  constexpr size_t AfterHeader = 8 + 25;  // signature and IHDR
+  const auto withChunks = [&](const std::vector<Bytes>& Chunks) {
+    Bytes b(png.begin(), png.begin() + AfterHeader);
+    for (const Bytes& c : Chunks) b.insert(b.end(), c.begin(), c.end());
+    b.insert(b.end(), png.begin() + AfterHeader, png.end());
+    return b;
+  };
+  const auto stream = [](const Bytes& B) {
+    auto s = std::make_unique<vcl::TMemoryStream>();
+    s->WriteBuffer(B.data(), static_cast<int32_t>(B.size()));
+    s->SetPosition(0);
+    return s;
+  };
+  const Bytes text = [] {
+    Bytes t{'C', 'o', 'm', 'm', 'e', 'n', 't', 0};
+    t.resize(3u << 20, 'x');  // 3 MiB of text
+    return t;
+  }();
+  const Bytes junk(300, 0xA5);
+  {
+    SCOPED_TRACE("large real chunks of every unused kind");
+    const Bytes b = withChunks({PngChunk("tEXt", text, static_cast<uint32_t>(text.size())),
+                                PngChunk("zTXt", junk, 300), PngChunk("iTXt", junk, 300), PngChunk("iCCP", junk, 300),
+                                PngChunk("sPLT", junk, 300), PngChunk("pCAL", junk, 300), PngChunk("sCAL", junk, 300),
+                                PngChunk("eXIf", junk, 300), PngChunk("prVt", junk, 300)});
+    TDIB d;
+    const auto s = stream(b);
+    TLargestAllocation largest;
+    d.LoadPNG(s.get());
+    EXPECT_EQ(d.PPI, 144) << "pHYs is still read";
+    ExpectColors(d, Pattern, 0);
+    if (TLargestAllocation::Available()) {
+      EXPECT_LT(largest.Bytes(), size_t{1} << 20);
+    }
+  }
+  {
+    SCOPED_TRACE("a text chunk that claims almost 2 GiB");
+    const Bytes b = withChunks({PngChunk("tEXt", junk, 0x7FFFFFF0u)});
+    TDIB d(3, 2, 32, true);
+    const TDIBSharedImage* image = d.Image;
+    const auto s = stream(b);
+    TLargestAllocation largest;
+    EXPECT_THROW(d.LoadPNG(s.get()), vcl::EInvalidGraphic);
+    EXPECT_EQ(d.Image, image);
+    if (TLargestAllocation::Available()) {
+      EXPECT_LT(largest.Bytes(), size_t{1} << 20);
+    }
+  }
 }
 
 TEST_F(ImageFiles, TgaTrueColourAtBothDepths) {

@@ -2,6 +2,7 @@
 // clipping with guard pixels, the span variant, and agreement with the vector engine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -11,6 +12,7 @@
 #include "graphics/DIBmp.h"
 #include "graphics/Primitives.h"
 #include "signal/VectorEngine.h"
+#include "vcl/Graphics.h"
 #include "windows/QuickDispMetrics.h"
 
 namespace {
@@ -354,6 +356,18 @@ TEST_P(BorderTest, DrawsItsLinesAndNothingElse) {
   EXPECT_EQ(At(*d, 5, 1), c.Inner);
   EXPECT_EQ(At(*d, 5, 5), kBack);
   EXPECT_EQ(At(*d, 10, 10), kBack);
+}
+
+TEST_P(BorderTest, TheCanvasFormDrawsTheSamePixels) {
+  const TBorderCase c = GetParam();
+  std::unique_ptr<TDIB> d(Surface(12, 12));
+  DrawBorder(c.Style, d.get(), {1, 2, 10, 11}, Bevel);
+  vcl::TBitmap bitmap(12, 12);
+  for (int32_t y = 0; y < 12; ++y) std::fill_n(bitmap.ScanLine(y), 12, kBack);
+  DrawBorder(c.Style, bitmap.Canvas(), {1, 2, 10, 11}, Bevel);
+  for (int32_t y = 0; y < 12; ++y)
+    for (int32_t x = 0; x < 12; ++x)
+      ASSERT_EQ(bitmap.ScanLine(y)[x] & 0xFFFFFFu, At(*d, x, y) & 0xFFFFFFu) << x << "," << y;
 }
 
 const uint32_t kHi = Px(Bevel.Highlight), kSh = Px(Bevel.Shadow), kCorner = Px(BevelBrighten(Bevel, 1.75f));

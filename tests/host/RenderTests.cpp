@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <stdexcept>
 
 #include "host/lib/Analysis.h"
 #include "host/lib/Host.h"
@@ -107,6 +108,60 @@ TEST_F(Render, AutomationChangesParametersOnTime) {
   EXPECT_NEAR(host::ZeroCrossingFrequency(Window(out, 0.1, 0.45), 44100), 523.2511, 0.01);
   EXPECT_NEAR(host::ZeroCrossingFrequency(Window(out, 0.55, 0.95), 44100), 2 * 523.2511, 0.02);
   EXPECT_EQ(Plug->Params[2].load(), 12);
+}
+
+// The render thread hands over block after block as they are made, the same samples the
+// renderer makes; what the sink throws ends the render and comes back from Join.
+TEST_F(Render, TheThreadStreamsBlocksAndStopsAtTheSinksFailure) {
+  const std::vector<host::TNote> notes = {{60, 0, 0.2, 100}, {67, 0.05, 0.2, 90}};
+  host::TRenderSettings settings;
+  settings.BlockFrames = 300;
+  const std::vector<float> whole = RenderNotes(notes, settings);
+  std::vector<float> streamed;
+  std::vector<int32_t> sizes;
+  {
+    host::TRenderThread render(Plug, settings, notes, [&](const float* Block, int32_t Frames) {
+      streamed.insert(streamed.end(), Block, Block + 2 * Frames);
+      sizes.push_back(Frames);
+    });
+    render.Start();
+    render.Join();
+    EXPECT_EQ(render.Progress(), 1.0);
+  }
+  EXPECT_EQ(streamed, whole);
+  ASSERT_GT(sizes.size(), 2u);
+  for (size_t i = 0; i + 1 < sizes.size(); ++i) ASSERT_EQ(sizes[i], 300) << "block " << i;
+  EXPECT_LE(sizes.back(), 300);
+
+  int calls = 0;
+  host::TRenderThread failing(Plug, settings, notes, [&](const float*, int32_t) {
+    if (++calls == 3) throw std::runtime_error("disk full");
+  });
+  failing.Start();
+  try {
+    failing.Join();
+    ADD_FAILURE() << "the sink's failure was lost";
+  } catch (const std::runtime_error& error) {
+    EXPECT_STREQ(error.what(), "disk full");
+  }
+  EXPECT_TRUE(failing.Done());
+  EXPECT_EQ(calls, 3) << "no block after the failure";
+  EXPECT_LT(failing.Progress(), 1.0);
+}
+
+// The host learns a range from the normalised values' ends; asking changes nothing.
+TEST_F(Render, ParamRangesFromNormalisedValuesLeaveTheParameter) {
+  Plug->ParamAccess(1, 2, kp::pfStore);  // oscillator 1 plays the square
+  const float* wave = Plug->Osc[0].Wave.load();
+  for (int32_t p = 0; p < synth::NumParams; ++p) {
+    const host::TParamRange range = host::ParamRange(Plug, p);
+    EXPECT_EQ(range.Min, synth::ParamTable[p].Min) << p;
+    EXPECT_EQ(range.Max, synth::ParamTable[p].Max) << p;
+  }
+  EXPECT_EQ(Plug->Params[1].load(), 2);
+  EXPECT_EQ(Plug->Osc[0].Wave.load(), wave) << "the shape was set back";
+  EXPECT_FALSE(host::ParamRange(Plug, 1).Contains(7));
+  EXPECT_TRUE(host::ParamRange(Plug, 1).Contains(6));
 }
 
 TEST_F(Render, SettingsReachThePlugin) {

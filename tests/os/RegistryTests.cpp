@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +184,76 @@ TEST_F(Registry, LaterFilesWinAndRemove) {
   SetRegistrySources({{Folder.Path() + "/none.reg", rhBoth}, {Folder.Path() + "/override.reg", rhBoth}});
   EXPECT_TRUE(capture.Messages().empty());
   EXPECT_EQ(Query(LM, "K", "a"), Dword(2));
+}
+
+// What is not a regular file of a sensible size is one line on the debug output and
+// counts as empty; it never throws, blocks or reads without end.
+TEST_F(Registry, OnlyRegularFilesWithinTheCapAreRead) {
+  const std::string good = Folder.Write("good.reg", H + S + "\"v\"=dword:7\n");
+  const std::string fifo = Folder.Path() + "/fifo.reg";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string large = Folder.Write("large.reg", H + S + "\"v\"=dword:8\n");
+  std::filesystem::resize_file(large, (16u << 20) + 1);  // sparse: costs no disk
+  const std::string unreadable = Folder.Write("sub/unreadable.reg", H);
+  struct TBad {
+    std::string Path;
+    const char* Why;
+  };
+  const TBad bad[] = {
+      {Folder.Path(), "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {fifo, "not a regular file"},
+      {large, "larger than 16 MiB"},
+      {unreadable + "/below", "cannot open: Not a directory"},
+  };
+  for (const TBad& b : bad) {
+    SCOPED_TRACE(b.Path);
+    TDebugCapture capture;
+    SetRegistrySources({{b.Path, rhBoth}, {good, rhBoth}});
+    EXPECT_EQ(Query(CU, "Software\\T", "v"), Dword(7)) << "the good file still counts";
+    ASSERT_EQ(capture.Messages().size(), 1u);
+    EXPECT_EQ(capture.Messages()[0], "registry file " + b.Path + ": " + b.Why);
+  }
+}
+
+// Deep paths cost their length; deeper than the system allows is a problem of the file.
+TEST_F(Registry, KeyDepthIsCapped) {
+  const auto section = [](size_t Levels) {
+    std::string path = "[HKEY_CURRENT_USER";
+    for (size_t i = 0; i < Levels; ++i) path += "\\k";
+    return path + "]\n\"v\"=dword:1\n";
+  };
+  std::string deepest;
+  for (size_t i = 0; i < MaxKeyDepth; ++i) deepest += i ? "\\k" : "k";
+  const auto messages = Load({{"deep.reg", H + section(MaxKeyDepth), rhBoth}});
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Query(CU, deepest.c_str(), "v"), Dword(1));
+  for (size_t levels : {MaxKeyDepth + 1, size_t{40000}}) {
+    SCOPED_TRACE(levels);
+    const auto refused = Load({{"deeper.reg", H + section(levels), rhBoth}});
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("deeper.reg:3: key deeper than 512 levels"), std::string::npos) << refused[0];
+    HKEY key = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(CU, "k", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND) << "no part of it is made";
+  }
+}
+
+TEST_F(Registry, ValuesPerKeyAreCapped) {
+  std::string text = H + S;
+  for (size_t i = 0; i <= MaxKeyValues; ++i) text += "\"v" + std::to_string(i) + "\"=dword:1\n";
+  text += "\"v0\"=dword:2\n";  // replacing a value adds none
+  text += "\"v1\"=-\n\"extra\"=dword:3\n";  // removing one makes room
+  const auto messages = Load({{"many.reg", text, rhBoth}});
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_NE(messages[0].find("many.reg:" + std::to_string(MaxKeyValues + 4) + ": more than 16384 values in a key"),
+            std::string::npos)
+      << messages[0];
+  const std::string last = "v" + std::to_string(MaxKeyValues - 1), refused = "v" + std::to_string(MaxKeyValues);
+  EXPECT_EQ(Query(CU, "Software\\T", last.c_str()), Dword(1));
+  EXPECT_EQ(Query(CU, "Software\\T", refused.c_str()), std::nullopt);
+  EXPECT_EQ(Query(CU, "Software\\T", "v0"), Dword(2));
+  EXPECT_EQ(Query(CU, "Software\\T", "v1"), std::nullopt);
+  EXPECT_EQ(Query(CU, "Software\\T", "extra"), Dword(3));
 }
 
 TEST_F(Registry, DefaultFilesFollowTheEnvironment) {

@@ -2,6 +2,7 @@
 // switches; under ThreadSanitizer this must stay quiet.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -18,7 +19,12 @@ TEST(Concurrency, AutomationWhileRendering) {
   for (int i = 0; i < 12; ++i) notes.push_back({48 + 3 * i, 0.05 * i, 0.3, 100});
   host::TRenderSettings settings;
   settings.BlockFrames = 128;
-  host::TRenderThread render(plug, settings, notes);
+  std::vector<float> out;
+  int32_t largestBlock = 0;
+  host::TRenderThread render(plug, settings, notes, [&](const float* Block, int32_t Frames) {
+    out.insert(out.end(), Block, Block + 2 * Frames);
+    largestBlock = std::max(largestBlock, Frames);
+  });
   const std::vector<float> custom = host::MakeWaveTable(host::wsPulse);
 
   render.Start();
@@ -36,8 +42,9 @@ TEST(Concurrency, AutomationWhileRendering) {
       case 63: h.ClearCalls(); break;
     }
   }
-  const std::vector<float>& out = render.Join();
+  render.Join();
   EXPECT_GT(rounds, 100) << "the automation hardly overlapped the render";
+  EXPECT_EQ(largestBlock, settings.BlockFrames) << "the sink takes the render block by block";
   ASSERT_EQ(out.size(), 2 * static_cast<size_t>(render.TotalFrames()));
   double energy = 0;
   for (float s : out) {

@@ -145,6 +145,47 @@ TEST_F(Params, StoreFetchAndIndexesOutside) {
   EXPECT_TRUE(Host.Calls().empty());
 }
 
+TEST_F(Params, NormalizedValuesMapOntoTheRangeTiesToEven) {
+  struct Case {
+    int32_t Index, Value, Stored;
+  };
+  const Case cases[] = {
+      {6, 32768, 64},    // half of 0..128
+      {6, 0, 0},         {6, 65536, 128},
+      {6, 256, 0},       // 0.5 rounds to even
+      {6, 768, 2},       // 1.5 rounds to even
+      {6, 767, 1},       {6, 769, 2},
+      {0, 32768, 0},     // −64..64: the middle is centred
+      {0, 256, -64},     {0, 768, -62},
+      {20, 1536, 2},     // 0..64
+      {3, 65536, 100},   {3, 1, -100},  // −100..100
+      {1, 32768, 3},     {1, 65535, 6},  // 0..6
+      {6, -512, -1},     // outside the host's range: beyond the range, as sent
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Plug->ParamAccess(c.Index, c.Value, kp::pfNormalized | kp::pfStore), c.Stored)
+        << "param " << c.Index << " value " << c.Value;
+    EXPECT_EQ(Plug->Params[c.Index].load(), c.Stored) << "param " << c.Index << " value " << c.Value;
+  }
+  // The mapped value is what the engine and the hint see.
+  Host.ClearCalls();
+  Plug->ParamAccess(6, 65536, kp::pfNormalized | kp::pfStore | kp::pfShowHint);
+  EXPECT_EQ(Plug->Osc[1].Level.load(), 1.0f);
+  ASSERT_EQ(Host.HintTexts().size(), 1u);
+  EXPECT_EQ(Host.HintTexts()[0], "Osc 2 mix level: 100%");
+  // A fetch still answers the stored value.
+  EXPECT_EQ(Plug->ParamAccess(6, 0, kp::pfNormalized | kp::pfFetch), 128);
+}
+
+TEST(MapNormalized, SpansAsWideAsAnInt32HoldsStopAtItsEnds) {
+  const synth::TParamRange full{INT32_MIN, INT32_MAX};
+  EXPECT_EQ(synth::MapNormalized(0, full), INT32_MIN);
+  EXPECT_EQ(synth::MapNormalized(kp::NormalizedMax, full), INT32_MAX);
+  EXPECT_EQ(synth::MapNormalized(INT32_MAX, full), INT32_MAX);
+  EXPECT_EQ(synth::MapNormalized(INT32_MIN, full), INT32_MIN);
+  EXPECT_EQ(synth::MapNormalized(kp::NormalizedMax / 2, full), 0) << "(2^32 - 1) / 2 = 2147483647.5 rounds to even";
+}
+
 TEST_F(Params, HintTextsShowNameAndValue) {
   struct Case {
     int32_t Index, Value;

@@ -8,7 +8,9 @@
 
 #include "TestFiles.h"
 #include "graphics/DIBmp.h"
+#include "os/Headless.h"
 #include "os/Registry.h"
+#include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 
 namespace {
@@ -320,5 +322,78 @@ TEST_P(SmoothingTest, CoversNinetyNinePercentInTheSmoothingTime) {
 INSTANTIATE_TEST_SUITE_P(Factors, SmoothingTest,
                          ::testing::Values(TSmoothCase{128, 16, 0.4148426f}, TSmoothCase{256, 10, 0.1541902f},
                                            TSmoothCase{0, 16, 1}, TSmoothCase{-5, 16, 1}));
+
+// The metrics started from the window system's own screen: a virtual screen of the test's
+// choosing, read through the framework's screen object.
+struct TMonitorCase {
+  os::RECT Bounds;
+  int32_t WidthMM, HeightMM;
+};
+struct TRealScreenCase {
+  const char* Name;
+  int32_t LogicalPPI;
+  std::vector<TMonitorCase> Monitors;
+  int32_t WantMain, WantRounded, WantTrue, WantRaw;
+  bool Notice;
+};
+
+class RealScreenTest : public DisplaySettingsTest, public ::testing::WithParamInterface<TRealScreenCase> {
+ protected:
+  void SetUp() override {
+    DisplaySettingsTest::SetUp();
+    os::headless::TScreen screen = os::headless::DefaultScreen();
+    screen.LogicalPPI = GetParam().LogicalPPI;
+    screen.Monitors.clear();
+    for (const TMonitorCase& m : GetParam().Monitors) {
+      os::TMonitorDesc d;
+      d.Bounds = d.Work = m.Bounds;
+      d.WidthMM = m.WidthMM;
+      d.HeightMM = m.HeightMM;
+      d.Primary = screen.Monitors.empty();
+      screen.Monitors.push_back(d);
+    }
+    if (!os::headless::SetScreen(screen)) GTEST_SKIP() << "needs the headless window system";
+    // The framework reads the logical PPI when its screen is made.
+    FSaved = vcl::Screen;
+    vcl::Screen = new vcl::TScreen(nullptr);
+    ScreenFactsSource = ReadScreenFacts;
+  }
+  void TearDown() override {
+    if (FSaved) {
+      delete vcl::Screen;
+      vcl::Screen = FSaved;
+    }
+    os::headless::SetScreen(os::headless::DefaultScreen());
+    DisplaySettingsTest::TearDown();
+  }
+  vcl::TScreen* FSaved = nullptr;
+};
+
+TEST_P(RealScreenTest, ScalesToTheScreensDensityDesktopAndFirstMonitor) {
+  const TRealScreenCase& c = GetParam();
+  const TScreenFacts facts = ReadScreenFacts();
+  EXPECT_EQ(facts.PixelsPerInch, c.LogicalPPI);
+  EXPECT_EQ(facts.MonitorCount, static_cast<int32_t>(c.Monitors.size()));
+  InitDisplayMetrics();
+  EXPECT_EQ(MonitorRawPPI, c.WantRaw);
+  for (TDispMetrics* m : {MainMetrics, PopupMetrics, ToolbarMetrics}) EXPECT_EQ(m->PPI, c.WantMain);
+  EXPECT_EQ(RoundedMetrics->PPI, c.WantRounded);
+  EXPECT_EQ(MainMetrics->TruePPI, c.WantTrue);
+  EXPECT_EQ(ScalingNotice.empty(), !c.Notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RealScreenTest,
+    ::testing::Values(
+        // 1600 pixels over 282 mm and 900 over 159 mm: 144 raw; 900 × 96 / 512 = 168 leaves 144.
+        TRealScreenCase{"Dense", 144, {{{0, 0, 1600, 900}, 282, 159}}, 144, 192, 144, 144, false},
+        // Side by side: the desktop is as high as the taller; the raw density is the first monitor's.
+        TRealScreenCase{
+            "SideBySide", 96, {{{0, 0, 1920, 1080}, 406, 229}, {{1920, 0, 3200, 1024}, 0, 0}}, 96, 96, 120, 120, false},
+        // Stacked 400 + 300 = 700: 131 is the limit, quantised to 120; no physical size, so the true
+        // density is the clipped main one.
+        TRealScreenCase{
+            "Stacked", 192, {{{0, 0, 1024, 400}, 0, 0}, {{0, 400, 1024, 700}, 0, 0}}, 120, 96, 131, 0, true}),
+    [](const ::testing::TestParamInfo<TRealScreenCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -117,12 +117,25 @@ std::vector<png_bytep> RowPointers(uint8_t* Bits, int32_t Step, int32_t Height) 
   return rows;
 }
 
+// The surface needs the critical chunks, tRNS and pHYs; every other chunk (texts, ICC
+// profiles, palettes of suggestions, calibrations, Exif, unknown ones) is skipped unread,
+// so no chunk length a file claims becomes an allocation.
+constexpr png_byte KeptChunks[] = {'p', 'H', 'Y', 's', '\0'};
+constexpr png_alloc_size_t MaxChunkBytes = 64 * 1024;
+
+void SkipUnusedChunks(png_structp Png) {
+  png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+  png_set_keep_unknown_chunks(Png, PNG_HANDLE_CHUNK_AS_DEFAULT, KeptChunks, 1);
+  png_set_chunk_malloc_max(Png, MaxChunkBytes);
+}
+
 class TPngReader {
  public:
   TPngReader() {
     FPng = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, QuietWarning);
     if (FPng) FInfo = png_create_info_struct(FPng);
     if (!FPng || !FInfo) RaiseCannotMake();
+    SkipUnusedChunks(FPng);
   }
   ~TPngReader() { png_destroy_read_struct(&FPng, &FInfo, nullptr); }
   TPngReader(const TPngReader&) = delete;

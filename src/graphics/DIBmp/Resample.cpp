@@ -8,12 +8,14 @@
 #include "graphics/DIBmp.h"
 #include "graphics/DIBmp/Internal.h"
 #include "graphics/DIBmp/PixelRows.h"
-#include "graphics/PixmanHandles.h"
+#include "os/Pixman.h"
 #include "platform/DSP_IPP.h"
 
 namespace graphics {
 
 using namespace detail;
+using os::TPixmanImage;
+using os::TPixmanParams;
 
 namespace {
 

@@ -3,6 +3,9 @@
 #include <cmath>
 
 #include "graphics/Primitives.h"
+#include "os/Gdi.h"
+#include "os/Window.h"
+#include "vcl/Graphics.h"
 #include "windows/QuickDispMetrics.h"
 
 namespace graphics {
@@ -10,6 +13,7 @@ namespace graphics {
 namespace {
 
 constexpr uint32_t kBlack = 0xFF000000u;
+constexpr TColor kBlackColor = 0;
 
 uint32_t Px(TColor C) { return ColorToOpaquePixel(C); }
 
@@ -143,24 +147,70 @@ constexpr TClassic ClassicFrames[14] = {nullptr, nullptr,  Gol3D, Gol3D2,     Go
 
 }  // namespace
 
-void DrawBorder(TQuickBorderStyle Style, TDIB* Target, const TRect& Rect, const TBevelColors& Bevel) {
-  const uint32_t corner = Px(Brighten(Bevel.Face, Steps(Bevel, 1.75f)));
+namespace {
+
+// The border's lines for either target: P offers Bevel(rect, top-left, bottom-right),
+// Frame(rect, colour) and Pixel(x, y, colour).
+template <class P>
+void BorderLines(TQuickBorderStyle Style, P& Paint, const TRect& Rect, const TBevelColors& Bevel) {
+  const TColor corner = Brighten(Bevel.Face, Steps(Bevel, 1.75f));
   switch (Style) {
     case bsRaised:
-      graphics::Bevel(Target, Rect, Bevel.Highlight, Bevel.Shadow);
-      Target->PlotPixel(Rect.Left, Rect.Top, corner);
+      Paint.Bevel(Rect, Bevel.Highlight, Bevel.Shadow);
+      Paint.Pixel(Rect.Left, Rect.Top, corner);
       break;
     case bsSingle:
     case bsDouble:
-      graphics::Bevel(Target, Rect, Bevel.Shadow, Bevel.Highlight);
-      Target->PlotPixel(Rect.Right - 1, Rect.Bottom - 1, corner);
+      Paint.Bevel(Rect, Bevel.Shadow, Bevel.Highlight);
+      Paint.Pixel(Rect.Right - 1, Rect.Bottom - 1, corner);
       break;
     case bsFlatSingle:
-    case bsFlatDouble: graphics::Bevel(Target, Rect, Bevel.Highlight, Bevel.Highlight); break;
-    case bsBlack: Target->FrameRect(Rect, kBlack); break;
+    case bsFlatDouble: Paint.Bevel(Rect, Bevel.Highlight, Bevel.Highlight); break;
+    case bsBlack: Paint.Frame(Rect, kBlackColor); break;
     default: return;
   }
-  if (Style == bsDouble || Style == bsFlatDouble) Target->FrameRect(Inset(Rect, 1), kBlack);
+  if (Style == bsDouble || Style == bsFlatDouble) Paint.Frame(Inset(Rect, 1), kBlackColor);
+}
+
+struct TDIBLines {
+  TDIB* Target;
+  void Bevel(const TRect& R, TColor TopLeft, TColor BottomRight) { graphics::Bevel(Target, R, TopLeft, BottomRight); }
+  void Frame(const TRect& R, TColor C) { Target->FrameRect(R, Px(C)); }
+  void Pixel(int32_t X, int32_t Y, TColor C) { Target->PlotPixel(X, Y, Px(C)); }
+};
+
+// Solid fills through the device context; the split of the bevel is the surface's.
+struct TCanvasLines {
+  os::HDC DC;
+  void Fill(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor C) {
+    if (Right <= Left || Bottom <= Top) return;
+    const os::RECT r{Left, Top, Right, Bottom};
+    const os::HBRUSH brush = os::CreateSolidBrush(C & 0xFFFFFFu);
+    os::FillRect(DC, &r, brush);
+    os::DeleteObject(brush);
+  }
+  void Bevel(const TRect& R, TColor TopLeft, TColor BottomRight) {
+    if (R.IsEmpty()) return;
+    Fill(R.Left, R.Top, R.Right - 1, R.Top + 1, TopLeft);
+    Fill(R.Left, R.Top + 1, R.Left + 1, R.Bottom - 1, TopLeft);
+    Fill(R.Right - 1, R.Top, R.Right, R.Bottom, BottomRight);
+    Fill(R.Left, std::max(R.Bottom - 1, R.Top + 1), R.Right - 1, R.Bottom, BottomRight);
+  }
+  void Frame(const TRect& R, TColor C) { Bevel(R, C, C); }
+  void Pixel(int32_t X, int32_t Y, TColor C) { Fill(X, Y, X + 1, Y + 1, C); }
+};
+
+}  // namespace
+
+void DrawBorder(TQuickBorderStyle Style, TDIB* Target, const TRect& Rect, const TBevelColors& Bevel) {
+  TDIBLines lines{Target};
+  BorderLines(Style, lines, Rect, Bevel);
+}
+
+void DrawBorder(TQuickBorderStyle Style, vcl::TCanvas* Target, const TRect& Rect, const TBevelColors& Bevel) {
+  if (!Target) return;
+  TCanvasLines lines{Target->Handle()};
+  BorderLines(Style, lines, Rect, Bevel);
 }
 
 void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down) {
