@@ -40,7 +40,7 @@ fail() { echo "FAIL: $*" >&2; for log in "$work"/*.log; do echo "== $log"; cat "
 
 wait_for_port() {
   for _ in $(seq 100); do
-    jack_lsp 2>/dev/null | grep -qx "$1" && return 0
+    timeout 5 jack_lsp 2>/dev/null | grep -qx "$1" && return 0
     sleep 0.1
   done
   fail "no port $1"
@@ -51,12 +51,12 @@ wait_for_port() {
 started=0
 for slot in 0 1 2 3; do
   export JACK_DEFAULT_SERVER="ternion-lv2-test-$slot"
-  jack_lsp >/dev/null 2>&1 && continue  # a live server of that name: another run's
+  timeout 5 jack_lsp >/dev/null 2>&1 && continue  # a live server of that name: another run's
   jackd -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
   jackd_pid=$!
   for _ in $(seq 50); do
     kill -0 "$jackd_pid" 2>/dev/null || break
-    jack_lsp 2>/dev/null | grep -qx system:playback_1 && { started=1; break; }
+    timeout 5 jack_lsp 2>/dev/null | grep -qx system:playback_1 && { started=1; break; }
     sleep 0.1
   done
   [ $started -eq 1 ] && { pids+=("$jackd_pid"); break; }
@@ -64,6 +64,7 @@ for slot in 0 1 2 3; do
   wait "$jackd_pid" 2>/dev/null
 done
 [ $started -eq 1 ] || fail "no JACK server could be started"
+echo "jalv.sh: server $JACK_DEFAULT_SERVER running"
 
 mkfifo "$work/input"
 LV2_PATH="$lv2dir" LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0 \
@@ -71,12 +72,14 @@ LV2_PATH="$lv2dir" LD_PRELOAD="$preload" ASAN_OPTIONS=detect_leaks=0 \
 jalv_pid=$!
 exec 7>"$work/input"
 wait_for_port ternion-test:midi_in
+echo "jalv.sh: jalv running"
 jack_midiseq seq 24000 0 60 12000 >"$work/midiseq.log" 2>&1 7>&- &
 pids+=($!)
 wait_for_port seq:out
-jack_connect seq:out ternion-test:midi_in || fail "cannot connect the sequencer"
+timeout 10 jack_connect seq:out ternion-test:midi_in || fail "cannot connect the sequencer"
 timeout 10 jack_rec -f "$work/out.wav" -d 1 ternion-test:out_left ternion-test:out_right >"$work/rec.log" 2>&1 7>&- ||
   fail "jack_rec did not record"
+echo "jalv.sh: recorded"
 exec 7>&-  # jalv ends at the end of its input
 wait "$jalv_pid"
 status=$?
@@ -84,7 +87,7 @@ cat "$work/jalv.log"
 [ $status -eq 0 ] || fail "jalv exited with $status"
 if grep -qE 'ternion.lv2:|runtime error|Sanitizer' "$work/jalv.log"; then fail "problems reported while running"; fi
 grep -q 'polyphony = 64' "$work/jalv.log" || fail "jalv did not show the plug-in's controls"
-analysis=$("$ternion_host" analyze "$work/out.wav") || fail "cannot read the recording"
+analysis=$(timeout 30 "$ternion_host" analyze "$work/out.wav") || fail "cannot read the recording"
 echo "$analysis"
 # A C4 (261.63 Hz) at a level well above silence, on the first channel.
 awk '/channel 1:/ { peak = $4; for (i = 1; i <= NF; ++i) if ($i == "strongest") f = $(i + 1) }
