@@ -1,6 +1,7 @@
 #pragma once
 // The signal library's entry points, in binding order: X(name) for each of the 421.
 // Every name has a slot (DSP_IPP.h); the ones the system calls are typed.
+// clang-format off
 #define IPP_ENTRY_POINTS(X) \
   X(ippMalloc) X(ippFree) X(ippSetFlushToZero) X(ippSetDenormAreZeros) X(ippSetNumThreads) X(ippGetNumThreads) \
   X(ippGetLibVersion) X(ippsInterleave_16s) X(ippsInterleave_32f) X(ippsDeinterleave_16s) \
@@ -94,3 +95,4 @@
   X(ippiWarpAffineQuad_8u_C3R) X(ippiWarpPerspectiveQuad_8u_C3R) X(ippiWarpBilinearQuad_8u_C3R) \
   X(ippiCopyConstBorder_8u_C3R) X(ippiCopyConstBorder_8u_C4R) X(ippiCopyReplicateBorder_8u_C3R) \
   X(ippiCopyReplicateBorder_8u_C4R) X(ippiRemap_8u_C3R) X(ippiRemap_8u_C4R) X(ippiRotateCenter_8u_C4R)
+// clang-format on

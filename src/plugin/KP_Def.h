@@ -124,9 +124,11 @@ struct MenuEntryRecord {
 // ---- The host's callback object -------------------------------------------------
 
 // Slots 3..30 of the host object exist but are not part of what the plug-in uses.
+// clang-format off
 #define KP_HOST_UNUSED_SLOTS(X)                                                      \
   X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12) X(13) X(14) X(15) X(16) X(17) \
   X(18) X(19) X(20) X(21) X(22) X(23) X(24) X(25) X(26) X(27) X(28) X(29) X(30)
+// clang-format on
 
 #define KP_DECLARE_HOST_SLOT(n) virtual void KP_STDCALL UnusedSlot##n() = 0;
 
