@@ -169,4 +169,31 @@ using TCleanUp = void(QF_CALL*)();
 using TGetStats = int32_t(QF_CALL*)();  // number of cached font objects
 using TAcquireThreadBank = TThreadBank*(QF_CALL*)(int32_t Shared);
 
+// The shared animation timer: steps run once per display frame on the thread that first
+// acquired it, in the order they were added. A step added while the list runs first runs
+// in the next frame; one removed while it runs is not called again.
+using TAnimStep = bool(QF_CALL*)(void* Object);
+struct TAnimTimer;
+struct TAnimTimerEntries {
+  // Frames since the previous run of the steps, at least 1.
+  int32_t(QF_CALL* ElapsedTicks)(TAnimTimer* Self);
+  // The frame period in milliseconds.
+  int32_t(QF_CALL* TickLength)(TAnimTimer* Self);
+  void(QF_CALL* SetFramePeriod)(TAnimTimer* Self, int32_t Milliseconds);
+  void(QF_CALL* Release)(TAnimTimer* Self);
+  // Counts frames afresh from now (a window became visible after a pause).
+  void(QF_CALL* Wake)(TAnimTimer* Self);
+  // 0 failed, 1 added, 2 already registered.
+  int32_t(QF_CALL* Add)(TAnimTimer* Self, TAnimStep Step, void* Object);
+  bool(QF_CALL* Remove)(TAnimTimer* Self, TAnimStep Step, void* Object);
+  bool(QF_CALL* RemoveAll)(TAnimTimer* Self, void* Object);
+};
+struct TAnimTimer {
+  const TAnimTimerEntries* Entries;
+};
+constexpr int32_t atFailed = 0, atAdded = 1, atAlreadyAdded = 2;
+using TAcquireAnimTimer = TAnimTimer*(QF_CALL*)();
+// The message the timer's window takes a frame by (the application range).
+constexpr uint32_t AnimFrameMessage = 0x8FFB;
+
 }  // namespace fontlib

@@ -135,7 +135,8 @@ struct TQueueTimer {
   DWORD Period = 0;
   bool Deleted = false;
   bool Running = false;
-  HANDLE Completion = 0;  // set when a deleted timer's running callback returns
+  bool Rescheduled = false;  // changed from its own callback: the new due time stands
+  HANDLE Completion = 0;     // set when a deleted timer's running callback returns
 };
 
 struct TTimerQueue {
@@ -191,6 +192,8 @@ void Run(TTimerQueue* Q) {
         SetEvent(e);
         guard.lock();
       }
+    } else if (t->Rescheduled) {
+      t->Rescheduled = false;
     } else if (t->Period) {
       // Periods count from the due time, so a stepped clock fires each period it passes.
       t->DueNs += uint64_t{t->Period} * 1000000u;
@@ -332,6 +335,7 @@ BOOL ChangeTimerQueueTimer(HANDLE Queue, HANDLE Timer, ULONG Due, ULONG Period) 
   }
   t->DueNs = NowNs() + uint64_t{Due} * 1000000u;
   t->Period = Period;
+  t->Rescheduled = t->Running;
   Changed();
   return 1;
 }

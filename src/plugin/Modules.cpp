@@ -5,6 +5,8 @@
 #include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
 #include "windows/QuickDispMetrics.h"
+#include "windows/QuickTimers.h"
+#include "windows/TouchTools.h"
 #include "vcl/Forms.h"
 
 namespace kp {
@@ -24,6 +26,8 @@ const TModule ModuleTable[] = {
     {graphics::StartQuickFonts, graphics::EndQuickFonts},
     // Started here until the popup-menu module starts it.
     {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
+    {windows::StartQuickTimers, windows::EndQuickTimers},
+    {windows::StartTouchTools, windows::EndTouchTools},
     {StartPlugWrapper, EndPlugWrapper},
 };
 

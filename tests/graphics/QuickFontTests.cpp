@@ -367,8 +367,7 @@ TEST(QuickFontLibrary, AMissingLibraryShowsTheBoxAndStartUpGoesOn) {
   EXPECT_TRUE(none.Boxes().empty());
   ASSERT_NE(FontLibrary().Handle, nullptr);
   EXPECT_NE(FontLibrary().AcquireSharedThreadBank, nullptr);
-  // The animation timer's export comes later: the binding tolerates its absence.
-  EXPECT_EQ(FontLibrary().AcquireSharedAnimTimer, nullptr);
+  EXPECT_NE(FontLibrary().AcquireSharedAnimTimer, nullptr);
 }
 
 }  // namespace

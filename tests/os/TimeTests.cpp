@@ -209,3 +209,30 @@ TEST_F(Stepped, TheTimerResolutionIsCountedAndItsLimitsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+struct TRetimed {
+  HANDLE Timer = 0;
+  std::vector<DWORD> Fired;
+};
+
+void WINAPI Retime(void* Parameter, BOOLEAN) {
+  auto* r = static_cast<TRetimed*>(Parameter);
+  r->Fired.push_back(GetTickCount());
+  ChangeTimerQueueTimer(0, r->Timer, 7, 7);
+}
+
+TEST_F(Stepped, ATimerChangedFromItsOwnCallbackKeepsTheNewDueTime) {
+  TRetimed r;
+  const DWORD t0 = GetTickCount();
+  ASSERT_TRUE(CreateTimerQueueTimer(&r.Timer, 0, Retime, &r, 20, 20, WT_EXECUTEINTIMERTHREAD));
+  headless::Step(20 + 7 + 7);
+  ASSERT_TRUE(DeleteTimerQueueTimer(0, r.Timer, INVALID_HANDLE_VALUE));
+  ASSERT_EQ(r.Fired.size(), 3u);
+  EXPECT_EQ(r.Fired[0] - t0, 20u);
+  EXPECT_EQ(r.Fired[1] - t0, 27u);
+  EXPECT_EQ(r.Fired[2] - t0, 34u);
+}
+
+}  // namespace
