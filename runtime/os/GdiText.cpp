@@ -164,7 +164,9 @@ std::unique_ptr<TFont> Realise(const LOGFONTA& Logical) {
     font->AveWidth = os2->xAvgCharWidth;
   }
   // Negative heights name the em (character height), positive ones the whole cell.
-  int32_t height = Logical.lfHeight == 0 ? -12 : Logical.lfHeight;
+  // Beyond this a single glyph would outgrow any surface.
+  constexpr int32_t kLargest = 2048;
+  const int32_t height = Logical.lfHeight == 0 ? -12 : std::clamp<int32_t>(Logical.lfHeight, -kLargest, kLargest);
   const int32_t pixels = height < 0 ? -height
                                     : std::max<int32_t>(1, static_cast<int32_t>(std::lround(
                                                                static_cast<double>(height) * upem / std::max(up + down, 1))));
@@ -351,12 +353,11 @@ TMask Rasterise(TFont& Font, const TRun& Run, int32_t OriginX) {
   TMask m;
   const LOGFONTA& l = Font.Logical;
   // Lines under or through the text span the advance.
-  int32_t x0 = OriginX, x1 = OriginX + Run.Width, y0 = 0, y1 = 0;
+  int32_t x0 = OriginX, x1 = OriginX + std::max(Run.Width, 0), y0 = 0, y1 = 0;
   const int32_t underTop = Font.UnderlinePos, strikeTop = -Font.Ascent * 3 / 10, thick = Font.UnderlineThickness;
   if (l.lfUnderline) y1 = std::max(y1, underTop + thick);
-  if (l.lfStrikeOut) y0 = std::min(y0, strikeTop);
+  if (l.lfStrikeOut) y0 = std::min(y0, strikeTop), y1 = std::max(y1, strikeTop + thick);
   if (pieces.empty() && !l.lfUnderline && !l.lfStrikeOut) return m;
-  if (pieces.empty()) y1 = std::max(y1, strikeTop + thick);
   for (const TPiece& p : pieces)
     x0 = std::min(x0, p.X), x1 = std::max(x1, p.X + p.W), y0 = std::min(y0, p.Y), y1 = std::max(y1, p.Y + p.H);
   m.Left = x0, m.Top = y0, m.Width = x1 - x0, m.Height = y1 - y0;
@@ -619,7 +620,7 @@ void Wrap(TFont& F, const TLine& Paragraph, int32_t MaxWidth, std::vector<TLine>
 
 // Cuts whole code points off the end until the text with "..." fits MaxWidth.
 void Ellipsis(TFont& F, TLine& Line, int32_t MaxWidth) {
-  if (Width(F, Line.Text) <= MaxWidth) return;
+  if (Line.Text.empty() || Width(F, Line.Text) <= MaxWidth) return;
   const std::vector<TCodePoint> points = Decode(Line.Text);
   size_t keep = points.size();
   std::string cut;

@@ -191,6 +191,34 @@ TEST(Text, AFontDeletedWhileSelectedLastsUntilItIsDeselected) {
   EXPECT_EQ(SelectObject(c.DC, other), 0u);
 }
 
+TEST(Text, DegenerateCallsFailOrDrawInsideTheirBounds) {
+  TCanvasDC c(-12, "Arial");
+  const HFONT lines = CreateFontA(-12, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, "Arial");
+  SelectObject(c.DC, lines);
+  // Advances that run backwards, an empty text with lines, rectangles with no width.
+  const int32_t back[] = {-5, -5, -5};
+  EXPECT_TRUE(ExtTextOutA(c.DC, 100, 10, 0, nullptr, "abc", 3, back));
+  EXPECT_TRUE(ExtTextOutA(c.DC, 100, 30, 0, nullptr, "", 0, nullptr));
+  RECT none{50, 50, 40, 60};
+  EXPECT_GT(DrawTextA(c.DC, "ellipsis", -1, &none, DT_SINGLELINE | DT_END_ELLIPSIS), 0);
+  RECT narrow{50, 50, 50, 60};
+  EXPECT_GT(DrawTextA(c.DC, "many words here", -1, &narrow, DT_WORDBREAK | DT_CALCRECT), 0);
+  EXPECT_EQ(DrawTextA(c.DC, "x", 1, nullptr, 0), 0);
+  EXPECT_FALSE(TextOutA(c.DC, 0, 0, nullptr, 3));
+  EXPECT_FALSE(TextOutA(0x7FFFFFF0, 0, 0, "x", 1));
+  EXPECT_EQ(SetBkMode(c.DC, 7), 0);
+  SelectObject(c.DC, c.Font);
+  DeleteObject(lines);
+  // Heights past any surface are held to a size that still draws.
+  const HFONT huge = CreateFontA(-1000000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, "Arial");
+  ASSERT_NE(huge, 0u);
+  SelectObject(c.DC, huge);
+  EXPECT_LE(c.Metrics().tmHeight, 4096);
+  EXPECT_TRUE(TextOutA(c.DC, 0, 0, "W", 1));
+  SelectObject(c.DC, c.Font);
+  DeleteObject(huge);
+}
+
 TEST(Text, InvalidBytesMeasureAsTheReplacementCharacter) {
   TCanvasDC c;
   EXPECT_EQ(c.Extent("a\xFF" "b").cx, c.Extent("a\xEF\xBF\xBD" "b").cx);
