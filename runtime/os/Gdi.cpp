@@ -346,6 +346,7 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 int32_t DeleteDC(HDC DC) {
+  TextForgetDC(DC);
   std::lock_guard guard(Lock);
   TObjectEntry* dc = Find(DC, TKind::DC);
   if (!dc) return 0;
@@ -369,6 +370,7 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* Info, uint32_t Usage, void** Bit
 }
 
 HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object) {
+  if (HGDIOBJ previous = 0; IsDC(DC) && TextSelectFont(DC, Object, previous)) return previous;
   std::lock_guard guard(Lock);
   TObjectEntry* dc = Find(DC, TKind::DC);
   TObjectEntry* bitmap = Find(Object, TKind::Bitmap);
@@ -382,7 +384,7 @@ HGDIOBJ SelectObject(HDC DC, HGDIOBJ Object) {
 }
 
 int32_t DeleteObject(HGDIOBJ Object) {
-  if (RegionDelete(Object)) return 1;
+  if (RegionDelete(Object) || TextDeleteFont(Object)) return 1;
   std::lock_guard guard(Lock);
   if (Object == StockBitmap()) return 1;
   const auto it = Objects().find(Object);
@@ -591,6 +593,7 @@ HDC CreateSurfaceDC(std::shared_ptr<TPixelBuffer> Pixels, HWND Window, POINT Ori
 }
 
 bool ReleaseSurfaceDC(HDC DC, HWND& Window, TRegion& Visible) {
+  TextForgetDC(DC);
   std::lock_guard guard(Lock);
   TObjectEntry* dc = Find(DC, TKind::DC);
   if (!dc || !dc->Buffer) return false;
@@ -614,6 +617,47 @@ bool MemoryPixels(HDC DC, std::vector<uint32_t>& Pixels, int32_t& Width, int32_t
   Pixels.resize(static_cast<size_t>(Width) * static_cast<size_t>(Height));
   for (int32_t y = 0; y < Height; ++y)
     ReadPixels(*s, 0, y, Width, Pixels.data() + static_cast<size_t>(y) * static_cast<size_t>(Width));
+  return true;
+}
+
+bool IsDC(HDC DC) {
+  std::lock_guard guard(Lock);
+  return Find(DC, TKind::DC) != nullptr;
+}
+
+bool BlendCoverage(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, const uint8_t* Mask,
+                   uint32_t Color) {
+  if (Width <= 0 || Height <= 0) return true;
+  std::lock_guard guard(Lock);
+  const TObjectEntry* dc = Find(DC, TKind::DC);
+  const TSurface* surface = SurfaceOf(DC);
+  if (!dc || !surface) return false;
+  const POINT o = dc->Offset();
+  X += o.x, Y += o.y;
+  Clipped(*dc, *surface, {X, Y, X + Width, Y + Height}, [&](const TSurface& dest) {
+    const int32_t x0 = std::max(X, dest.Left()), x1 = std::min(X + Width, dest.Right());
+    const int32_t y0 = std::max(Y, dest.Top()), y1 = std::min(Y + Height, dest.Bottom());
+    if (x0 >= x1) return 1;
+    std::vector<uint32_t> row(static_cast<size_t>(x1 - x0));
+    for (int32_t y = y0; y < y1; ++y) {
+      const uint8_t* m = Mask + static_cast<ptrdiff_t>(y - Y) * Width + (x0 - X);
+      ReadPixels(dest, x0, y, x1 - x0, row.data());
+      for (int32_t i = 0; i < x1 - x0; ++i) {
+        const uint32_t a = m[i];
+        if (!a) continue;
+        // Premultiplied "over" of an opaque colour at coverage a.
+        uint32_t out = 0;
+        for (int shift = 0; shift < 32; shift += 8) {
+          const uint32_t src = shift == 24 ? 255 : Color >> shift & 0xFF;
+          const uint32_t dst = row[static_cast<size_t>(i)] >> shift & 0xFF;
+          out |= ((src * a + dst * (255 - a) + 127) / 255) << shift;
+        }
+        row[static_cast<size_t>(i)] = out;
+      }
+      WritePixels(dest, x0, y, x1 - x0, row.data());
+    }
+    return 1;
+  });
   return true;
 }
 

@@ -46,6 +46,18 @@ bool ReleaseSurfaceDC(HDC DC, HWND& Window, TRegion& Visible);
 HWND SurfaceWindow(HDC DC);
 // The 32-bit pixels of the bitmap selected into a memory DC, as rows top-down.
 bool MemoryPixels(HDC DC, std::vector<uint32_t>& Pixels, int32_t& Width, int32_t& Height);
+bool IsDC(HDC DC);
+// Paints Color (0xRRGGBB, opaque) through a Width × Height mask of 8-bit coverage whose
+// top-left lies at logical (X, Y) of DC, inside the DC's clip.
+bool BlendCoverage(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, const uint8_t* Mask,
+                   uint32_t Color);
+
+// ---- fonts and text state (GdiText.cpp)
+// False when Font is no font; otherwise Previous is the DC's font before.
+bool TextSelectFont(HDC DC, HGDIOBJ Font, HGDIOBJ& Previous);
+// True when Object is a font (freed unless it is a stock font).
+bool TextDeleteFont(HGDIOBJ Object);
+void TextForgetDC(HDC DC);
 
 }  // namespace os
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/GdiText.h"
 #include "os/Region.h"
 #include "os/Window.h"
 #include "vcl/Graphics.h"
@@ -195,7 +196,9 @@ void TPen::SetWidth(int32_t Value) {
 
 TCanvas::TCanvas() = default;
 
-TCanvas::~TCanvas() = default;
+TCanvas::~TCanvas() {
+  if (FFontHandle) os::DeleteObject(FFontHandle);
+}
 
 os::HDC TCanvas::Handle() {
   if (!FHandle) CreateHandle();
@@ -308,6 +311,86 @@ TRect TCanvas::ClipRect() {
   os::GetClipBox(Handle(), &r);
   return {r.left, r.top, r.right, r.bottom};
 }
+
+// Selects the canvas's font, colour and background into its DC for one text operation and
+// puts the DC's own back afterwards.
+class TCanvas::TFontSelection {
+ public:
+  explicit TFontSelection(TCanvas& Canvas) : FDC(Canvas.Handle()) {
+    const TFont& f = Canvas.FFont;
+    os::LOGFONTA l{};
+    l.lfHeight = f.Height();
+    l.lfWeight = f.Style().Contains(fsBold) ? os::FW_BOLD : os::FW_NORMAL;
+    l.lfItalic = f.Style().Contains(fsItalic);
+    l.lfUnderline = f.Style().Contains(fsUnderline);
+    l.lfStrikeOut = f.Style().Contains(fsStrikeOut);
+    l.lfCharSet = f.Charset();
+    l.lfEscapement = l.lfOrientation = f.Orientation();
+    l.lfQuality = os::ANTIALIASED_QUALITY;
+    l.lfPitchAndFamily = f.Pitch() == fpFixed ? os::FIXED_PITCH : f.Pitch() == fpVariable ? os::VARIABLE_PITCH : 0;
+    std::strncpy(l.lfFaceName, f.Name().c_str(), os::LF_FACESIZE - 1);
+    // The font object is made again only when the font has changed since.
+    const auto* bytes = reinterpret_cast<const char*>(&l);
+    if (!Canvas.FFontHandle || !std::equal(bytes, bytes + sizeof l, Canvas.FFontMade.begin(), Canvas.FFontMade.end())) {
+      if (Canvas.FFontHandle) os::DeleteObject(Canvas.FFontHandle);
+      Canvas.FFontHandle = os::CreateFontIndirectA(&l);
+      Canvas.FFontMade.assign(bytes, bytes + sizeof l);
+      if (!Canvas.FFontHandle) throw EOutOfResources("Out of system resources");
+    }
+    FOldFont = os::SelectObject(FDC, Canvas.FFontHandle);
+    FOldColor = os::SetTextColor(FDC, ToColorRef(f.Color()));
+    const bool clear = Canvas.FBrush.Style() == bsClear;
+    FOldMode = os::SetBkMode(FDC, clear ? os::TRANSPARENT : os::OPAQUE);
+    FOldBack = os::SetBkColor(FDC, ToColorRef(Canvas.FBrush.Color()));
+  }
+  ~TFontSelection() {
+    os::SetBkColor(FDC, FOldBack);
+    os::SetBkMode(FDC, FOldMode);
+    os::SetTextColor(FDC, FOldColor);
+    if (FOldFont) os::SelectObject(FDC, FOldFont);
+  }
+  TFontSelection(const TFontSelection&) = delete;
+  TFontSelection& operator=(const TFontSelection&) = delete;
+  os::HDC DC() const { return FDC; }
+
+ private:
+  os::HDC FDC;
+  os::HGDIOBJ FOldFont = 0;
+  os::COLORREF FOldColor = 0, FOldBack = 0;
+  int32_t FOldMode = 0;
+};
+
+void TCanvas::TextOut(int32_t X, int32_t Y, const String& Text) {
+  Changing();
+  {
+    const TFontSelection font(*this);
+    os::TextOutA(font.DC(), X, Y, Text.data(), static_cast<int32_t>(Text.size()));
+  }
+  PenPos = {X + TextWidth(Text), Y};
+  Changed();
+}
+
+void TCanvas::TextRect(const TRect& Rect, int32_t X, int32_t Y, const String& Text) {
+  Changing();
+  {
+    const TFontSelection font(*this);
+    const os::RECT r{Rect.Left, Rect.Top, Rect.Right, Rect.Bottom};
+    const os::UINT options = os::ETO_CLIPPED | (FBrush.Style() != bsClear ? os::ETO_OPAQUE : 0);
+    os::ExtTextOutA(font.DC(), X, Y, options, &r, Text.data(), static_cast<os::UINT>(Text.size()), nullptr);
+  }
+  Changed();
+}
+
+TSize TCanvas::TextExtent(const String& Text) {
+  const TFontSelection font(*this);
+  os::SIZE size{};
+  os::GetTextExtentPoint32A(font.DC(), Text.data(), static_cast<int32_t>(Text.size()), &size);
+  return {size.cx, size.cy};
+}
+
+int32_t TCanvas::TextWidth(const String& Text) { return TextExtent(Text).cx; }
+
+int32_t TCanvas::TextHeight(const String& Text) { return TextExtent(Text).cy; }
 
 // --- TBitmap
 

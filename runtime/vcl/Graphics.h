@@ -3,6 +3,7 @@
 // file extension and clipboard format, and the picture that loads through it.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "os/Clipboard.h"
 #include "os/Gdi.h"
@@ -193,6 +194,14 @@ class TCanvas : public TPersistent {
   // Copies from another canvas's bitmap.
   void CopyRect(const TRect& Dest, TCanvas* Source, const TRect& SourceRect);
   TRect ClipRect();
+  // Text in Font, its cell's top-left at (X, Y), on the brush colour unless the brush is
+  // clear; PenPos moves to the end of the text.
+  void TextOut(int32_t X, int32_t Y, const String& Text);
+  // The same, clipped to Rect, which is filled with the brush first unless it is clear.
+  void TextRect(const TRect& Rect, int32_t X, int32_t Y, const String& Text);
+  TSize TextExtent(const String& Text);
+  int32_t TextWidth(const String& Text);
+  int32_t TextHeight(const String& Text);
 
   TNotifyEvent OnChange;
   TNotifyEvent OnChanging;
@@ -204,7 +213,10 @@ class TCanvas : public TPersistent {
   void Fill(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom, TColor Color);
 
  private:
+  class TFontSelection;
   os::HDC FHandle = 0;
+  uint32_t FFontHandle = 0;  // made for FFontMade, a logical font
+  std::vector<char> FFontMade;
   TFont FFont;
   TBrush FBrush;
   TPen FPen;

@@ -106,3 +106,61 @@ TEST(Canvas, FontSizeFollowsHeight) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace vcl;
+
+// The pixels that differ from Fill, as a box (Left > Right when none).
+TRect Changed(const TBitmap& B, uint32_t Fill) {
+  TRect r{B.ScanLine(0) ? 1 << 20 : 0, 1 << 20, -1, -1};
+  for (int32_t y = 0; y < 40; ++y)
+    for (int32_t x = 0; x < 160; ++x)
+      if (B.ScanLine(y)[x] != Fill)
+        r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x + 1), std::max(r.Bottom, y + 1)};
+  return r;
+}
+
+TEST(Canvas, TextGoesOutInTheCanvasFontAndBrush) {
+  TBitmap bitmap(160, 40);
+  constexpr uint32_t kFill = 0xFF808080;
+  std::fill(bitmap.ScanLine(0), bitmap.ScanLine(0) + 160 * 40, kFill);
+  TCanvas* c = bitmap.Canvas();
+  c->Font()->SetName("Arial");
+  c->Font()->PixelsPerInch = 144;
+  c->Font()->SetSize(9);  // 18 pixels at 144 PPI
+  EXPECT_EQ(c->Font()->Height(), -18);
+  c->Font()->SetColor(clRed);
+  c->Brush()->SetStyle(bsClear);
+  const TSize extent = c->TextExtent("Text");
+  EXPECT_EQ(extent.cx, c->TextWidth("Text"));
+  EXPECT_EQ(extent.cy, c->TextHeight("Text"));
+  EXPECT_GT(extent.cy, 18);
+  EXPECT_LT(extent.cy, 24);
+  c->TextOut(4, 3, "Text");
+  EXPECT_EQ(c->PenPos, (TPoint{4 + extent.cx, 3}));
+  const TRect ink = Changed(bitmap, kFill);
+  EXPECT_GE(ink.Left, 4);
+  EXPECT_GE(ink.Top, 3);
+  EXPECT_LE(ink.Right, 4 + extent.cx);
+  EXPECT_LE(ink.Bottom, 3 + extent.cy);
+  EXPECT_GT(ink.Width(), extent.cx / 2);
+  bool red = false;
+  for (int32_t y = ink.Top; y < ink.Bottom; ++y)
+    for (int32_t x = ink.Left; x < ink.Right; ++x) red = red || bitmap.ScanLine(y)[x] == 0xFFFF0000u;
+  EXPECT_TRUE(red);
+  // Bold is wider; a solid brush paints the text's cell; TextRect stays inside its rectangle.
+  c->Font()->SetStyle(TFontStyles{fsBold});
+  EXPECT_GT(c->TextWidth("Text"), extent.cx);
+  c->Brush()->SetStyle(bsSolid);
+  c->Brush()->SetColor(clBlue);
+  c->TextOut(80, 3, "Text");
+  EXPECT_EQ(bitmap.ScanLine(3)[80], 0xFF0000FFu);
+  EXPECT_EQ(bitmap.ScanLine(3)[79], kFill);
+  std::fill(bitmap.ScanLine(0), bitmap.ScanLine(0) + 160 * 40, kFill);
+  c->TextRect(Rect(10, 5, 30, 30), 12, 8, "Clipped text");
+  EXPECT_EQ(Changed(bitmap, kFill), Rect(10, 5, 30, 30));
+  EXPECT_EQ(bitmap.ScanLine(5)[10], 0xFF0000FFu);
+}
+
+}  // namespace
