@@ -76,10 +76,18 @@ void WrapperVoices(benchmark::State& State) {
   // Ports as the renderer starts: its envelope and level, every parameter 0 but the patch.
   const host::TRenderSettings settings;
   float controls[PortCount] = {};
-  for (const auto& [index, value] : Patch) controls[ParamPort + static_cast<uint32_t>(index)] = static_cast<float>(value);
-  const float extra[] = {0, 0, 0, 0, static_cast<float>(settings.Envelope.Attack), static_cast<float>(settings.Envelope.Decay),
-                         static_cast<float>(settings.Envelope.Sustain), static_cast<float>(settings.Envelope.Release),
-                         settings.Gain, VoiceCount};
+  for (const auto& [index, value] : Patch)
+    controls[ParamPort + static_cast<uint32_t>(index)] = static_cast<float>(value);
+  const float extra[] = {0,
+                         0,
+                         0,
+                         0,
+                         static_cast<float>(settings.Envelope.Attack),
+                         static_cast<float>(settings.Envelope.Decay),
+                         static_cast<float>(settings.Envelope.Sustain),
+                         static_cast<float>(settings.Envelope.Release),
+                         settings.Gain,
+                         VoiceCount};
   std::memcpy(controls + ParamPort + 21, extra, sizeof extra);
   std::vector<uint64_t> atoms(4096);
   std::vector<float> left(Block), right(Block);

@@ -87,8 +87,8 @@ void ResizeSqrPixel_Library(benchmark::State& state) {
   std::vector<Ipp8u> buffer(static_cast<size_t>(size));
   for (auto _ : state) {
     ippiResizeSqrPixel_8u_C4R(s.src.bytes.data(), {kSource, kSource}, s.src.step, {0, 0, kSource, kSource},
-                              s.dst.bytes.data(), s.dst.step, {0, 0, s.dstSide, s.dstSide}, s.factor, s.factor, 0,
-                              0, s.mode, buffer.data());
+                              s.dst.bytes.data(), s.dst.step, {0, 0, s.dstSide, s.dstSide}, s.factor, s.factor, 0, 0,
+                              s.mode, buffer.data());
     benchmark::DoNotOptimize(s.dst.bytes.data());
   }
   countPixels(state, int64_t{s.dstSide} * s.dstSide);

@@ -117,7 +117,8 @@ struct TPatchOptions {
     if (!StateFile.empty()) host::LoadState(Plug, ReadFile(StateFile));
     if (!Invert.empty() || AM) {
       std::vector<uint8_t> state = host::SaveState(Plug);
-      for (int osc : Invert) host::SetStateFlag(state, host::TSynthState::InvertOffset + static_cast<size_t>(osc - 1), true);
+      for (int osc : Invert)
+        host::SetStateFlag(state, host::TSynthState::InvertOffset + static_cast<size_t>(osc - 1), true);
       if (AM) host::SetStateFlag(state, host::TSynthState::AMOffset, true);
       host::LoadState(Plug, state);
     }
@@ -310,8 +311,9 @@ int Render(const std::string& PluginPath, const TRenderOptions& Options) {
   wav->Close();
   file->Commit();
   std::printf("Wrote %s\n", Options.Output.c_str());
-  std::printf("  %zu notes, %.3f s (%lld frames) at %d Hz, stereo, %s\n", notes.size(), static_cast<double>(frames) / rate,
-              static_cast<long long>(frames), Options.Settings.SampleRate, Options.Format.c_str());
+  std::printf("  %zu notes, %.3f s (%lld frames) at %d Hz, stereo, %s\n", notes.size(),
+              static_cast<double>(frames) / rate, static_cast<long long>(frames), Options.Settings.SampleRate,
+              Options.Format.c_str());
   PrintLevels("both", levels.Both);
   PrintLevels("left", levels.Left);
   PrintLevels("right", levels.Right);
@@ -349,11 +351,13 @@ int Analyze(const TAnalyzeOptions& Options) {
     channels.push_back(host::Channel(window, last - first, audio.Channels, c));
     const std::vector<float>& samples = channels.back();
     // The pitch scan looks at one second at most; it costs time per sample and frequency.
-    const std::vector<float> scan(samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), static_cast<size_t>(rate))));
+    const std::vector<float> scan(
+        samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), static_cast<size_t>(rate))));
     const double peak = host::Peak(samples), rms = host::Rms(samples);
-    std::printf("  channel %d: peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS), strongest %.2f Hz, zero crossings %.2f Hz\n",
-                c + 1, peak, host::Decibels(peak), rms, host::Decibels(rms),
-                host::StrongestFrequency(scan, rate, 20, 5000), host::ZeroCrossingFrequency(samples, rate));
+    std::printf(
+        "  channel %d: peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS), strongest %.2f Hz, zero crossings %.2f Hz\n", c + 1,
+        peak, host::Decibels(peak), rms, host::Decibels(rms), host::StrongestFrequency(scan, rate, 20, 5000),
+        host::ZeroCrossingFrequency(samples, rate));
   }
   if (channels.size() == 2) std::printf("  left/right correlation %.4f\n", host::Correlation(channels[0], channels[1]));
   return 0;
@@ -370,42 +374,66 @@ int main(int argc, char** argv) {
   bool headless = false;
   app.add_flag("--headless", headless, "Use no display, even when one is reachable");
 
-  CLI::App* info = app.add_subcommand("info", "Load the plug-in, print its PluginInfo, its construction and its parameters");
+  CLI::App* info =
+      app.add_subcommand("info", "Load the plug-in, print its PluginInfo, its construction and its parameters");
 
   TStateOptions state;
-  CLI::App* stateCommand = app.add_subcommand("state", "Build a state from a state file, flags and settings; print it, save it");
+  CLI::App* stateCommand =
+      app.add_subcommand("state", "Build a state from a state file, flags and settings; print it, save it");
   state.Patch.AddTo(stateCommand);
   stateCommand->add_option("--save", state.SaveTo, "Write the state to this file");
 
   TRenderOptions render;
-  CLI::App* renderCommand = app.add_subcommand("render", "Render notes to a WAV file")->footer(
-      "Notes: --note NOTE:START:LENGTH[:VELOCITY], times in seconds up to 3600, velocity 1..127 (default 100).\n"
-      "NOTE is a name with octave (C4 is MIDI key 60, middle C; F#3, Bb2) or a key number 0..127.\n"
-      "Example: --note C4:0:0.5 --note E4:0.5:0.5:80 --note G4:1:1\n"
-      "Automation: --at SECONDS:NAME=VALUE changes a parameter at that time, e.g. --at \"2:Osc 3 mix level=128\".\n"
-      "Each voice gets an envelope (--attack, --decay, --sustain, --release) and a volume of (velocity/127)^2.");
+  CLI::App* renderCommand =
+      app.add_subcommand("render", "Render notes to a WAV file")
+          ->footer(
+              "Notes: --note NOTE:START:LENGTH[:VELOCITY], times in seconds up to 3600, velocity 1..127 (default "
+              "100).\n"
+              "NOTE is a name with octave (C4 is MIDI key 60, middle C; F#3, Bb2) or a key number 0..127.\n"
+              "Example: --note C4:0:0.5 --note E4:0.5:0.5:80 --note G4:1:1\n"
+              "Automation: --at SECONDS:NAME=VALUE changes a parameter at that time, e.g. --at \"2:Osc 3 mix "
+              "level=128\".\n"
+              "Each voice gets an envelope (--attack, --decay, --sustain, --release) and a volume of "
+              "(velocity/127)^2.");
   render.Patch.AddTo(renderCommand);
   renderCommand->add_option("--note", render.Notes, "A note NOTE:START:LENGTH[:VELOCITY] (repeatable)");
   renderCommand->add_option("--midi", render.MidiFile, "Notes of a Standard MIDI File (all tracks and channels)")
       ->check(CLI::ExistingFile);
   renderCommand->add_option("--at", render.Automation, "Change a parameter at a time: SECONDS:NAME=VALUE (repeatable)");
-  renderCommand->add_option("--rate", render.Settings.SampleRate, "Sample rate in Hz")->capture_default_str()->check(CLI::Range(8000, 384000));
-  renderCommand->add_option("--block", render.Settings.BlockFrames, "Frames per block")->capture_default_str()->check(CLI::Range(1, 65536));
+  renderCommand->add_option("--rate", render.Settings.SampleRate, "Sample rate in Hz")
+      ->capture_default_str()
+      ->check(CLI::Range(8000, 384000));
+  renderCommand->add_option("--block", render.Settings.BlockFrames, "Frames per block")
+      ->capture_default_str()
+      ->check(CLI::Range(1, 65536));
   renderCommand->add_flag("--supersample", render.Settings.Supersampling, "Supersample the oscillators");
-  renderCommand->add_option("--gain", render.Settings.Gain, "Volume of the mix")->capture_default_str()->check(FiniteRange(0, 10));
-  renderCommand->add_option("--attack", render.Settings.Envelope.Attack, "Attack in seconds")->capture_default_str()->check(FiniteRange(0, MaxSeconds));
-  renderCommand->add_option("--decay", render.Settings.Envelope.Decay, "Decay in seconds")->capture_default_str()->check(FiniteRange(0, MaxSeconds));
-  renderCommand->add_option("--sustain", render.Settings.Envelope.Sustain, "Sustain level 0..1")->capture_default_str()->check(FiniteRange(0, 1));
-  renderCommand->add_option("--release", render.Settings.Envelope.Release, "Release in seconds")->capture_default_str()->check(FiniteRange(0, MaxSeconds));
+  renderCommand->add_option("--gain", render.Settings.Gain, "Volume of the mix")
+      ->capture_default_str()
+      ->check(FiniteRange(0, 10));
+  renderCommand->add_option("--attack", render.Settings.Envelope.Attack, "Attack in seconds")
+      ->capture_default_str()
+      ->check(FiniteRange(0, MaxSeconds));
+  renderCommand->add_option("--decay", render.Settings.Envelope.Decay, "Decay in seconds")
+      ->capture_default_str()
+      ->check(FiniteRange(0, MaxSeconds));
+  renderCommand->add_option("--sustain", render.Settings.Envelope.Sustain, "Sustain level 0..1")
+      ->capture_default_str()
+      ->check(FiniteRange(0, 1));
+  renderCommand->add_option("--release", render.Settings.Envelope.Release, "Release in seconds")
+      ->capture_default_str()
+      ->check(FiniteRange(0, MaxSeconds));
   renderCommand->add_option("--format", render.Format, "Sample format of the WAV file")
-      ->capture_default_str()->check(CLI::IsMember({"pcm16", "pcm24", "float"}));
+      ->capture_default_str()
+      ->check(CLI::IsMember({"pcm16", "pcm24", "float"}));
   renderCommand->add_option("-o,--output", render.Output, "The WAV file to write")->required();
 
   TAnalyzeOptions analyze;
-  CLI::App* analyzeCommand = app.add_subcommand("analyze", "Measure a sound file: peak, RMS, pitch, stereo correlation");
+  CLI::App* analyzeCommand =
+      app.add_subcommand("analyze", "Measure a sound file: peak, RMS, pitch, stereo correlation");
   analyzeCommand->add_option("file", analyze.Input, "The sound file")->required()->check(CLI::ExistingFile);
   analyzeCommand->add_option("--from", analyze.From, "Start of the window in seconds")->check(FiniteRange(0));
-  analyzeCommand->add_option("--to", analyze.To, "End of the window in seconds (default: the end)")->check(FiniteRange(0));
+  analyzeCommand->add_option("--to", analyze.To, "End of the window in seconds (default: the end)")
+      ->check(FiniteRange(0));
 
   try {
     app.parse(argc, argv);

@@ -9,7 +9,8 @@ namespace host {
 
 std::vector<float> Channel(const float* Interleaved, size_t Frames, int Channels, int Index) {
   std::vector<float> out(Frames);
-  for (size_t i = 0; i < Frames; ++i) out[i] = Interleaved[i * static_cast<size_t>(Channels) + static_cast<size_t>(Index)];
+  for (size_t i = 0; i < Frames; ++i)
+    out[i] = Interleaved[i * static_cast<size_t>(Channels) + static_cast<size_t>(Index)];
   return out;
 }
 
@@ -51,9 +52,7 @@ double Correlation(const std::vector<float>& A, const std::vector<float>& B) {
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
-double Decibels(double Level) {
-  return Level > 0 ? 20 * std::log10(Level) : -std::numeric_limits<double>::infinity();
-}
+double Decibels(double Level) { return Level > 0 ? 20 * std::log10(Level) : -std::numeric_limits<double>::infinity(); }
 
 namespace {
 
@@ -98,7 +97,8 @@ double StrongestFrequency(const std::vector<float>& Samples, double SampleRate, 
   const size_t n = Samples.size();
   if (n < 2) return 0;
   std::vector<double> window(n);
-  for (size_t i = 0; i < n; ++i) window[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
+  for (size_t i = 0; i < n; ++i)
+    window[i] = 0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / static_cast<double>(n - 1));
   double best = Low, bestMagnitude = -1;
   for (double step : {1.0, 0.1, 0.01}) {
     const double from = step == 1.0 ? Low : best - 10 * step, to = step == 1.0 ? High : best + 10 * step;

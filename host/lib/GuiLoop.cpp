@@ -14,7 +14,8 @@ os::LRESULT WINAPI HostWindowProc(os::HWND Window, os::UINT Message, os::WPARAM 
   if (Message == os::WM_SIZE) {
     // The editor fills the window: its first child follows the client size.
     if (const os::HWND child = os::GetWindow(Window, os::GW_CHILD))
-      os::SetWindowPos(child, 0, 0, 0, os::LOWORD(static_cast<uintptr_t>(LParam)), os::HIWORD(static_cast<uintptr_t>(LParam)),
+      os::SetWindowPos(child, 0, 0, 0, os::LOWORD(static_cast<uintptr_t>(LParam)),
+                       os::HIWORD(static_cast<uintptr_t>(LParam)),
                        os::SWP_NOZORDER | os::SWP_NOACTIVATE | os::SWP_NOMOVE);
   }
   return os::DefWindowProc(Window, Message, WParam, LParam);
@@ -52,8 +53,8 @@ uint32_t TGuiLoop::TimeoutMs() const { return os::NextTimerDue(); }
 
 THostWindow::THostWindow(const std::string& Title, int32_t Width, int32_t Height, bool QuitOnClose) {
   RegisterHostClass();
-  FHandle = os::CreateWindowEx(0, kHostClass, Title.c_str(), os::WS_OVERLAPPEDWINDOW, os::CW_USEDEFAULT, 0, Width, Height,
-                               0, 0, 0, nullptr);
+  FHandle = os::CreateWindowEx(0, kHostClass, Title.c_str(), os::WS_OVERLAPPEDWINDOW, os::CW_USEDEFAULT, 0, Width,
+                               Height, 0, 0, 0, nullptr);
   if (!FHandle) return;
   if (QuitOnClose) os::SetProp(FHandle, kQuitProp, 1);
   os::ShowWindow(FHandle, os::SW_SHOW);

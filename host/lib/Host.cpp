@@ -35,7 +35,8 @@ namespace {
 void UseRegistryBeside(const std::string& pluginPath) {
   if (std::getenv("TERNION_REGISTRY")) return;
   const size_t slash = pluginPath.rfind('/');
-  const std::string file = (slash == std::string::npos ? std::string() : pluginPath.substr(0, slash + 1)) + "registry.reg";
+  const std::string file =
+      (slash == std::string::npos ? std::string() : pluginPath.substr(0, slash + 1)) + "registry.reg";
   if (FILE* f = std::fopen(file.c_str(), "rb")) {
     std::fclose(f);
     setenv("TERNION_REGISTRY", file.c_str(), 0);
@@ -287,7 +288,9 @@ os::HRESULT WINAPI TMemoryStream::Write(const void* buffer, os::ULONG count, os:
 }
 
 os::HRESULT WINAPI TMemoryStream::Seek(int64_t move, uint32_t origin, uint64_t* newPosition) {
-  const int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(Position) : static_cast<int64_t>(Data.size());
+  const int64_t base = origin == 0   ? 0
+                       : origin == 1 ? static_cast<int64_t>(Position)
+                                     : static_cast<int64_t>(Data.size());
   if (origin > 2 || base + move < 0) return os::STG_E_INVALIDPOINTER;
   Position = static_cast<size_t>(base + move);
   if (newPosition) *newPosition = Position;

@@ -113,9 +113,7 @@ class TTempoMap {
     double Seconds;
     uint32_t Tempo;
   };
-  double SecondsPerTick(uint32_t Tempo) const {
-    return FTicksPerQuarter ? Tempo * 1e-6 / FTicksPerQuarter : 0.0;
-  }
+  double SecondsPerTick(uint32_t Tempo) const { return FTicksPerQuarter ? Tempo * 1e-6 / FTicksPerQuarter : 0.0; }
 
   std::vector<TSegment> FSegments;
   uint32_t FTicksPerQuarter = 0;
@@ -182,7 +180,8 @@ class TTrackReader {
   bool Meta(TCursor& Track, uint64_t Tick, bool& End, std::string& Error) {
     uint8_t type;
     uint32_t length;
-    if (!Track.Byte(type) || !Track.VarLen(length) || length > Track.Left()) return Fail(Error, "a meta event is cut short");
+    if (!Track.Byte(type) || !Track.VarLen(length) || length > Track.Left())
+      return Fail(Error, "a meta event is cut short");
     const uint8_t* data = Track.Here();
     Track.Skip(length);
     if (type == MetaTempo) {

@@ -13,8 +13,8 @@ namespace host {
 
 struct TMidiFile {
   int32_t Format = 0;
-  int32_t TrackCount = 0;  // as the header says
-  int32_t Division = 0;    // ticks per quarter note, or the SMPTE word
+  int32_t TrackCount = 0;    // as the header says
+  int32_t Division = 0;      // ticks per quarter note, or the SMPTE word
   std::vector<TNote> Notes;  // all channels, in start order
 };
 

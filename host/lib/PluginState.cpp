@@ -72,7 +72,8 @@ void LoadState(kp::TKestrelPlug* Plug, const std::vector<uint8_t>& State) {
 }
 
 bool SetStateFlag(std::vector<uint8_t>& State, size_t Offset, bool On) {
-  if (State.size() < TSynthState::Size || Offset < TSynthState::InvertOffset || Offset > TSynthState::AMOffset) return false;
+  if (State.size() < TSynthState::Size || Offset < TSynthState::InvertOffset || Offset > TSynthState::AMOffset)
+    return false;
   State[Offset] = On;
   return true;
 }
@@ -80,7 +81,8 @@ bool SetStateFlag(std::vector<uint8_t>& State, size_t Offset, bool On) {
 std::string DescribeStateFlags(const std::vector<uint8_t>& State) {
   // Built by appending: GCC 12 warns falsely on sums that start with a literal.
   std::string text;
-  if (State.size() < TSynthState::Size) return text.append("a state of ").append(std::to_string(State.size())).append(" bytes");
+  if (State.size() < TSynthState::Size)
+    return text.append("a state of ").append(std::to_string(State.size())).append(" bytes");
   int32_t version;
   std::memcpy(&version, State.data() + TSynthState::VersionOffset, sizeof version);
   text.append("version ").append(std::to_string(version)).append(", inverted:");

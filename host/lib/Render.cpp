@@ -39,8 +39,8 @@ TSegment SegmentAt(const TEnvelope& E, double Rate, double Held, int64_t N) {
 // The first frame after N that is not in N's segment; Limit when none comes before.
 int64_t SegmentEnd(const TEnvelope& E, double Rate, double Held, int64_t N, int64_t Limit) {
   const TSegment kind = SegmentAt(E, Rate, Held, N);
-  double end = kind == sgAttack ? std::min(E.Attack, Held)
-               : kind == sgDecay ? std::min(E.Attack + E.Decay, Held)
+  double end = kind == sgAttack    ? std::min(E.Attack, Held)
+               : kind == sgDecay   ? std::min(E.Attack + E.Decay, Held)
                : kind == sgSustain ? Held
                : kind == sgRelease ? Held + E.Release
                                    : static_cast<double>(Limit) / Rate;
@@ -104,8 +104,8 @@ float VelocityVolume(int32_t Velocity) {
 
 // ---- TScoreRenderer ----
 
-TScoreRenderer::TScoreRenderer(kp::TKestrelPlug* Plug, const TRenderSettings& Settings,
-                               const std::vector<TNote>& Notes, std::vector<TParamChange> Changes)
+TScoreRenderer::TScoreRenderer(kp::TKestrelPlug* Plug, const TRenderSettings& Settings, const std::vector<TNote>& Notes,
+                               std::vector<TParamChange> Changes)
     : FPlug(Plug), FSettings(Settings), FChanges(std::move(Changes)) {
   FSettings.BlockFrames = std::max(FSettings.BlockFrames, 1);
   FPlug->HostCommand(kp::pcSetSampleRate, 0, FSettings.SampleRate);
@@ -118,8 +118,10 @@ TScoreRenderer::TScoreRenderer(kp::TKestrelPlug* Plug, const TRenderSettings& Se
     FNotes.push_back({note, start, release, end});
     FTotal = std::max(FTotal, end);
   }
-  std::stable_sort(FNotes.begin(), FNotes.end(), [](const TScheduled& a, const TScheduled& b) { return a.Start < b.Start; });
-  std::stable_sort(FChanges.begin(), FChanges.end(), [](const TParamChange& a, const TParamChange& b) { return a.Frame < b.Frame; });
+  std::stable_sort(FNotes.begin(), FNotes.end(),
+                   [](const TScheduled& a, const TScheduled& b) { return a.Start < b.Start; });
+  std::stable_sort(FChanges.begin(), FChanges.end(),
+                   [](const TParamChange& a, const TParamChange& b) { return a.Frame < b.Frame; });
   FLive.reserve(FNotes.size());
   FScratch.resize(static_cast<size_t>(FSettings.BlockFrames));
 }
@@ -183,7 +185,9 @@ TRenderThread::~TRenderThread() {
   if (FThread.joinable()) FThread.join();
 }
 
-void TRenderThread::Start() { FThread = std::thread([this] { Run(); }); }
+void TRenderThread::Start() {
+  FThread = std::thread([this] { Run(); });
+}
 
 void TRenderThread::Run() {
   try {

@@ -21,7 +21,7 @@ namespace host {
 struct TEnvelope {
   double Attack = 0.005;  // seconds
   double Decay = 0.25;
-  double Sustain = 0.6;   // level 0..1
+  double Sustain = 0.6;  // level 0..1
   double Release = 0.35;
 };
 
@@ -82,7 +82,7 @@ class TScoreRenderer {
 
   kp::TKestrelPlug* FPlug;
   TRenderSettings FSettings;
-  std::vector<TScheduled> FNotes;  // in start order
+  std::vector<TScheduled> FNotes;      // in start order
   std::vector<TParamChange> FChanges;  // in time order
   std::vector<TLive> FLive;
   std::vector<kp::StereoFrame> FScratch;

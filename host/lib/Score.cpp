@@ -86,7 +86,8 @@ bool ParseNote(std::string_view Text, TNote& Note, std::string& Error) {
     Error = "no note name or key 0..127";
   } else if (!ParseTime(fields[1], note.Start) || !ParseTime(fields[2], note.Length)) {
     Error = "start and length are seconds, 0 to 3600";
-  } else if (fields.size() == 4 && (!ParseNumber(Trim(fields[3]), note.Velocity) || note.Velocity < 1 || note.Velocity > 127)) {
+  } else if (fields.size() == 4 &&
+             (!ParseNumber(Trim(fields[3]), note.Velocity) || note.Velocity < 1 || note.Velocity > 127)) {
     Error = "velocity is 1..127";
   }
   if (!Error.empty()) {

@@ -19,7 +19,7 @@ struct TNote {
 };
 
 struct TAutomation {
-  double Time = 0;  // seconds
+  double Time = 0;   // seconds
   std::string Name;  // parameter name, matched by the host
   int32_t Value = 0;
 };

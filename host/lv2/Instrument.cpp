@@ -109,7 +109,8 @@ void TInstrument::ApplyParams(const TControls& Controls) {
     const float port = Controls.Params[p];
     if (std::isnan(port) || (!FFirstBlock && port == FSeen[p])) continue;
     FSeen[p] = port;
-    const auto value = static_cast<int32_t>(std::lround(std::clamp(port, static_cast<float>(Ranges[p].Min), static_cast<float>(Ranges[p].Max))));
+    const auto value = static_cast<int32_t>(
+        std::lround(std::clamp(port, static_cast<float>(Ranges[p].Min), static_cast<float>(Ranges[p].Max))));
     if (value == FPushed[p]) continue;
     if (Ranges[p].ReadByStart && !opened) {
       FGeneration.fetch_add(1, std::memory_order_acq_rel);  // odd before any value changes
@@ -139,7 +140,8 @@ void TInstrument::ApplyFlags(const TControls& Controls) {
   FStateStream.Data.clear();
   FStateStream.Position = 0;
   FPlug->StreamState(&FStateStream, 1);
-  for (size_t f = 0; f < flags.size(); ++f) host::SetStateFlag(FStateStream.Data, host::TSynthState::InvertOffset + f, flags[f]);
+  for (size_t f = 0; f < flags.size(); ++f)
+    host::SetStateFlag(FStateStream.Data, host::TSynthState::InvertOffset + f, flags[f]);
   FStateStream.Position = 0;
   FPlug->StreamState(&FStateStream, 0);
   FFlags = flags;
@@ -162,10 +164,14 @@ void TInstrument::Midi(uint32_t Frame, const uint8_t* Message, uint32_t Size) {
   } else if (status == NoteOnStatus || status == NoteOffStatus) {
     NoteOff(at, a);
   } else if (status == ControlStatus) {
-    if (a == SustainPedal) Pedal(at, b >= 64);
-    else if (a == AllSoundOff) FadeAll(at);
-    else if (a == ResetControllers) Pedal(at, false);
-    else if (a >= AllNotesOff && a <= LastModeMessage) ReleaseAll(at);
+    if (a == SustainPedal)
+      Pedal(at, b >= 64);
+    else if (a == AllSoundOff)
+      FadeAll(at);
+    else if (a == ResetControllers)
+      Pedal(at, false);
+    else if (a >= AllNotesOff && a <= LastModeMessage)
+      ReleaseAll(at);
   }
 }
 
@@ -188,10 +194,13 @@ void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustain
 
 void TInstrument::NoteOff(int64_t At, int32_t Key) {
   for (TVoice& voice : FVoices) {
-    if (voice.State != vsPlaying || voice.Key != Key || voice.Held != NotReleased || voice.Sustained || voice.Start > At)
+    if (voice.State != vsPlaying || voice.Key != Key || voice.Held != NotReleased || voice.Sustained ||
+        voice.Start > At)
       continue;
-    if (FPedal) voice.Sustained = true;
-    else Release(voice, At);
+    if (FPedal)
+      voice.Sustained = true;
+    else
+      Release(voice, At);
   }
   // A note still waiting for a voice ends before it began, unless the pedal holds it.
   size_t kept = 0;
@@ -309,8 +318,8 @@ void TInstrument::RenderChunk(int64_t From, int32_t Frames) {
     int32_t length = static_cast<int32_t>(end - first);
     FPlug->RenderVoice(voice.Handle, FScratch.data(), &length);
     if (voice.FadeStart != NotFading) Fade(voice, first, length);
-    host::MixEnveloped(FEnvelope, FRate, first - voice.Start, voice.Held, voice.Volume * FLevel, FScratch.data(), length,
-                       FMix.data() + 2 * (first - From));
+    host::MixEnveloped(FEnvelope, FRate, first - voice.Start, voice.Held, voice.Volume * FLevel, FScratch.data(),
+                       length, FMix.data() + 2 * (first - From));
     if (EndOf(voice) <= end) Kill(voice);
   }
 }
@@ -352,8 +361,10 @@ void TInstrument::StartDirectly(TVoice& Voice) {
 // With a worker, the handle waits for it. The list holds a handle per slot twice over,
 // more than can wait while the host's queue refuses jobs (no voice is started then).
 void TInstrument::Kill(TVoice& Voice) {
-  if (!FQueue) FPlug->KillVoice(Voice.Handle);
-  else if (FKillCount < FKills.size()) FKills[FKillCount++] = Voice.Handle;
+  if (!FQueue)
+    FPlug->KillVoice(Voice.Handle);
+  else if (FKillCount < FKills.size())
+    FKills[FKillCount++] = Voice.Handle;
   Voice.State = vsFree;
   Voice.Handle = 0;
 }
@@ -394,7 +405,8 @@ void TInstrument::RequestStock(int32_t Missing) {
   while (missing > 0) {
     TWork work;
     work.Kind = TWork::wkStart;
-    for (size_t v = 0; v < FVoices.size() && work.Count < TWork::Batch && static_cast<int32_t>(work.Count) < missing; ++v)
+    for (size_t v = 0; v < FVoices.size() && work.Count < TWork::Batch && static_cast<int32_t>(work.Count) < missing;
+         ++v)
       if (FVoices[v].State == vsFree) work.Slots[work.Count++] = static_cast<uint16_t>(v);
     if (work.Count == 0) return;
     if (!FQueue) {

@@ -80,9 +80,12 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char* BundlePat
 
 void ConnectPort(LV2_Handle Handle, uint32_t Port, void* Data) {
   TLv2Instance* self = Self(Handle);
-  if (Port == MidiPort) self->Midi = static_cast<const LV2_Atom_Sequence*>(Data);
-  else if (Port == OutLeftPort || Port == OutRightPort) self->Out[Port - OutLeftPort] = static_cast<float*>(Data);
-  else if (Port < PortCount) self->Controls[Port] = static_cast<const float*>(Data);
+  if (Port == MidiPort)
+    self->Midi = static_cast<const LV2_Atom_Sequence*>(Data);
+  else if (Port == OutLeftPort || Port == OutRightPort)
+    self->Out[Port - OutLeftPort] = static_cast<float*>(Data);
+  else if (Port < PortCount)
+    self->Controls[Port] = static_cast<const float*>(Data);
 }
 
 // The events of the MIDI sequence in order. Some hosts hand over a buffer aligned to

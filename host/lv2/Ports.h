@@ -33,7 +33,17 @@ constexpr int32_t MaxPolyphony = 128;
 
 // Defaults of the envelope and the level are those of the host library's renderer.
 enum TExtraIndex : uint32_t {
-  xInvert1, xInvert2, xInvert3, xAM, xAttack, xDecay, xSustain, xRelease, xLevel, xPolyphony, ExtraCount
+  xInvert1,
+  xInvert2,
+  xInvert3,
+  xAM,
+  xAttack,
+  xDecay,
+  xSustain,
+  xRelease,
+  xLevel,
+  xPolyphony,
+  ExtraCount
 };
 extern const TExtraPort ExtraPorts[ExtraCount];
 

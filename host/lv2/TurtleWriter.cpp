@@ -60,8 +60,9 @@ std::string Symbol(const std::string& Name) {
     const auto c = static_cast<unsigned char>(Name[i]);
     if (std::isalnum(c)) {
       out += static_cast<char>(std::tolower(c));
-    } else if (!out.empty() && out.back() != '_' && !(std::isalpha(static_cast<unsigned char>(out.back())) && i + 1 < Name.size() &&
-                                                      std::isdigit(static_cast<unsigned char>(Name[i + 1])))) {
+    } else if (!out.empty() && out.back() != '_' &&
+               !(std::isalpha(static_cast<unsigned char>(out.back())) && i + 1 < Name.size() &&
+                 std::isdigit(static_cast<unsigned char>(Name[i + 1])))) {
       out += '_';
     }
   }
@@ -100,7 +101,11 @@ std::string ShapePoints() {
   std::string out = " ;\n    lv2:portProperty lv2:integer , lv2:enumeration";
   // Built by appending: GCC 12 warns falsely on sums that start with a literal.
   const auto point = [&out](const std::string& Label, int Value) {
-    out.append(" ;\n    lv2:scalePoint [ rdfs:label ").append(Quoted(Label)).append(" ; rdf:value ").append(Number(Value)).append(" ]");
+    out.append(" ;\n    lv2:scalePoint [ rdfs:label ")
+        .append(Quoted(Label))
+        .append(" ; rdf:value ")
+        .append(Number(Value))
+        .append(" ]");
   };
   for (int s = 0; s <= host::wsNoise; ++s) point(host::WaveShapeName(static_cast<host::TWaveShape>(s)), s);
   // Shape 6 is the custom wave; this host sets none, so it plays the saw.
@@ -166,7 +171,11 @@ std::string Ranges(const std::vector<TParam>& Params) {
   std::string out = "// Written by the build from the plug-in's parameter table.\n";
   for (const TParam& p : Params) {
     const bool starts = p.Role == "phase" || p.Role == "global";
-    out.append("{").append(std::to_string(p.Min)).append(", ").append(std::to_string(p.Max)).append(starts ? ", true},\n" : ", false},\n");
+    out.append("{")
+        .append(std::to_string(p.Min))
+        .append(", ")
+        .append(std::to_string(p.Max))
+        .append(starts ? ", true},\n" : ", false},\n");
   }
   return out;
 }

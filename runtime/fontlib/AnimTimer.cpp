@@ -170,8 +170,7 @@ TSharedTimer* Shared = nullptr;
 
 TSharedTimer* Of(TAnimTimer* Self) { return reinterpret_cast<THeldTimer*>(Self)->Timer; }
 
-os::LRESULT WINAPI TSharedTimer::WindowProc(os::HWND Window, os::UINT Message, os::WPARAM WParam,
-                                            os::LPARAM LParam) {
+os::LRESULT WINAPI TSharedTimer::WindowProc(os::HWND Window, os::UINT Message, os::WPARAM WParam, os::LPARAM LParam) {
   if (Message != AnimFrameMessage) return os::DefWindowProc(Window, Message, WParam, LParam);
   if (Shared && Shared->FWindow == Window) Shared->Frame();
   return 0;
@@ -195,9 +194,7 @@ void QF_CALL Wake(TAnimTimer* Self) {
   if (Self) Of(Self)->Wake();
 }
 int32_t QF_CALL Add(TAnimTimer* Self, TAnimStep Step, void* Object) { return Self ? Of(Self)->Add(Step, Object) : 0; }
-bool QF_CALL Remove(TAnimTimer* Self, TAnimStep Step, void* Object) {
-  return Self && Of(Self)->Remove(Step, Object);
-}
+bool QF_CALL Remove(TAnimTimer* Self, TAnimStep Step, void* Object) { return Self && Of(Self)->Remove(Step, Object); }
 bool QF_CALL RemoveAll(TAnimTimer* Self, void* Object) { return Self && Of(Self)->RemoveAll(Object); }
 
 const TAnimTimerEntries TimerEntries = {ElapsedTicks, TickLength, SetFramePeriod, Release,

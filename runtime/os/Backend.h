@@ -39,15 +39,16 @@ struct TNativeWindowDesc {
 struct TBackendEvent {
   enum class TKind : uint8_t {
     None,
-    PointerMove,    // X, Y, ScreenX, ScreenY, Modifiers
-    ButtonDown,     // Button: 1 left, 2 middle, 3 right, 4 back (X1), 5 forward (X2)
+    PointerMove,  // X, Y, ScreenX, ScreenY, Modifiers
+    ButtonDown,   // Button: 1 left, 2 middle, 3 right, 4 back (X1), 5 forward (X2)
     ButtonUp,
-    Wheel,          // Delta in 1/120 notches, positive away from the user / to the right; Horizontal
-    PointerLeave,   // the pointer left Window (not into a child of it)
-    KeyDown,        // VirtualKey (VK_ code), ScanCode (0x100: extended key), Repeat, Text (UTF-8 the key produces, may be empty)
+    Wheel,         // Delta in 1/120 notches, positive away from the user / to the right; Horizontal
+    PointerLeave,  // the pointer left Window (not into a child of it)
+    KeyDown,  // VirtualKey (VK_ code), ScanCode (0x100: extended key), Repeat, Text (UTF-8 the key produces, may be
+              // empty)
     KeyUp,
-    Touch,          // TouchId, TouchFlags (TOUCHEVENTF_ bits), TouchX/Y and ContactW/H in 1/100 screen pixel
-    FocusIn,        // the backend gave Window the keyboard focus
+    Touch,    // TouchId, TouchFlags (TOUCHEVENTF_ bits), TouchX/Y and ContactW/H in 1/100 screen pixel
+    FocusIn,  // the backend gave Window the keyboard focus
     FocusOut,
     Expose,         // Rect (window coordinates) must be presented again
     Configure,      // the window manager or the parent moved / resized Window to Rect (parent coordinates)

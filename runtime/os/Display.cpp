@@ -88,12 +88,15 @@ BOOL EnumDisplayMonitors(HDC, const RECT* Clip, MONITORENUMPROC Proc, LPARAM Dat
 
 HMONITOR MonitorFromWindow(HWND Window, DWORD Flags) {
   RECT r;
-  if (!GetWindowRect(Window, &r)) return Flags == MONITOR_DEFAULTTONULL ? 0 : Pick({0, 0, 1, 1}, MONITOR_DEFAULTTOPRIMARY);
+  if (!GetWindowRect(Window, &r))
+    return Flags == MONITOR_DEFAULTTONULL ? 0 : Pick({0, 0, 1, 1}, MONITOR_DEFAULTTOPRIMARY);
   if (IsRectEmpty(&r)) r.right = r.left + 1, r.bottom = r.top + 1;
   return Pick(r, Flags);
 }
 
-HMONITOR MonitorFromPoint(POINT Point, DWORD Flags) { return Pick({Point.x, Point.y, Point.x + 1, Point.y + 1}, Flags); }
+HMONITOR MonitorFromPoint(POINT Point, DWORD Flags) {
+  return Pick({Point.x, Point.y, Point.x + 1, Point.y + 1}, Flags);
+}
 
 HMONITOR MonitorFromRect(const RECT* Rect, DWORD Flags) {
   if (!Rect) return 0;
@@ -142,7 +145,8 @@ int32_t GetDeviceCaps(HDC, int32_t Index) {
   const TMonitorDesc& p = m[PrimaryIndex(m)];
   const RECT v = VirtualScreen(m);
   switch (Index) {
-    case LOGPIXELSX: case LOGPIXELSY: return Backend().LogicalPPI();
+    case LOGPIXELSX:
+    case LOGPIXELSY: return Backend().LogicalPPI();
     case HORZRES: return p.Bounds.right - p.Bounds.left;
     case VERTRES: return p.Bounds.bottom - p.Bounds.top;
     case DESKTOPHORZRES: return v.right - v.left;
@@ -193,25 +197,38 @@ int32_t GetSystemMetrics(int32_t Index) {
     case SM_CYMAXIMIZED: return p.Work.bottom - p.Work.top;
     case SM_XVIRTUALSCREEN: return v.left;
     case SM_YVIRTUALSCREEN: return v.top;
-    case SM_CXVIRTUALSCREEN: case SM_CXMAXTRACK: return v.right - v.left;
-    case SM_CYVIRTUALSCREEN: case SM_CYMAXTRACK: return v.bottom - v.top;
+    case SM_CXVIRTUALSCREEN:
+    case SM_CXMAXTRACK: return v.right - v.left;
+    case SM_CYVIRTUALSCREEN:
+    case SM_CYMAXTRACK: return v.bottom - v.top;
     case SM_CMONITORS: return static_cast<int32_t>(m.size());
-    case SM_CXVSCROLL: case SM_CYHSCROLL: return 17;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL: return 17;
     case SM_CYCAPTION: return 23;
-    case SM_CXBORDER: case SM_CYBORDER: return 1;
-    case SM_CXDLGFRAME: case SM_CYDLGFRAME: return 3;
-    case SM_CXFRAME: case SM_CYFRAME: return 4;
-    case SM_CXEDGE: case SM_CYEDGE: return 2;
+    case SM_CXBORDER:
+    case SM_CYBORDER: return 1;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME: return 3;
+    case SM_CXFRAME:
+    case SM_CYFRAME: return 4;
+    case SM_CXEDGE:
+    case SM_CYEDGE: return 2;
     case SM_CXPADDEDBORDER: return 4;
-    case SM_CXICON: case SM_CYICON: case SM_CXCURSOR: case SM_CYCURSOR: return 32;
+    case SM_CXICON:
+    case SM_CYICON:
+    case SM_CXCURSOR:
+    case SM_CYCURSOR: return 32;
     case SM_CYMENU: return 20;
     case SM_CXMIN: return 136;
     case SM_CYMIN: return 39;
     case SM_CXMINTRACK: return 136;
     case SM_CYMINTRACK: return 39;
-    case SM_CXDOUBLECLK: case SM_CYDOUBLECLK: return 4;
-    case SM_CXDRAG: case SM_CYDRAG: return 4;
-    case SM_MOUSEPRESENT: case SM_MOUSEWHEELPRESENT: return 1;
+    case SM_CXDOUBLECLK:
+    case SM_CYDOUBLECLK: return 4;
+    case SM_CXDRAG:
+    case SM_CYDRAG: return 4;
+    case SM_MOUSEPRESENT:
+    case SM_MOUSEWHEELPRESENT: return 1;
     case SM_SWAPBUTTON: return 0;
     case SM_DIGITIZER: return Backend().Digitizer();
     case SM_MAXIMUMTOUCHES: return Backend().MaximumTouches();
@@ -230,21 +247,28 @@ BOOL SystemParametersInfo(UINT Action, UINT, void* PVParam, UINT) {
       const std::vector<TMonitorDesc> m = Monitors();
       return put(m[PrimaryIndex(m)].Work);
     }
-    case SPI_GETWHEELSCROLLLINES: case SPI_GETWHEELSCROLLCHARS: return put(UINT{3});
+    case SPI_GETWHEELSCROLLLINES:
+    case SPI_GETWHEELSCROLLCHARS: return put(UINT{3});
     case SPI_GETMOUSEHOVERTIME: return put(UINT{400});
-    case SPI_GETMOUSEHOVERWIDTH: case SPI_GETMOUSEHOVERHEIGHT: return put(UINT{4});
-    case SPI_GETCURSORSHADOW: case SPI_GETDRAGFULLWINDOWS: case SPI_GETMENUANIMATION:
-    case SPI_GETCLIENTAREAANIMATION: case SPI_GETFONTSMOOTHING:
-      return put(BOOL{1});
+    case SPI_GETMOUSEHOVERWIDTH:
+    case SPI_GETMOUSEHOVERHEIGHT: return put(UINT{4});
+    case SPI_GETCURSORSHADOW:
+    case SPI_GETDRAGFULLWINDOWS:
+    case SPI_GETMENUANIMATION:
+    case SPI_GETCLIENTAREAANIMATION:
+    case SPI_GETFONTSMOOTHING: return put(BOOL{1});
     case SPI_GETKEYBOARDDELAY: return put(int32_t{1});
     case SPI_GETKEYBOARDSPEED: return put(DWORD{31});
     case SPI_GETFOCUSBORDERWIDTH: return put(UINT{1});
-    case SPI_GETANIMATION: case SPI_SETANIMATION: {
+    case SPI_GETANIMATION:
+    case SPI_SETANIMATION: {
       auto* info = static_cast<ANIMATIONINFO*>(PVParam);
       if (!info || info->cbSize != sizeof(ANIMATIONINFO)) break;
       ws::TGuard guard(ws::Lock());
-      if (Action == SPI_GETANIMATION) info->iMinAnimate = MinAnimate;
-      else MinAnimate = info->iMinAnimate;
+      if (Action == SPI_GETANIMATION)
+        info->iMinAnimate = MinAnimate;
+      else
+        MinAnimate = info->iMinAnimate;
       return 1;
     }
     default: break;

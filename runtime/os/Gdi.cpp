@@ -58,7 +58,12 @@ bool DescribeFormat(const BITMAPINFO* Info, TSurface& S) {
   const int64_t height = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
   if (static_cast<uint64_t>(h.biWidth) > kMaxDimension || static_cast<uint64_t>(height) > kMaxDimension) return false;
   switch (h.biBitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: return false;
   }
   const bool fields = h.biCompression == BI_BITFIELDS;
@@ -196,11 +201,13 @@ void CopyPixels(const TSurface& Dest, const TSurface& Source, TClip C) {
   if (same) {  // overlapping rectangles of one bitmap: read everything first
     all.resize(static_cast<size_t>(C.Width) * static_cast<size_t>(C.Height));
     for (int32_t y = 0; y < C.Height; ++y)
-      ReadPixels(Source, C.SrcX, C.SrcY + y, C.Width, all.data() + static_cast<size_t>(y) * static_cast<size_t>(C.Width));
+      ReadPixels(Source, C.SrcX, C.SrcY + y, C.Width,
+                 all.data() + static_cast<size_t>(y) * static_cast<size_t>(C.Width));
   }
   for (int32_t y = 0; y < C.Height; ++y) {
     if (same) {
-      WritePixels(Dest, C.DestX, C.DestY + y, C.Width, all.data() + static_cast<size_t>(y) * static_cast<size_t>(C.Width));
+      WritePixels(Dest, C.DestX, C.DestY + y, C.Width,
+                  all.data() + static_cast<size_t>(y) * static_cast<size_t>(C.Width));
     } else if (SameLayout(Dest, Source)) {
       const int32_t bytes = Dest.BitCount / 8;
       std::memcpy(Dest.Row(C.DestY + y) + C.DestX * bytes, Source.Row(C.SrcY + y) + C.SrcX * bytes,
@@ -324,8 +331,11 @@ uint32_t SystemColor(uint32_t Index) {
   switch (Index) {
     case 0: return 0xFFC8C8C8;  // scroll bar
     case 1: return 0xFF000000;  // background
-    case 4: case 5: return 0xFFFFFFFF;  // menu, window
-    case 6: case 7: case 8: return 0xFF000000;  // frame, menu text, window text
+    case 4:
+    case 5: return 0xFFFFFFFF;  // menu, window
+    case 6:
+    case 7:
+    case 8: return 0xFF000000;   // frame, menu text, window text
     case 15: return 0xFFF0F0F0;  // button face
     case 16: return 0xFFA0A0A0;  // button shadow
     case 20: return 0xFFFFFFFF;  // button highlight
@@ -447,8 +457,8 @@ HPALETTE SelectPalette(HDC DC, HPALETTE Palette, int32_t) {
 uint32_t RealizePalette(HDC) { return 0; }
 
 int32_t SetDIBitsToDevice(HDC DC, int32_t XDest, int32_t YDest, uint32_t Width, uint32_t Height, int32_t XSrc,
-                          int32_t YSrc, uint32_t StartScan, uint32_t Lines, const void* Bits,
-                          const BITMAPINFO* Info, uint32_t Usage) {
+                          int32_t YSrc, uint32_t StartScan, uint32_t Lines, const void* Bits, const BITMAPINFO* Info,
+                          uint32_t Usage) {
   TSurface source;
   if (!Bits || Usage != DIB_RGB_COLORS || !DescribeFormat(Info, source)) return 0;
   if (Width > kMaxDimension || Height > kMaxDimension) return 0;
@@ -488,8 +498,8 @@ int32_t SetDIBitsToDevice(HDC DC, int32_t XDest, int32_t YDest, uint32_t Width, 
   });
 }
 
-int32_t BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t XSrc,
-               int32_t YSrc, uint32_t Rop) {
+int32_t BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t XSrc, int32_t YSrc,
+               uint32_t Rop) {
   if (Rop != SRCCOPY) return 0;
   std::lock_guard guard(Lock);
   const TObjectEntry* dc = Find(Dest, TKind::DC);
@@ -510,8 +520,7 @@ int32_t BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HD
 namespace {
 
 int32_t BlendInto(const TSurface& Dest, const TSurface& Source, int32_t X, int32_t Y, int32_t Width, int32_t Height,
-                  int32_t XSrc, int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc, BLENDFUNCTION Blend,
-                  bool PerPixel) {
+                  int32_t XSrc, int32_t YSrc, int32_t WidthSrc, int32_t HeightSrc, BLENDFUNCTION Blend, bool PerPixel) {
   const TSurface* dest = &Dest;
   const TSurface* source = &Source;
   const bool perPixel = PerPixel;
@@ -524,7 +533,8 @@ int32_t BlendInto(const TSurface& Dest, const TSurface& Source, int32_t X, int32
     ReadPixels(*source, XSrc, YSrc + y, WidthSrc, src.data() + static_cast<size_t>(y) * static_cast<size_t>(WidthSrc));
   const int32_t w = x1 - x0, h = y1 - y0;
   std::vector<uint32_t> dst(static_cast<size_t>(w) * static_cast<size_t>(h));
-  for (int32_t y = 0; y < h; ++y) ReadPixels(*dest, x0, y0 + y, w, dst.data() + static_cast<size_t>(y) * static_cast<size_t>(w));
+  for (int32_t y = 0; y < h; ++y)
+    ReadPixels(*dest, x0, y0 + y, w, dst.data() + static_cast<size_t>(y) * static_cast<size_t>(w));
 
   const TPixmanImage s(pixman_image_create_bits(perPixel ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, WidthSrc, HeightSrc,
                                                 src.data(), WidthSrc * 4));
@@ -541,7 +551,8 @@ int32_t BlendInto(const TSurface& Dest, const TSurface& Source, int32_t X, int32
   pixman_image_set_filter(s.get(), PIXMAN_FILTER_NEAREST, nullptr, 0);
   pixman_image_set_repeat(s.get(), PIXMAN_REPEAT_PAD);
   pixman_image_composite32(PIXMAN_OP_OVER, s.get(), m.get(), d.get(), x0 - X, y0 - Y, 0, 0, 0, 0, w, h);
-  for (int32_t y = 0; y < h; ++y) WritePixels(*dest, x0, y0 + y, w, dst.data() + static_cast<size_t>(y) * static_cast<size_t>(w));
+  for (int32_t y = 0; y < h; ++y)
+    WritePixels(*dest, x0, y0 + y, w, dst.data() + static_cast<size_t>(y) * static_cast<size_t>(w));
   return 1;
 }
 
@@ -566,7 +577,6 @@ int32_t AlphaBlend(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height
     return BlendInto(dest, *source, X, Y, Width, Height, XSrc, YSrc, WidthSrc, HeightSrc, Blend, perPixel);
   });
 }
-
 
 uint32_t NewGdiHandle() { return NextHandle.fetch_add(1, std::memory_order_relaxed); }
 
@@ -625,8 +635,7 @@ bool IsDC(HDC DC) {
   return Find(DC, TKind::DC) != nullptr;
 }
 
-bool BlendCoverage(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, const uint8_t* Mask,
-                   uint32_t Color) {
+bool BlendCoverage(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, const uint8_t* Mask, uint32_t Color) {
   if (Width <= 0 || Height <= 0) return true;
   std::lock_guard guard(Lock);
   const TObjectEntry* dc = Find(DC, TKind::DC);

@@ -126,12 +126,12 @@ uint32_t RealizePalette(HDC DC);
 // bottom row of a bottom-up bitmap, the top row of a top-down one); (XSrc, YSrc) is the
 // top-left source pixel counted from that origin corner. Answers the lines copied.
 int32_t SetDIBitsToDevice(HDC DC, int32_t XDest, int32_t YDest, uint32_t Width, uint32_t Height, int32_t XSrc,
-                          int32_t YSrc, uint32_t StartScan, uint32_t Lines, const void* Bits,
-                          const BITMAPINFO* Info, uint32_t Usage);
+                          int32_t YSrc, uint32_t StartScan, uint32_t Lines, const void* Bits, const BITMAPINFO* Info,
+                          uint32_t Usage);
 // Copies between the bitmaps of two device contexts, converting the pixel format
 // (SRCCOPY only). Pixels of fewer than 32 bits arrive on 32 bits with alpha 0.
-int32_t BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t XSrc,
-               int32_t YSrc, uint32_t Rop);
+int32_t BitBlt(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t XSrc, int32_t YSrc,
+               uint32_t Rop);
 // Composites Source over Dest, stretching it to the destination size: with AC_SRC_ALPHA the
 // source is 32-bit premultiplied, otherwise opaque; SourceConstantAlpha scales it.
 int32_t AlphaBlend(HDC Dest, int32_t X, int32_t Y, int32_t Width, int32_t Height, HDC Source, int32_t XSrc,

@@ -49,8 +49,7 @@ bool MemoryPixels(HDC DC, std::vector<uint32_t>& Pixels, int32_t& Width, int32_t
 bool IsDC(HDC DC);
 // Paints Color (0xRRGGBB, opaque) through a Width × Height mask of 8-bit coverage whose
 // top-left lies at logical (X, Y) of DC, inside the DC's clip.
-bool BlendCoverage(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, const uint8_t* Mask,
-                   uint32_t Color);
+bool BlendCoverage(HDC DC, int32_t X, int32_t Y, int32_t Width, int32_t Height, const uint8_t* Mask, uint32_t Color);
 
 // ---- fonts and text state (GdiText.cpp)
 // False when Font is no font; otherwise Previous is the DC's font before.

@@ -103,9 +103,7 @@ FcConfig* Config() {
 }
 
 // Weights and slants of the logical font in fontconfig's terms.
-int FcWeight(LONG Weight) {
-  return FcWeightFromOpenType(Weight <= 0 ? FW_NORMAL : std::clamp<LONG>(Weight, 1, 1000));
-}
+int FcWeight(LONG Weight) { return FcWeightFromOpenType(Weight <= 0 ? FW_NORMAL : std::clamp<LONG>(Weight, 1, 1000)); }
 
 // Finds the file of the best face for Logical; false when fontconfig knows none.
 bool MatchFace(const LOGFONTA& Logical, std::string& File, int& Index, bool& Bold, bool& Italic) {
@@ -167,9 +165,11 @@ std::unique_ptr<TFont> Realise(const LOGFONTA& Logical) {
   // Beyond this a single glyph would outgrow any surface.
   constexpr int32_t kLargest = 2048;
   const int32_t height = Logical.lfHeight == 0 ? -12 : std::clamp<int32_t>(Logical.lfHeight, -kLargest, kLargest);
-  const int32_t pixels = height < 0 ? -height
-                                    : std::max<int32_t>(1, static_cast<int32_t>(std::lround(
-                                                               static_cast<double>(height) * upem / std::max(up + down, 1))));
+  const int32_t pixels =
+      height < 0
+          ? -height
+          : std::max<int32_t>(
+                1, static_cast<int32_t>(std::lround(static_cast<double>(height) * upem / std::max(up + down, 1))));
   font->PixelSize = pixels;
   if (height > 0) {  // the cell is exactly what was asked for
     font->Ascent = static_cast<int32_t>(std::lround(static_cast<double>(height) * up / std::max(up + down, 1)));
@@ -311,7 +311,8 @@ TRun Shape(TFont& Font, std::string_view Text, const int32_t* Dx = nullptr) {
     std::unordered_map<uint32_t, int32_t> at;
     int32_t x = 0;
     for (size_t i = 0; i < points.size(); ++i) at[points[i].Offset] = x, x += Dx[i];
-    for (unsigned i = 0; i < count; ++i) run.Glyphs.push_back({info[i].codepoint, at[info[i].cluster] * 64 + pos[i].x_offset});
+    for (unsigned i = 0; i < count; ++i)
+      run.Glyphs.push_back({info[i].codepoint, at[info[i].cluster] * 64 + pos[i].x_offset});
     run.Width = x;
     return run;
   }
@@ -342,8 +343,12 @@ TMask Rasterise(TFont& Font, const TRun& Run, int32_t OriginX) {
     if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0) continue;
     const FT_Bitmap& b = face->glyph->bitmap;
     if (!b.width || !b.rows || b.pixel_mode != FT_PIXEL_MODE_GRAY) continue;
-    TPiece p{OriginX + (g.X + 32) / 64 + face->glyph->bitmap_left, -face->glyph->bitmap_top, static_cast<int32_t>(b.width),
-             static_cast<int32_t>(b.rows), b.pitch, {}};
+    TPiece p{OriginX + (g.X + 32) / 64 + face->glyph->bitmap_left,
+             -face->glyph->bitmap_top,
+             static_cast<int32_t>(b.width),
+             static_cast<int32_t>(b.rows),
+             b.pitch,
+             {}};
     for (unsigned r = 0; r < b.rows; ++r) {
       const unsigned char* row = b.buffer + static_cast<ptrdiff_t>(b.pitch) * r;
       p.Bits.insert(p.Bits.end(), row, row + b.width);
@@ -390,8 +395,8 @@ void FillColor(HDC DC, const RECT& R, COLORREF Color) {
 
 // Draws Text with its top-left cell corner at (X, Top); called with TextLock held, which it
 // releases around the DC's own drawing calls.
-void DrawRun(HDC DC, TFont& Font, const TTextState& State, int32_t X, int32_t Top, const TRun& Run,
-             const TMask& Mask, bool Opaque) {
+void DrawRun(HDC DC, TFont& Font, const TTextState& State, int32_t X, int32_t Top, const TRun& Run, const TMask& Mask,
+             bool Opaque) {
   const COLORREF text = State.Text, back = State.Back;
   const int32_t baseline = Top + Font.Ascent, cell = Font.Ascent + Font.Descent;
   TextLock.unlock();
@@ -402,10 +407,14 @@ void DrawRun(HDC DC, TFont& Font, const TTextState& State, int32_t X, int32_t To
 
 // Where a run of Width pixels starts (its cell's top-left) for a reference point and alignment.
 POINT Aligned(const TFont& Font, UINT Align, int32_t X, int32_t Y, int32_t Width) {
-  if ((Align & TA_CENTER) == TA_CENTER) X -= Width / 2;
-  else if (Align & TA_RIGHT) X -= Width;
-  if ((Align & TA_BASELINE) == TA_BASELINE) Y -= Font.Ascent;
-  else if (Align & TA_BOTTOM) Y -= Font.Ascent + Font.Descent;
+  if ((Align & TA_CENTER) == TA_CENTER)
+    X -= Width / 2;
+  else if (Align & TA_RIGHT)
+    X -= Width;
+  if ((Align & TA_BASELINE) == TA_BASELINE)
+    Y -= Font.Ascent;
+  else if (Align & TA_BOTTOM)
+    Y -= Font.Ascent + Font.Descent;
   return {X, Y};
 }
 
@@ -478,9 +487,9 @@ HFONT CreateFontIndirectA(const LOGFONTA* Font) {
   return Register(Realise(*Font));
 }
 
-HFONT CreateFontA(int32_t Height, int32_t Width, int32_t Escapement, int32_t Orientation, int32_t Weight,
-                  DWORD Italic, DWORD Underline, DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision,
-                  DWORD ClipPrecision, DWORD Quality, DWORD PitchAndFamily, const char* FaceName) {
+HFONT CreateFontA(int32_t Height, int32_t Width, int32_t Escapement, int32_t Orientation, int32_t Weight, DWORD Italic,
+                  DWORD Underline, DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision,
+                  DWORD Quality, DWORD PitchAndFamily, const char* FaceName) {
   LOGFONTA l = DefaultLogical(FaceName ? FaceName : "", Height);
   l.lfWidth = Width, l.lfEscapement = Escapement, l.lfOrientation = Orientation, l.lfWeight = Weight;
   l.lfItalic = static_cast<BYTE>(Italic != 0), l.lfUnderline = static_cast<BYTE>(Underline != 0);
@@ -583,7 +592,8 @@ TLine StripPrefix(std::string_view Text, UINT Format) {
   for (size_t i = 0; i < Text.size(); ++i) {
     if (!(Format & DT_NOPREFIX) && Text[i] == '&' && i + 1 < Text.size()) {
       ++i;
-      if (Text[i] != '&' && line.Accel < 0 && !(Format & DT_HIDEPREFIX)) line.Accel = static_cast<int32_t>(line.Text.size());
+      if (Text[i] != '&' && line.Accel < 0 && !(Format & DT_HIDEPREFIX))
+        line.Accel = static_cast<int32_t>(line.Text.size());
     }
     line.Text += Text[i];
   }
@@ -637,7 +647,8 @@ std::vector<TLine> LayOut(TFont& F, std::string_view Text, UINT Format, int32_t 
   std::vector<std::string> paragraphs;
   if (Format & DT_SINGLELINE) {
     std::string one(Text);
-    std::replace_if(one.begin(), one.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        one.begin(), one.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     paragraphs.push_back(std::move(one));
   } else {
     size_t start = 0;
@@ -680,8 +691,10 @@ int32_t DrawTextA(HDC DC, const char* Text, int32_t Count, RECT* Rect, UINT Form
     }
     int32_t top = Rect->top;
     if (Format & DT_SINGLELINE) {
-      if (Format & DT_VCENTER) top = Rect->top + (Rect->bottom - Rect->top - lineHeight) / 2;
-      else if (Format & DT_BOTTOM) top = Rect->bottom - lineHeight;
+      if (Format & DT_VCENTER)
+        top = Rect->top + (Rect->bottom - Rect->top - lineHeight) / 2;
+      else if (Format & DT_BOTTOM)
+        top = Rect->bottom - lineHeight;
     }
     const bool clip = !(Format & DT_NOCLIP);
     TextLock.unlock();
@@ -690,16 +703,22 @@ int32_t DrawTextA(HDC DC, const char* Text, int32_t Count, RECT* Rect, UINT Form
     TextLock.lock();
     for (size_t i = 0; i < lines.size(); ++i, top += lineHeight) {
       const int32_t w = widths[i];
-      const int32_t left = Format & DT_CENTER ? Rect->left + (Rect->right - Rect->left - w) / 2
+      const int32_t left = Format & DT_CENTER  ? Rect->left + (Rect->right - Rect->left - w) / 2
                            : Format & DT_RIGHT ? Rect->right - w
                                                : Rect->left;
       const TRun run = Shape(f, lines[i].Text);
       TMask mask = Rasterise(f, run, 0);
       DrawRun(DC, f, s, left, top, run, mask, s.Mode == OPAQUE);
       if (lines[i].Accel >= 0) {
-        const std::vector<TCodePoint> p = Decode(std::string_view(lines[i].Text).substr(static_cast<size_t>(lines[i].Accel)));
-        const int32_t x0 = left + Width(f, std::string_view(lines[i].Text).substr(0, static_cast<size_t>(lines[i].Accel)));
-        const int32_t x1 = x0 + (p.empty() ? 0 : Width(f, std::string_view(lines[i].Text).substr(static_cast<size_t>(lines[i].Accel), p[0].Length)));
+        const std::vector<TCodePoint> p =
+            Decode(std::string_view(lines[i].Text).substr(static_cast<size_t>(lines[i].Accel)));
+        const int32_t x0 =
+            left + Width(f, std::string_view(lines[i].Text).substr(0, static_cast<size_t>(lines[i].Accel)));
+        const int32_t x1 =
+            x0 +
+            (p.empty()
+                 ? 0
+                 : Width(f, std::string_view(lines[i].Text).substr(static_cast<size_t>(lines[i].Accel), p[0].Length)));
         const int32_t y = top + f.Ascent + f.UnderlinePos;
         TextLock.unlock();
         FillColor(DC, RECT{x0, y, x1, y + f.UnderlineThickness}, s.Text);

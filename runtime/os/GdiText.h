@@ -111,9 +111,9 @@ constexpr UINT DT_HIDEPREFIX = 0x100000;
 
 // A font for Font; 0 when no face at all can be had.
 HFONT CreateFontIndirectA(const LOGFONTA* Font);
-HFONT CreateFontA(int32_t Height, int32_t Width, int32_t Escapement, int32_t Orientation, int32_t Weight,
-                  DWORD Italic, DWORD Underline, DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision,
-                  DWORD ClipPrecision, DWORD Quality, DWORD PitchAndFamily, const char* FaceName);
+HFONT CreateFontA(int32_t Height, int32_t Width, int32_t Escapement, int32_t Orientation, int32_t Weight, DWORD Italic,
+                  DWORD Underline, DWORD StrikeOut, DWORD CharSet, DWORD OutPrecision, DWORD ClipPrecision,
+                  DWORD Quality, DWORD PitchAndFamily, const char* FaceName);
 // Shared objects: selecting them is fine, deleting them does nothing.
 HGDIOBJ GetStockObject(int32_t Object);
 // The logical font behind a font handle; answers the bytes written (0 for another handle).

@@ -60,7 +60,9 @@ bool RequestClose(TNativeWindow Window);
 struct TPixels {
   int32_t Width = 0, Height = 0;
   std::vector<uint32_t> Data;
-  uint32_t At(int32_t X, int32_t Y) const { return Data[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)]; }
+  uint32_t At(int32_t X, int32_t Y) const {
+    return Data[static_cast<size_t>(Y) * static_cast<size_t>(Width) + static_cast<size_t>(X)];
+  }
 };
 bool Presented(HWND Window, TPixels& Out);
 // How many presents the window's native window has had.

@@ -85,11 +85,21 @@ struct TButtonMessages {
 
 TButtonMessages ButtonMessages(uint32_t Button) {
   switch (Button) {
-    case 2: return {WM_MBUTTONDOWN, WM_MBUTTONUP, WM_MBUTTONDBLCLK, WM_NCMBUTTONDOWN, WM_NCMBUTTONUP, WM_NCMBUTTONDBLCLK, VK_MBUTTON, 0};
-    case 3: return {WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDBLCLK, WM_NCRBUTTONDOWN, WM_NCRBUTTONUP, WM_NCRBUTTONDBLCLK, VK_RBUTTON, 0};
-    case 4: return {WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, VK_XBUTTON1, XBUTTON1};
-    case 5: return {WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, WM_XBUTTONDOWN, WM_XBUTTONUP, WM_XBUTTONDBLCLK, VK_XBUTTON2, XBUTTON2};
-    default: return {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_NCLBUTTONDOWN, WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK, VK_LBUTTON, 0};
+    case 2:
+      return {WM_MBUTTONDOWN, WM_MBUTTONUP,       WM_MBUTTONDBLCLK, WM_NCMBUTTONDOWN,
+              WM_NCMBUTTONUP, WM_NCMBUTTONDBLCLK, VK_MBUTTON,       0};
+    case 3:
+      return {WM_RBUTTONDOWN, WM_RBUTTONUP,       WM_RBUTTONDBLCLK, WM_NCRBUTTONDOWN,
+              WM_NCRBUTTONUP, WM_NCRBUTTONDBLCLK, VK_RBUTTON,       0};
+    case 4:
+      return {WM_XBUTTONDOWN, WM_XBUTTONUP,     WM_XBUTTONDBLCLK, WM_XBUTTONDOWN,
+              WM_XBUTTONUP,   WM_XBUTTONDBLCLK, VK_XBUTTON1,      XBUTTON1};
+    case 5:
+      return {WM_XBUTTONDOWN, WM_XBUTTONUP,     WM_XBUTTONDBLCLK, WM_XBUTTONDOWN,
+              WM_XBUTTONUP,   WM_XBUTTONDBLCLK, VK_XBUTTON2,      XBUTTON2};
+    default:
+      return {WM_LBUTTONDOWN, WM_LBUTTONUP,       WM_LBUTTONDBLCLK, WM_NCLBUTTONDOWN,
+              WM_NCLBUTTONUP, WM_NCLBUTTONDBLCLK, VK_LBUTTON,       0};
   }
 }
 
@@ -158,13 +168,15 @@ void Pointer(const TBackendEvent& E) {
                (embedded ? (!focus || Root(focus) != root) : active != root);
   }
   if (disabled) {
-    if (!capture) Send(target, WM_SETCURSOR, target, MAKELPARAM(static_cast<int32_t>(HTERROR), static_cast<int32_t>(mouseMessage)));
+    if (!capture)
+      Send(target, WM_SETCURSOR, target, MAKELPARAM(static_cast<int32_t>(HTERROR), static_cast<int32_t>(mouseMessage)));
     return;
   }
   if (!capture && E.Kind != TBackendEvent::TKind::ButtonUp)
     Send(target, WM_SETCURSOR, target, MAKELPARAM(static_cast<int32_t>(hit), static_cast<int32_t>(mouseMessage)));
   if (activate) {
-    const LRESULT answer = Send(target, WM_MOUSEACTIVATE, root, MAKELPARAM(static_cast<int32_t>(hit), static_cast<int32_t>(mouseMessage)));
+    const LRESULT answer =
+        Send(target, WM_MOUSEACTIVATE, root, MAKELPARAM(static_cast<int32_t>(hit), static_cast<int32_t>(mouseMessage)));
     if ((answer == MA_ACTIVATE || answer == MA_ACTIVATEANDEAT) && !embedded) SetActiveWindow(root);
     if (answer == MA_ACTIVATEANDEAT || answer == MA_NOACTIVATEANDEAT) return;
   }
@@ -288,9 +300,12 @@ void Touch(const TBackendEvent& E) {
 void Translate(const TBackendEvent& E) {
   using K = TBackendEvent::TKind;
   switch (E.Kind) {
-    case K::PointerMove: case K::ButtonDown: case K::ButtonUp: Pointer(E); return;
+    case K::PointerMove:
+    case K::ButtonDown:
+    case K::ButtonUp: Pointer(E); return;
     case K::Wheel: Wheel(E); return;
-    case K::KeyDown: case K::KeyUp: Key(E); return;
+    case K::KeyDown:
+    case K::KeyUp: Key(E); return;
     case K::Touch: Touch(E); return;
     default: break;
   }
@@ -480,7 +495,8 @@ HWND SetCapture(HWND Window) {
     old = Find(CaptureWindow) ? CaptureWindow : 0;
     CaptureWindow = Window;
     const TWindow* shown = w;
-    while (shown && !shown->Native) shown = shown->Parent && shown->Parent != HWND_MESSAGE ? Find(shown->Parent) : nullptr;
+    while (shown && !shown->Native)
+      shown = shown->Parent && shown->Parent != HWND_MESSAGE ? Find(shown->Parent) : nullptr;
     if (shown) Backend().GrabPointer(shown->Native);
   }
   if (old && old != Window) Send(old, WM_CAPTURECHANGED, 0, static_cast<LPARAM>(Window));
@@ -563,8 +579,8 @@ HICON CreateIconIndirect(ICONINFO* Info) {
     Fail(ERROR_INVALID_PARAMETER);
     return 0;
   }
-  const TNativeCursor native =
-      Backend().CreateCursor(pixels.data(), w, h, {static_cast<LONG>(Info->xHotspot), static_cast<LONG>(Info->yHotspot)});
+  const TNativeCursor native = Backend().CreateCursor(
+      pixels.data(), w, h, {static_cast<LONG>(Info->xHotspot), static_cast<LONG>(Info->yHotspot)});
   if (!native) {
     Fail(ERROR_NOT_ENOUGH_MEMORY);
     return 0;

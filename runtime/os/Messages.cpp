@@ -37,14 +37,25 @@ void NoteKey(TQueue& Q, const MSG& M) {
     Q.Keys[vk] = static_cast<BYTE>((Q.Keys[vk] & 1) | (down ? 0x80 : 0));
   };
   switch (M.message) {
-    case WM_KEYDOWN: case WM_SYSKEYDOWN: set(static_cast<UINT>(M.wParam), true); break;
-    case WM_KEYUP: case WM_SYSKEYUP: set(static_cast<UINT>(M.wParam), false); break;
-    case WM_LBUTTONDOWN: case WM_LBUTTONDBLCLK: case WM_NCLBUTTONDOWN: set(VK_LBUTTON, true); break;
-    case WM_LBUTTONUP: case WM_NCLBUTTONUP: set(VK_LBUTTON, false); break;
-    case WM_RBUTTONDOWN: case WM_RBUTTONDBLCLK: case WM_NCRBUTTONDOWN: set(VK_RBUTTON, true); break;
-    case WM_RBUTTONUP: case WM_NCRBUTTONUP: set(VK_RBUTTON, false); break;
-    case WM_MBUTTONDOWN: case WM_MBUTTONDBLCLK: case WM_NCMBUTTONDOWN: set(VK_MBUTTON, true); break;
-    case WM_MBUTTONUP: case WM_NCMBUTTONUP: set(VK_MBUTTON, false); break;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: set(static_cast<UINT>(M.wParam), true); break;
+    case WM_KEYUP:
+    case WM_SYSKEYUP: set(static_cast<UINT>(M.wParam), false); break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_NCLBUTTONDOWN: set(VK_LBUTTON, true); break;
+    case WM_LBUTTONUP:
+    case WM_NCLBUTTONUP: set(VK_LBUTTON, false); break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_NCRBUTTONDOWN: set(VK_RBUTTON, true); break;
+    case WM_RBUTTONUP:
+    case WM_NCRBUTTONUP: set(VK_RBUTTON, false); break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_NCMBUTTONDOWN: set(VK_MBUTTON, true); break;
+    case WM_MBUTTONUP:
+    case WM_NCMBUTTONUP: set(VK_MBUTTON, false); break;
     default: break;
   }
   // The generic modifier keys follow either side.
@@ -93,8 +104,10 @@ bool Retrieve(TGuard& Guard, MSG& Out, HWND Filter, UINT Min, UINT Max, bool Rem
     if (!InRange(it->message, Min, Max) || !PassesWindow(it->hwnd, Filter)) continue;
     Out = *it;
     if (Remove) {
-      if (it == q.Posted.begin()) q.Posted.pop_front();
-      else q.Posted.erase(it);
+      if (it == q.Posted.begin())
+        q.Posted.pop_front();
+      else
+        q.Posted.erase(it);
     }
     return true;
   }
@@ -172,7 +185,8 @@ BOOL Peek(MSG* Msg, HWND Window, UINT Min, UINT Max, UINT Flags) {
   q.Last = m;
   const bool hooked = !q.Hooks.empty();
   guard.unlock();
-  if (hooked && HasHooks(WH_GETMESSAGE)) CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&m));
+  if (hooked && HasHooks(WH_GETMESSAGE))
+    CallHooks(WH_GETMESSAGE, HC_ACTION, remove ? PM_REMOVE : PM_NOREMOVE, reinterpret_cast<LPARAM>(&m));
   if (Msg) *Msg = m;
   return 1;
 }
@@ -445,8 +459,7 @@ BOOL WaitMessage() {
   return 1;
 }
 
-DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL WaitAll, DWORD Milliseconds,
-                                DWORD WakeMask) {
+DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL WaitAll, DWORD Milliseconds, DWORD WakeMask) {
   const uint64_t deadline = DeadlineAfter(Milliseconds);
   for (;;) {
     if (Count) {
@@ -503,11 +516,16 @@ BOOL TranslateMessage(const MSG* Msg) {
     const auto c = static_cast<unsigned char>(text[i]);
     uint32_t cp;
     size_t n;
-    if (c < 0x80) cp = c, n = 1;
-    else if ((c >> 5) == 6) cp = c & 0x1F, n = 2;
-    else if ((c >> 4) == 14) cp = c & 0x0F, n = 3;
-    else cp = c & 0x07, n = 4;
-    for (size_t k = 1; k < n && i + k < text.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    if (c < 0x80)
+      cp = c, n = 1;
+    else if ((c >> 5) == 6)
+      cp = c & 0x1F, n = 2;
+    else if ((c >> 4) == 14)
+      cp = c & 0x0F, n = 3;
+    else
+      cp = c & 0x07, n = 4;
+    for (size_t k = 1; k < n && i + k < text.size(); ++k)
+      cp = cp << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     i += n;
     if (cp >= 0x10000) {
       cp -= 0x10000;
@@ -612,7 +630,12 @@ std::unordered_map<HHOOK, DWORD>& HookThreads() {
 
 HHOOK SetWindowsHookEx(int32_t HookId, HOOKPROC Proc, uintptr_t, DWORD ThreadId) {
   switch (HookId) {
-    case WH_MSGFILTER: case WH_GETMESSAGE: case WH_CALLWNDPROC: case WH_CBT: case WH_MOUSE: case WH_KEYBOARD:
+    case WH_MSGFILTER:
+    case WH_GETMESSAGE:
+    case WH_CALLWNDPROC:
+    case WH_CBT:
+    case WH_MOUSE:
+    case WH_KEYBOARD:
     case WH_CALLWNDPROCRET: break;
     default: Fail(ERROR_INVALID_HOOK_FILTER); return 0;
   }

@@ -186,8 +186,7 @@ BOOL PeekMessage(MSG* Msg, HWND Window, UINT FilterMin, UINT FilterMax, UINT Rem
 BOOL WaitMessage();
 // Waits for one of the handles (events) or for queue input of the kinds in WakeMask.
 // WAIT_OBJECT_0 + i for handle i, WAIT_OBJECT_0 + Count for input, WAIT_TIMEOUT.
-DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL WaitAll, DWORD Milliseconds,
-                                DWORD WakeMask);
+DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL WaitAll, DWORD Milliseconds, DWORD WakeMask);
 // WM_KEYDOWN / WM_SYSKEYDOWN that produce text post WM_CHAR / WM_SYSCHAR.
 BOOL TranslateMessage(const MSG* Msg);
 LRESULT DispatchMessage(const MSG* Msg);
@@ -262,8 +261,8 @@ DWORD NextTimerDue();
 constexpr WORD LOWORD(uintptr_t V) { return static_cast<WORD>(V & 0xFFFF); }
 constexpr WORD HIWORD(uintptr_t V) { return static_cast<WORD>((V >> 16) & 0xFFFF); }
 constexpr LPARAM MAKELPARAM(int32_t Low, int32_t High) {
-  return static_cast<LPARAM>(static_cast<int32_t>((static_cast<uint32_t>(Low) & 0xFFFF) |
-                                                  (static_cast<uint32_t>(High) << 16)));
+  return static_cast<LPARAM>(
+      static_cast<int32_t>((static_cast<uint32_t>(Low) & 0xFFFF) | (static_cast<uint32_t>(High) << 16)));
 }
 constexpr int32_t GET_X_LPARAM(LPARAM L) { return static_cast<int16_t>(L & 0xFFFF); }
 constexpr int32_t GET_Y_LPARAM(LPARAM L) { return static_cast<int16_t>((L >> 16) & 0xFFFF); }

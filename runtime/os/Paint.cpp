@@ -47,7 +47,8 @@ void ResizePixels(TWindow& W) {
   }
   auto pixels = std::make_shared<TPixelBuffer>();
   pixels->Width = width, pixels->Height = height;
-  pixels->Pixels = static_cast<uint32_t*>(std::calloc(std::max<size_t>(1, static_cast<size_t>(width) * static_cast<size_t>(height)), 4));
+  pixels->Pixels = static_cast<uint32_t*>(
+      std::calloc(std::max<size_t>(1, static_cast<size_t>(width) * static_cast<size_t>(height)), 4));
   if (!pixels->Pixels) {
     W.Pixels.reset();
     return;
@@ -107,7 +108,8 @@ TRegion VisibleArea(const TWindow& W, bool Client, bool ClipChildren) {
     if (c->Style & WS_CLIPSIBLINGS)
       for (const HWND s : p->Children) {
         if (s == c->Handle) break;  // the ones before it lie above it
-        if (const TWindow* sibling = Find(s); sibling && (sibling->Style & WS_VISIBLE)) r.Subtract(Moved(sibling->Rect, inner));
+        if (const TWindow* sibling = Find(s); sibling && (sibling->Style & WS_VISIBLE))
+          r.Subtract(Moved(sibling->Rect, inner));
       }
     c = p;
   }
@@ -178,7 +180,8 @@ BOOL ChangeUpdate(HWND Window, const std::optional<TRegion>& Region, bool Invali
   }
   TWindow* w = Need(Window);
   if (!w) return 0;
-  const TRegion area = Region.value_or(TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}));
+  const TRegion area =
+      Region.value_or(TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}));
   if (Invalidate) {
     InvalidateLocked(*w, area, Erase, !(w->Style & WS_CLIPCHILDREN));
   } else {
@@ -287,7 +290,8 @@ BOOL RedrawWindow(HWND Window, const RECT* Rect, HRGN Region, UINT Flags) {
     TGuard guard(Lock());
     TWindow* w = Need(Window);
     if (!w) return 0;
-    const TRegion r = area.value_or(TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}));
+    const TRegion r =
+        area.value_or(TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}));
     const bool withChildren = (Flags & RDW_ALLCHILDREN) || (!(Flags & RDW_NOCHILDREN) && !(w->Style & WS_CLIPCHILDREN));
     if (Flags & RDW_INVALIDATE) InvalidateLocked(*w, r, (Flags & RDW_ERASE) != 0, withChildren);
     if (Flags & RDW_INTERNALPAINT) w->InternalPaint = true, Changed();
@@ -365,8 +369,10 @@ HDC GetDCEx(HWND Window, HRGN Clip, DWORD Flags) {
   TRegion visible = VisibleArea(*w, !whole, (w->Style & WS_CLIPCHILDREN) || (Flags & DCX_CLIPCHILDREN));
   if (extra) {
     extra->Translate(origin.x, origin.y);
-    if (Flags & DCX_INTERSECTRGN) visible.Intersect(*extra);
-    else visible.Subtract(*extra);
+    if (Flags & DCX_INTERSECTRGN)
+      visible.Intersect(*extra);
+    else
+      visible.Subtract(*extra);
   }
   return CreateSurfaceDC(root->Pixels, Window, origin, visible);
 }
@@ -402,8 +408,10 @@ int32_t SetWindowRgn(HWND Window, HRGN Region, BOOL) {
     const std::vector<RECT> rects = shape ? shape->Rects() : std::vector<RECT>{};
     // An empty region hides everything: one empty rectangle says so.
     const RECT none{0, 0, 0, 0};
-    if (shape && rects.empty()) Backend().SetShape(w->Native, &none, 1);
-    else Backend().SetShape(w->Native, rects.empty() ? nullptr : rects.data(), rects.size());
+    if (shape && rects.empty())
+      Backend().SetShape(w->Native, &none, 1);
+    else
+      Backend().SetShape(w->Native, rects.empty() ? nullptr : rects.data(), rects.size());
   }
   guard.unlock();
   if (Region) DeleteObject(Region);  // the system owns it now
@@ -434,7 +442,9 @@ BOOL ReadWindowPixels(HWND Window, uint32_t* Pixels, int32_t Width, int32_t Heig
     for (int32_t x = 0; x < Width; ++x) {
       const int32_t sx = x + o.x + w->Client.left, sy = y + o.y + w->Client.top;
       Pixels[static_cast<size_t>(y) * static_cast<size_t>(Width) + static_cast<size_t>(x)] =
-          sx >= 0 && sy >= 0 && sx < p.Width && sy < p.Height ? p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.Width) + static_cast<size_t>(sx)] : 0;
+          sx >= 0 && sy >= 0 && sx < p.Width && sy < p.Height
+              ? p.Pixels[static_cast<size_t>(sy) * static_cast<size_t>(p.Width) + static_cast<size_t>(sx)]
+              : 0;
     }
   return 1;
 }
@@ -454,7 +464,8 @@ BOOL UpdateLayeredWindow(HWND Window, HDC, const POINT* Position, const SIZE* Si
   }
   if (Position || Size)
     SetWindowPos(Window, 0, Position ? Position->x : 0, Position ? Position->y : 0, Size ? Size->cx : 0,
-                 Size ? Size->cy : 0, SWP_NOZORDER | SWP_NOACTIVATE | (Position ? 0 : SWP_NOMOVE) | (Size ? 0 : SWP_NOSIZE));
+                 Size ? Size->cy : 0,
+                 SWP_NOZORDER | SWP_NOACTIVATE | (Position ? 0 : SWP_NOMOVE) | (Size ? 0 : SWP_NOSIZE));
   if (!Source) return 1;
   std::vector<uint32_t> source;
   int32_t sw = 0, sh = 0;
@@ -474,7 +485,9 @@ BOOL UpdateLayeredWindow(HWND Window, HDC, const POINT* Position, const SIZE* Si
   for (int32_t y = 0; y < p.Height; ++y)
     for (int32_t x = 0; x < p.Width; ++x) {
       const int32_t sx = x + from.x, sy = y + from.y;
-      uint32_t px = sx >= 0 && sy >= 0 && sx < sw && sy < sh ? source[static_cast<size_t>(sy) * static_cast<size_t>(sw) + static_cast<size_t>(sx)] : 0;
+      uint32_t px = sx >= 0 && sy >= 0 && sx < sw && sy < sh
+                        ? source[static_cast<size_t>(sy) * static_cast<size_t>(sw) + static_cast<size_t>(sx)]
+                        : 0;
       if (!perPixel || (Flags & ULW_OPAQUE)) px |= 0xFF000000u;
       if (constant != 255) {
         uint32_t out = 0;
@@ -500,7 +513,8 @@ BOOL SetLayeredWindowAttributes(HWND Window, COLORREF Key, BYTE Alpha, DWORD Fla
   w->LayeredKey = Key;
   w->LayeredAlpha = (Flags & LWA_ALPHA) ? Alpha : 255;
   if (w->Native) Backend().SetOpacity(w->Native, w->LayeredAlpha);
-  InvalidateLocked(*w, TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}), true, true);
+  InvalidateLocked(*w, TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}), true,
+                   true);
   return 1;
 }
 

@@ -69,12 +69,8 @@ class TRegion {
   void Subtract(const RECT& R) { Subtract(TRegion(R)); }
   void Translate(int32_t Dx, int32_t Dy) { pixman_region32_translate(&FRegion, Dx, Dy); }
   void Clear() { pixman_region32_clear(&FRegion); }
-  bool Contains(int32_t X, int32_t Y) const {
-    return pixman_region32_contains_point(&FRegion, X, Y, nullptr) != 0;
-  }
-  bool Equals(const TRegion& Other) const {
-    return pixman_region32_equal(&FRegion, &Other.FRegion) != 0;
-  }
+  bool Contains(int32_t X, int32_t Y) const { return pixman_region32_contains_point(&FRegion, X, Y, nullptr) != 0; }
+  bool Equals(const TRegion& Other) const { return pixman_region32_equal(&FRegion, &Other.FRegion) != 0; }
 
  private:
   pixman_region32_t FRegion;

@@ -16,8 +16,8 @@ std::string Lower(std::string_view s) {
 }
 
 bool SameText(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return LowerChar(x) == LowerChar(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerChar(x) == LowerChar(y); });
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
@@ -301,8 +301,8 @@ class TParser {
     if (!Bytes(scan, value.Data)) return false;
     const bool text = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ || value.Type == REG_MULTI_SZ;
     if (text && FUnicode) {
-      const std::string utf8 = Utf16ToUtf8(
-          std::string_view(reinterpret_cast<const char*>(value.Data.data()), value.Data.size()));
+      const std::string utf8 =
+          Utf16ToUtf8(std::string_view(reinterpret_cast<const char*>(value.Data.data()), value.Data.size()));
       value.Data.assign(utf8.begin(), utf8.end());
     }
     return true;

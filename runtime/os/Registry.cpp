@@ -100,8 +100,7 @@ void Load(TState& state, const std::vector<TRegistrySource>& sources) {
         if (!why.empty()) Report(source, 0, why);
         continue;
       }
-      if (const auto problem = state.Data.Apply(text, source.Hives))
-        Report(source, problem->Line, problem->What);
+      if (const auto problem = state.Data.Apply(text, source.Hives)) Report(source, problem->Line, problem->What);
     } catch (const std::exception& error) {
       Report(source, 0, error.what());
     }
@@ -192,8 +191,8 @@ LONG RegEnumValueA(HKEY Key, DWORD Index, char* ValueName, DWORD* ValueNameSize,
   return CopyData(value, Type, Data, DataSize);
 }
 
-LONG RegEnumKeyExA(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD*, char* ClassName,
-                   DWORD* ClassNameSize, void*) {
+LONG RegEnumKeyExA(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD*, char* ClassName, DWORD* ClassNameSize,
+                   void*) {
   TState& state = State();
   std::lock_guard<std::mutex> guard(state.Lock);
   if (!IsKnown(state, Key)) return ERROR_INVALID_HANDLE;

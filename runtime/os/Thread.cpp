@@ -46,8 +46,8 @@ std::unordered_map<DWORD, std::unique_ptr<ws::TQueue>>& Queues() {
 }
 
 std::atomic<DWORD> Display{0};
-int WakeFd = -1;   // eventfd: the display thread has something to do
-int LoopFd = -1;   // epoll over WakeFd and the backend's descriptor
+int WakeFd = -1;  // eventfd: the display thread has something to do
+int LoopFd = -1;  // epoll over WakeFd and the backend's descriptor
 std::atomic<bool> WakePending{false};
 std::atomic<bool> LoopWanted{false};
 
@@ -123,14 +123,16 @@ void Changed() {
 void WaitChange(TGuard& Guard, uint64_t DeadlineNs) {
   const bool stepped = Backend().SteppedClock();
   const uint64_t now = NowNs();
-  const uint64_t waitNs = DeadlineNs == kNoDeadline || stepped ? kNoDeadline : (DeadlineNs > now ? DeadlineNs - now : 0);
+  const uint64_t waitNs =
+      DeadlineNs == kNoDeadline || stepped ? kNoDeadline : (DeadlineNs > now ? DeadlineNs - now : 0);
   const int fd = Backend().EventFd();
   if (fd >= 0 && DisplayThread() == GetCurrentThreadId() && WakeFd >= 0) {
     TQueue& q = Own();
     q.Polling = true;
     Guard.unlock();
     pollfd fds[2] = {{fd, POLLIN, 0}, {WakeFd, POLLIN, 0}};
-    const int timeout = waitNs == kNoDeadline ? -1 : static_cast<int>(std::min<uint64_t>(waitNs / 1000000u + 1, 1u << 30));
+    const int timeout =
+        waitNs == kNoDeadline ? -1 : static_cast<int>(std::min<uint64_t>(waitNs / 1000000u + 1, 1u << 30));
     poll(fds, 2, timeout);
     Guard.lock();
     q.Polling = false;

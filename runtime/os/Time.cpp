@@ -44,7 +44,7 @@ std::optional<MSG> DueTimer(TQueue& Q, HWND Filter, UINT Min, UINT Max, bool Rem
   if (!due) return std::nullopt;
   // A late timer fires once; the next tick counts from now.
   if (Remove) due->DueNs = now + uint64_t{due->Elapse} * 1000000u;
-  return MSG{due->Window, WM_TIMER, due->Id, reinterpret_cast<LPARAM>(due->Proc), static_cast<DWORD>(now / 1000000u),
+  return MSG{due->Window,   WM_TIMER, due->Id, reinterpret_cast<LPARAM>(due->Proc), static_cast<DWORD>(now / 1000000u),
              CursorScreen()};
 }
 
@@ -94,7 +94,8 @@ uintptr_t SetTimer(HWND Window, uintptr_t Id, UINT Elapse, TIMERPROC Proc) {
   Elapse = std::clamp<UINT>(Elapse, USER_TIMER_MINIMUM, USER_TIMER_MAXIMUM);
   if (!Window) {
     // Thread timers get a new id unless an existing one of the thread is named.
-    const bool known = Id && std::any_of(q->Timers.begin(), q->Timers.end(), [&](const TTimer& t) { return !t.Window && t.Id == Id; });
+    const bool known =
+        Id && std::any_of(q->Timers.begin(), q->Timers.end(), [&](const TTimer& t) { return !t.Window && t.Id == Id; });
     if (!known) Id = q->NextTimerId++;
   }
   const uint64_t due = NowNs() + uint64_t{Elapse} * 1000000u;
@@ -145,8 +146,8 @@ struct TTimerQueue {
   std::thread::id Thread;
   DWORD ThreadId = 0;
   bool Stop = false;
-  bool Running = false;  // a callback runs now
-  bool Gone = false;     // the thread has ended
+  bool Running = false;   // a callback runs now
+  bool Gone = false;      // the thread has ended
   bool Orphaned = false;  // deleted without waiting: the thread frees the record as it ends
 };
 

@@ -284,12 +284,17 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
     oldRect = w->Rect;
     oldClient = w->Client;
     if (wp.flags & SWP_NOMOVE) OffsetRect(&newRect, oldRect.left - newRect.left, oldRect.top - newRect.top);
-    if (wp.flags & SWP_NOSIZE) newRect.right = newRect.left + oldRect.right - oldRect.left, newRect.bottom = newRect.top + oldRect.bottom - oldRect.top;
+    if (wp.flags & SWP_NOSIZE)
+      newRect.right = newRect.left + oldRect.right - oldRect.left,
+      newRect.bottom = newRect.top + oldRect.bottom - oldRect.top;
   }
   const bool sized = newRect.right - newRect.left != oldRect.right - oldRect.left ||
                      newRect.bottom - newRect.top != oldRect.bottom - oldRect.top;
-  RECT newClient{oldClient.left, oldClient.top, oldClient.left + (newRect.right - newRect.left) - (oldRect.right - oldRect.left) + (oldClient.right - oldClient.left),
-                 oldClient.top + (newRect.bottom - newRect.top) - (oldRect.bottom - oldRect.top) + (oldClient.bottom - oldClient.top)};
+  RECT newClient{oldClient.left, oldClient.top,
+                 oldClient.left + (newRect.right - newRect.left) - (oldRect.right - oldRect.left) +
+                     (oldClient.right - oldClient.left),
+                 oldClient.top + (newRect.bottom - newRect.top) - (oldRect.bottom - oldRect.top) +
+                     (oldClient.bottom - oldClient.top)};
   if (sized || (wp.flags & SWP_FRAMECHANGED)) {
     NCCALCSIZE_PARAMS p{};
     p.rgrc[0] = newRect;
@@ -330,7 +335,8 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
         InvalidateLocked(*parent, uncovered, true, true);
       }
       if (visible && !shown && (moved || restacked) && !(wp.flags & SWP_NOREDRAW))
-        InvalidateLocked(*w, TRegion(RECT{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top}), true, true);
+        InvalidateLocked(*w, TRegion(RECT{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top}),
+                         true, true);
     }
     if (sized || (wp.flags & SWP_FRAMECHANGED)) {
       ResizePixels(*w);
@@ -340,10 +346,13 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
         fresh.Subtract(RECT{0, 0, oldClient.right - oldClient.left, oldClient.bottom - oldClient.top});
       if (!(wp.flags & SWP_NOREDRAW)) InvalidateLocked(*w, fresh, true, true);
     }
-    if (shown) InvalidateLocked(*w, TRegion(RECT{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top}), true, true);
+    if (shown)
+      InvalidateLocked(*w, TRegion(RECT{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top}),
+                       true, true);
     if (w->Native && !FromNative) {
       if (sized || moved) Backend().SetBounds(w->Native, NativeBounds(*w));
-      if (shown || hidden) Backend().Show(w->Native, shown, !(wp.flags & SWP_NOACTIVATE) && !(w->ExStyle & WS_EX_NOACTIVATE));
+      if (shown || hidden)
+        Backend().Show(w->Native, shown, !(wp.flags & SWP_NOACTIVATE) && !(w->ExStyle & WS_EX_NOACTIVATE));
     }
     if (hidden) DropInputState(Window, false);
     activate = shown && !(wp.flags & SWP_NOACTIVATE) && !(w->Style & WS_CHILD) && !(w->ExStyle & WS_EX_NOACTIVATE) &&
@@ -444,7 +453,9 @@ ULONG_PTR SetClassLongPtr(HWND Window, int32_t Index, LONG_PTR Value) {
     case GCLP_HCURSOR: old = c.hCursor, c.hCursor = static_cast<HCURSOR>(Value); break;
     case GCLP_HBRBACKGROUND: old = c.hbrBackground, c.hbrBackground = static_cast<HBRUSH>(Value); break;
     case GCL_STYLE: old = c.style, c.style = static_cast<UINT>(Value); break;
-    case GCLP_WNDPROC: old = reinterpret_cast<ULONG_PTR>(c.lpfnWndProc), c.lpfnWndProc = reinterpret_cast<WNDPROC>(Value); break;
+    case GCLP_WNDPROC:
+      old = reinterpret_cast<ULONG_PTR>(c.lpfnWndProc), c.lpfnWndProc = reinterpret_cast<WNDPROC>(Value);
+      break;
     default: Fail(ERROR_INVALID_INDEX); return 0;
   }
   return old;
@@ -452,9 +463,8 @@ ULONG_PTR SetClassLongPtr(HWND Window, int32_t Index, LONG_PTR Value) {
 
 // ---- creation and destruction
 
-HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName, DWORD Style, int32_t X,
-                    int32_t Y, int32_t Width, int32_t Height, HWND Parent, HMENU Menu, uintptr_t Instance,
-                    void* Param) {
+HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName, DWORD Style, int32_t X, int32_t Y,
+                    int32_t Width, int32_t Height, HWND Parent, HMENU Menu, uintptr_t Instance, void* Param) {
   HWND handle;
   CREATESTRUCT cs{};
   {
@@ -513,8 +523,18 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
       ResizePixels(ref);
       if (ref.Native) Restack(ref, (ExStyle & WS_EX_TOPMOST) ? HWND_TOPMOST : HWND_TOP);
     }
-    cs = CREATESTRUCT{Param, Instance, Menu, Parent, Height, Width, Y, X, static_cast<LONG>(Style), ref.Text.c_str(),
-                      ref.Class->Name.c_str(), ExStyle};
+    cs = CREATESTRUCT{Param,
+                      Instance,
+                      Menu,
+                      Parent,
+                      Height,
+                      Width,
+                      Y,
+                      X,
+                      static_cast<LONG>(Style),
+                      ref.Text.c_str(),
+                      ref.Class->Name.c_str(),
+                      ExStyle};
   }
   if (!Send(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(handle);
@@ -526,7 +546,8 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
     TGuard guard(Lock());
     TWindow* w = Find(handle);
     if (!w) return 0;
-    w->Client = {client.left - X, client.top - Y, std::max(client.left, client.right) - X, std::max(client.top, client.bottom) - Y};
+    w->Client = {client.left - X, client.top - Y, std::max(client.left, client.right) - X,
+                 std::max(client.top, client.bottom) - Y};
     w->Created = true;
   }
   if (Send(handle, WM_CREATE, 0, reinterpret_cast<LPARAM>(&cs)) == -1) {
@@ -545,9 +566,12 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
   }
   Send(handle, WM_MOVE, 0, origin);
   if (Style & WS_VISIBLE) {
-    if (Style & WS_MAXIMIZE) ShowWindow(handle, SW_SHOWMAXIMIZED);
-    else if (Style & WS_CHILD) ShowWindow(handle, SW_SHOWNA);
-    else ShowWindow(handle, (ExStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
+    if (Style & WS_MAXIMIZE)
+      ShowWindow(handle, SW_SHOWMAXIMIZED);
+    else if (Style & WS_CHILD)
+      ShowWindow(handle, SW_SHOWNA);
+    else
+      ShowWindow(handle, (ExStyle & WS_EX_NOACTIVATE) ? SW_SHOWNA : SW_SHOW);
   }
   return IsWindow(handle) ? handle : 0;
 }
@@ -612,7 +636,8 @@ BOOL DestroyWindow(HWND Window) {
     visible = (w->Style & WS_VISIBLE) != 0;
   }
   for (const HWND o : owned) DestroyWindow(o);
-  if (visible) Position(Window, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, false);
+  if (visible)
+    Position(Window, 0, 0, 0, 0, 0, SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE, false);
   {
     TGuard guard(Lock());
     TQueue& q = Own();
@@ -720,7 +745,9 @@ LONG_PTR SetWindowLongPtr(HWND Window, int32_t Index, LONG_PTR Value) {
       old = reinterpret_cast<LONG_PTR>(w->Proc);
       w->Proc = reinterpret_cast<WNDPROC>(Value);
       return old;
-    case GWLP_HINSTANCE: old = static_cast<LONG_PTR>(w->Instance), w->Instance = static_cast<uintptr_t>(Value); return old;
+    case GWLP_HINSTANCE:
+      old = static_cast<LONG_PTR>(w->Instance), w->Instance = static_cast<uintptr_t>(Value);
+      return old;
     case GWLP_HWNDPARENT: old = static_cast<LONG_PTR>(w->Owner), w->Owner = static_cast<HWND>(Value); return old;
     case GWLP_USERDATA: old = w->UserData, w->UserData = Value; return old;
     case GWLP_ID: old = w->Id, w->Id = Value; return old;
@@ -822,7 +849,8 @@ HWND SetParent(HWND Window, HWND Parent) {
     RemakeNatives(*w);
     if (w->Native) Restack(*w, HWND_TOP);
     if (IsVisible(*w))
-      InvalidateLocked(*w, TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}), true, true);
+      InvalidateLocked(*w, TRegion(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top}),
+                       true, true);
   }
   return previous;
 }
@@ -967,10 +995,11 @@ BOOL ShowWindow(HWND Window, int32_t Command) {
       show = false;
       flags = SWP_HIDEWINDOW | keep | SWP_NOACTIVATE;
       break;
-    case SW_SHOWNA:
-      flags = SWP_SHOWWINDOW | keep | SWP_NOACTIVATE;
-      break;
-    case SW_SHOWNOACTIVATE: case SW_SHOWNORMAL: case SW_RESTORE: case SW_SHOWDEFAULT:
+    case SW_SHOWNA: flags = SWP_SHOWWINDOW | keep | SWP_NOACTIVATE; break;
+    case SW_SHOWNOACTIVATE:
+    case SW_SHOWNORMAL:
+    case SW_RESTORE:
+    case SW_SHOWDEFAULT:
       flags = SWP_SHOWWINDOW | keep | (Command == SW_SHOWNOACTIVATE || child ? SWP_NOACTIVATE : 0);
       if (maximized || minimized) {
         setState(false, false);
@@ -978,9 +1007,7 @@ BOOL ShowWindow(HWND Window, int32_t Command) {
         x = restore.left, y = restore.top, cx = restore.right - restore.left, cy = restore.bottom - restore.top;
       }
       break;
-    case SW_SHOW:
-      flags = SWP_SHOWWINDOW | keep | (child ? SWP_NOACTIVATE : 0);
-      break;
+    case SW_SHOW: flags = SWP_SHOWWINDOW | keep | (child ? SWP_NOACTIVATE : 0); break;
     case SW_SHOWMAXIMIZED: {
       setState(true, false);
       RECT area{};
@@ -995,13 +1022,13 @@ BOOL ShowWindow(HWND Window, int32_t Command) {
       flags = SWP_SHOWWINDOW | SWP_FRAMECHANGED | SWP_STATECHANGED | SWP_NOZORDER;
       break;
     }
-    case SW_MINIMIZE: case SW_SHOWMINIMIZED: case SW_SHOWMINNOACTIVE:
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
       setState(false, true);
       flags = SWP_SHOWWINDOW | keep | SWP_NOACTIVATE | SWP_STATECHANGED;
       break;
-    default:
-      Fail(ERROR_INVALID_PARAMETER);
-      return 0;
+    default: Fail(ERROR_INVALID_PARAMETER); return 0;
   }
   if (show != wasVisible) Send(Window, WM_SHOWWINDOW, show, 0);
   Position(Window, HWND_TOP, x, y, cx, cy, flags, false);
@@ -1045,7 +1072,10 @@ BOOL GetWindowPlacement(HWND Window, WINDOWPLACEMENT* Placement) {
   const TWindow* w = Need(Window);
   if (!w || !Placement) return 0;
   Placement->flags = 0;
-  Placement->showCmd = !(w->Style & WS_VISIBLE) ? SW_HIDE : w->Maximized ? SW_SHOWMAXIMIZED : w->Minimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL;
+  Placement->showCmd = !(w->Style & WS_VISIBLE) ? SW_HIDE
+                       : w->Maximized           ? SW_SHOWMAXIMIZED
+                       : w->Minimized           ? SW_SHOWMINIMIZED
+                                                : SW_SHOWNORMAL;
   Placement->ptMinPosition = {-1, -1};
   Placement->ptMaxPosition = {-1, -1};
   Placement->rcNormalPosition = w->Maximized || w->Minimized ? w->Restore : w->Rect;
@@ -1066,7 +1096,8 @@ BOOL SetWindowPlacement(HWND Window, const WINDOWPLACEMENT* Placement) {
     TGuard guard(Lock());
     maximized = Find(Window) && Find(Window)->Maximized;
   }
-  if (!maximized) SetWindowPos(Window, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+  if (!maximized)
+    SetWindowPos(Window, 0, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
   if (Placement->showCmd) ShowWindow(Window, static_cast<int32_t>(Placement->showCmd));
   return 1;
 }
@@ -1194,8 +1225,10 @@ HWND HitTest(POINT Screen, HWND Start, LRESULT& Code) {
   std::vector<HWND> list;
   {
     TGuard guard(Lock());
-    if (Start) list.push_back(Start);
-    else list = TopLevel();
+    if (Start)
+      list.push_back(Start);
+    else
+      list = TopLevel();
   }
   Code = HTNOWHERE;
   return HitIn(list, Screen, true, Code);
@@ -1425,10 +1458,14 @@ LRESULT SetCursorDefault(HWND Window, WPARAM WParam, LPARAM LParam) {
       if (!classCursor) return 0;
       SetCursor(classCursor);
       return 1;
-    case HTLEFT: case HTRIGHT: standard = IDC_SIZEWE; break;
-    case HTTOP: case HTBOTTOM: standard = IDC_SIZENS; break;
-    case HTTOPLEFT: case HTBOTTOMRIGHT: standard = IDC_SIZENWSE; break;
-    case HTTOPRIGHT: case HTBOTTOMLEFT: standard = IDC_SIZENESW; break;
+    case HTLEFT:
+    case HTRIGHT: standard = IDC_SIZEWE; break;
+    case HTTOP:
+    case HTBOTTOM: standard = IDC_SIZENS; break;
+    case HTTOPLEFT:
+    case HTBOTTOMRIGHT: standard = IDC_SIZENWSE; break;
+    case HTTOPRIGHT:
+    case HTBOTTOMLEFT: standard = IDC_SIZENESW; break;
     case HTERROR: return 0;
     default: break;
   }
@@ -1459,8 +1496,7 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       if (TWindow* w = Find(Window); w && cs && cs->lpszName) w->Text = cs->lpszName;
       return 1;
     }
-    case WM_NCCALCSIZE:
-      return 0;  // no frame of ours: the client area is the window
+    case WM_NCCALCSIZE: return 0;  // no frame of ours: the client area is the window
     case WM_NCHITTEST: {
       TGuard guard(Lock());
       const TWindow* w = Find(Window);
@@ -1472,8 +1508,7 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       const RECT client{c.x, c.y, c.x + w->Client.right - w->Client.left, c.y + w->Client.bottom - w->Client.top};
       return PtInRect(&client, p) ? HTCLIENT : HTBORDER;
     }
-    case WM_SETCURSOR:
-      return SetCursorDefault(Window, WParam, LParam);
+    case WM_SETCURSOR: return SetCursorDefault(Window, WParam, LParam);
     case WM_MOUSEACTIVATE: {
       LRESULT r = 0;
       if (ToParent(Window, Message, WParam, LParam, r) && r) return r;
@@ -1493,11 +1528,8 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       FillRect(static_cast<HDC>(WParam), &r, brush);
       return 1;
     }
-    case WM_CLOSE:
-      DestroyWindow(Window);
-      return 0;
-    case WM_GETMINMAXINFO:
-      return 0;
+    case WM_CLOSE: DestroyWindow(Window); return 0;
+    case WM_GETMINMAXINFO: return 0;
     case WM_WINDOWPOSCHANGING: {
       // Sizable windows are held to the track sizes they answer.
       auto* wp = reinterpret_cast<WINDOWPOS*>(LParam);
@@ -1534,7 +1566,10 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       }
       if (!(wp->flags & SWP_NOCLIENTMOVE)) Send(Window, WM_MOVE, 0, MAKELPARAM(origin.x, origin.y));
       if (!(wp->flags & SWP_NOCLIENTSIZE) || (wp->flags & SWP_STATECHANGED))
-        Send(Window, WM_SIZE, maximized ? SIZE_MAXIMIZED : minimized ? SIZE_MINIMIZED : SIZE_RESTORED,
+        Send(Window, WM_SIZE,
+             maximized   ? SIZE_MAXIMIZED
+             : minimized ? SIZE_MINIMIZED
+                         : SIZE_RESTORED,
              MAKELPARAM(client.right - client.left, client.bottom - client.top));
       return 0;
     }
@@ -1585,15 +1620,16 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       const TWindow* w = Find(Window);
       return w ? static_cast<LRESULT>(w->Text.size()) : 0;
     }
-    case WM_NCACTIVATE:
-      return 1;
+    case WM_NCACTIVATE: return 1;
     case WM_ACTIVATE:
       if (LOWORD(WParam) != WA_INACTIVE) {
         const HWND focus = GetFocus();
         if (!focus || (focus != Window && !IsChild(Window, focus))) SetFocus(Window);
       }
       return 0;
-    case WM_MOUSEWHEEL: case WM_MOUSEHWHEEL: case WM_CONTEXTMENU: {
+    case WM_MOUSEWHEEL:
+    case WM_MOUSEHWHEEL:
+    case WM_CONTEXTMENU: {
       LRESULT r = 0;
       ToParent(Window, Message, WParam, LParam, r);
       return r;
@@ -1623,12 +1659,14 @@ LRESULT WINAPI DefWindowProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LP
       if (GetCapture() == Window) ReleaseCapture();
       return 0;
     }
-    case WM_TOUCH:
-      CloseTouchInputHandle(static_cast<HTOUCHINPUT>(LParam));
-      return 0;
-    case WM_GETDLGCODE: case WM_NCPAINT: case WM_SHOWWINDOW: case WM_CREATE: case WM_DESTROY: case WM_NCDESTROY:
-    default:
-      return 0;
+    case WM_TOUCH: CloseTouchInputHandle(static_cast<HTOUCHINPUT>(LParam)); return 0;
+    case WM_GETDLGCODE:
+    case WM_NCPAINT:
+    case WM_SHOWWINDOW:
+    case WM_CREATE:
+    case WM_DESTROY:
+    case WM_NCDESTROY:
+    default: return 0;
   }
 }
 

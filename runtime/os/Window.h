@@ -129,9 +129,8 @@ struct CREATESTRUCT {
 // Parent: a window of this process, HWND_MESSAGE, or (for WS_CHILD) a foreign native window
 // the host names. WM_NCCREATE, WM_NCCALCSIZE, WM_CREATE, then WM_SIZE and WM_MOVE are sent;
 // a FALSE answer to WM_NCCREATE or -1 to WM_CREATE destroys the window and answers 0.
-HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName, DWORD Style, int32_t X,
-                    int32_t Y, int32_t Width, int32_t Height, HWND Parent, HMENU Menu, uintptr_t Instance,
-                    void* Param);
+HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName, DWORD Style, int32_t X, int32_t Y,
+                    int32_t Width, int32_t Height, HWND Parent, HMENU Menu, uintptr_t Instance, void* Param);
 // Hides, sends WM_DESTROY (parent first), destroys the children, sends WM_NCDESTROY
 // (children first). Only the owning thread may destroy (ERROR_ACCESS_DENIED otherwise).
 // Owned windows are destroyed before their owner.
@@ -181,7 +180,7 @@ constexpr UINT GW_HWNDLAST = 1;
 constexpr UINT GW_HWNDNEXT = 2;  // the one below
 constexpr UINT GW_HWNDPREV = 3;  // the one above
 constexpr UINT GW_OWNER = 4;
-constexpr UINT GW_CHILD = 5;     // the topmost child
+constexpr UINT GW_CHILD = 5;  // the topmost child
 constexpr UINT GW_ENABLEDPOPUP = 6;
 HWND GetWindow(HWND Window, UINT Command);
 HWND GetTopWindow(HWND Window);

@@ -68,7 +68,7 @@ struct TSent {
   LPARAM LParam = 0;
   LRESULT Result = 0;
   bool Done = false;
-  bool NoWait = false;  // SendNotifyMessage
+  bool NoWait = false;     // SendNotifyMessage
   bool Abandoned = false;  // the sender gave up (timeout)
 };
 
@@ -108,7 +108,7 @@ struct TQueue {
   std::vector<THook> Hooks;  // newest first
   int32_t HookDepth = 0;
   std::vector<std::shared_ptr<TSent>> Handling;  // sent messages being handled, innermost last
-  DWORD NewBits = 0;  // QS_ kinds added since GetQueueStatus looked
+  DWORD NewBits = 0;                             // QS_ kinds added since GetQueueStatus looked
   MSG Last{};
   HWND Active = 0;
   HWND Focus = 0;
@@ -136,12 +136,12 @@ struct TWindow {
   std::shared_ptr<TClass> Class;
   WNDPROC Proc = nullptr;
   DWORD Style = 0, ExStyle = 0;
-  HWND Parent = 0;   // a window of ours, 0 for top-level, HWND_MESSAGE for message-only
+  HWND Parent = 0;       // a window of ours, 0 for top-level, HWND_MESSAGE for message-only
   uint32_t Foreign = 0;  // the foreign native window it lives in (Parent 0, WS_CHILD)
   HWND Owner = 0;
   std::vector<HWND> Children;  // topmost first
-  RECT Rect{};    // in the parent's client coordinates (the screen, or the foreign window)
-  RECT Client{};  // the client area in window coordinates
+  RECT Rect{};                 // in the parent's client coordinates (the screen, or the foreign window)
+  RECT Client{};               // the client area in window coordinates
   std::string Text;
   LONG_PTR UserData = 0;
   LONG_PTR Id = 0;

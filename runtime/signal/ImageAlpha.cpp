@@ -52,10 +52,9 @@ void composeRow(const Ipp8u* a, const Ipp8u* b, Ipp8u* dst, int bytes, Weights w
 }
 
 template <int Channels>
-IppStatus composeConstant(const Ipp8u* src1, int src1Step, Ipp8u alpha1, const Ipp8u* src2, int src2Step,
-                          Ipp8u alpha2, Ipp8u* dst, int dstStep, IppiSize roi, IppiAlphaType type) {
-  if (IppStatus status = detail::checkImage({src1, src2, dst}, roi, {src1Step, src2Step, dstStep}))
-    return status;
+IppStatus composeConstant(const Ipp8u* src1, int src1Step, Ipp8u alpha1, const Ipp8u* src2, int src2Step, Ipp8u alpha2,
+                          Ipp8u* dst, int dstStep, IppiSize roi, IppiAlphaType type) {
+  if (IppStatus status = detail::checkImage({src1, src2, dst}, roi, {src1Step, src2Step, dstStep})) return status;
   if (!knownAlphaType(type)) return ippStsAlphaTypeErr;
   const Weights w = compositionWeights(type, alpha1, alpha2);
   for (int y = 0; y < roi.height; ++y)

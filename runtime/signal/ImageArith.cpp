@@ -24,9 +24,7 @@ struct Unscaled {
 };
 struct ScaledDown {
   int shift;
-  uint32_t operator()(uint32_t x) const {
-    return (x + (1u << (shift - 1)) - 1 + ((x >> shift) & 1)) >> shift;
-  }
+  uint32_t operator()(uint32_t x) const { return (x + (1u << (shift - 1)) - 1 + ((x >> shift) & 1)) >> shift; }
 };
 struct ScaledUp {
   int shift;
@@ -48,8 +46,7 @@ void applyRows(Ipp8u* image, int step, IppiSize roi, int channels, const Ipp8u* 
   Ipp8u pattern[kChunkBytes];
   for (int i = 0; i < kChunkBytes; ++i) pattern[i] = value[i % channels];
   auto apply = [&](Ipp8u* p, int n) {
-    for (int i = 0; i < n; ++i)
-      p[i] = static_cast<Ipp8u>(std::min<uint32_t>(scale(op(p[i], pattern[i])), 255));
+    for (int i = 0; i < n; ++i) p[i] = static_cast<Ipp8u>(std::min<uint32_t>(scale(op(p[i], pattern[i])), 255));
   };
   const int bytes = roi.width * channels;
   for (int y = 0; y < roi.height; ++y) {

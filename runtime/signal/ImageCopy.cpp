@@ -60,8 +60,8 @@ IppStatus copyImage(const Ipp8u* src, int srcStep, Ipp8u* dst, int dstStep, Ippi
 // Places the source at (left, top) inside the destination and fills the border
 // around it with the constant value, or, without one, with the nearest edge pixel.
 template <int Channels>
-IppStatus copyWithBorder(const Ipp8u* src, int srcStep, IppiSize srcSize, Ipp8u* dst, int dstStep,
-                         IppiSize dstSize, int top, int left, const Ipp8u* value) {
+IppStatus copyWithBorder(const Ipp8u* src, int srcStep, IppiSize srcSize, Ipp8u* dst, int dstStep, IppiSize dstSize,
+                         int top, int left, const Ipp8u* value) {
   if (detail::anyNull({src, dst})) return ippStsNullPtrErr;
   if (detail::badSize(srcSize) || detail::badSize(dstSize) || top < 0 || left < 0 ||
       dstSize.width - left < srcSize.width || dstSize.height - top < srcSize.height)
@@ -108,45 +108,42 @@ IppStatus IPP_STDCALL ippiCopy_8u_C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDs
   return copyImage<4, 4, 4>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 // Colour into the first three channels of four; the fourth (alpha) is kept.
-IppStatus IPP_STDCALL ippiCopy_8u_C3AC4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                         IppiSize roiSize) {
+IppStatus IPP_STDCALL ippiCopy_8u_C3AC4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
   return copyImage<3, 4, 3>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
-IppStatus IPP_STDCALL ippiCopy_8u_AC4C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                         IppiSize roiSize) {
+IppStatus IPP_STDCALL ippiCopy_8u_AC4C3R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
   return copyImage<4, 3, 3>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 // One plane into one channel of four: pDst points at that channel of the first pixel.
-IppStatus IPP_STDCALL ippiCopy_8u_C1C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep,
-                                        IppiSize roiSize) {
+IppStatus IPP_STDCALL ippiCopy_8u_C1C4R(const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize) {
   return copyImage<1, 4, 1>(pSrc, srcStep, pDst, dstStep, roiSize);
 }
 
-IppStatus IPP_STDCALL ippiCopyReplicateBorder_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize,
-                                                     Ipp8u* pDst, int dstStep, IppiSize dstRoiSize,
-                                                     int topBorderHeight, int leftBorderWidth) {
-  return copyWithBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight,
-                           leftBorderWidth, nullptr);
+IppStatus IPP_STDCALL ippiCopyReplicateBorder_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
+                                                     int dstStep, IppiSize dstRoiSize, int topBorderHeight,
+                                                     int leftBorderWidth) {
+  return copyWithBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
+                           nullptr);
 }
-IppStatus IPP_STDCALL ippiCopyReplicateBorder_8u_C4R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize,
-                                                     Ipp8u* pDst, int dstStep, IppiSize dstRoiSize,
-                                                     int topBorderHeight, int leftBorderWidth) {
-  return copyWithBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight,
-                           leftBorderWidth, nullptr);
+IppStatus IPP_STDCALL ippiCopyReplicateBorder_8u_C4R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
+                                                     int dstStep, IppiSize dstRoiSize, int topBorderHeight,
+                                                     int leftBorderWidth) {
+  return copyWithBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
+                           nullptr);
 }
 IppStatus IPP_STDCALL ippiCopyConstBorder_8u_C3R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
                                                  int dstStep, IppiSize dstRoiSize, int topBorderHeight,
                                                  int leftBorderWidth, const Ipp8u value[3]) {
   if (value == nullptr) return ippStsNullPtrErr;
-  return copyWithBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight,
-                           leftBorderWidth, value);
+  return copyWithBorder<3>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
+                           value);
 }
 IppStatus IPP_STDCALL ippiCopyConstBorder_8u_C4R(const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,
                                                  int dstStep, IppiSize dstRoiSize, int topBorderHeight,
                                                  int leftBorderWidth, const Ipp8u value[4]) {
   if (value == nullptr) return ippStsNullPtrErr;
-  return copyWithBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight,
-                           leftBorderWidth, value);
+  return copyWithBorder<4>(pSrc, srcStep, srcRoiSize, pDst, dstStep, dstRoiSize, topBorderHeight, leftBorderWidth,
+                           value);
 }
 
 }  // extern "C"

@@ -98,8 +98,7 @@ struct Kernel {
   }
 
   double cubic(double x) const {
-    if (x < 1.0)
-      return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
+    if (x < 1.0) return ((12 - 9 * b - 6 * c) * x * x * x + (-18 + 12 * b + 6 * c) * x * x + (6 - 2 * b)) / 6;
     if (x < 2.0)
       return ((-b - 6 * c) * x * x * x + (6 * b + 30 * c) * x * x + (-12 * b - 48 * c) * x + (8 * b + 24 * c)) / 6;
     return 0.0;
@@ -162,8 +161,7 @@ void setConvolution(pixman_image_t* image, const Kernel& x, const Kernel& y) {
                                         pixman_int_to_fixed(tx.bits), pixman_int_to_fixed(ty.bits)};
   params.insert(params.end(), tx.weights.begin(), tx.weights.end());
   params.insert(params.end(), ty.weights.begin(), ty.weights.end());
-  pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(),
-                          static_cast<int>(params.size()));
+  pixman_image_set_filter(image, PIXMAN_FILTER_SEPARABLE_CONVOLUTION, params.data(), static_cast<int>(params.size()));
 }
 
 void setFilter(pixman_image_t* image, int mode, double xFactor, double yFactor) {
@@ -195,7 +193,7 @@ Span axisSpan(double factor, double shift, int srcFrom, int srcTo, int dstFrom, 
   span.subpixel = subpixel;
   span.lo = std::max(factor * srcFrom + shift, static_cast<double>(dstFrom));
   span.hi = std::min(factor * srcTo + shift, static_cast<double>(dstTo));
-  if (!(span.hi > span.lo)) return span;  // also when a shift is not finite
+  if (!(span.hi > span.lo)) return span;      // also when a shift is not finite
   const double inset = subpixel ? 0.0 : 0.5;  // else a pixel counts by its centre
   span.first = static_cast<int>(subpixel ? std::floor(span.lo) : std::ceil(span.lo - inset));
   span.last = static_cast<int>(std::ceil(span.hi - inset));
@@ -282,10 +280,9 @@ IppStatus resize(const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcR
     unpackRow<C>(rowAt(pSrc, srcStep, sy0 + y) + sx0 * C, sourceBytes + y * srcStride, srcWidth);
 
   const int dstStride = workingStride(xs.size(), C);
-  auto* target = reinterpret_cast<uint32_t*>(
-      (reinterpret_cast<uintptr_t>(pBuffer) + kBufferAlignment - 1) & ~uintptr_t{kBufferAlignment - 1});
-  const PixmanImagePtr from(
-      pixman_image_create_bits(workingFormat(C), srcWidth, srcHeight, source.data(), srcStride));
+  auto* target = reinterpret_cast<uint32_t*>((reinterpret_cast<uintptr_t>(pBuffer) + kBufferAlignment - 1) &
+                                             ~uintptr_t{kBufferAlignment - 1});
+  const PixmanImagePtr from(pixman_image_create_bits(workingFormat(C), srcWidth, srcHeight, source.data(), srcStride));
   const PixmanImagePtr to(pixman_image_create_bits(workingFormat(C), xs.size(), ys.size(), target, dstStride));
   if (!from || !to) return ippStsNoMemErr;
 

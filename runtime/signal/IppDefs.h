@@ -24,7 +24,7 @@ constexpr IppStatus ippStsNoMemErr = -4;
 constexpr IppStatus ippStsSizeErr = -6;
 constexpr IppStatus ippStsNullPtrErr = -8;
 constexpr IppStatus ippStsStepErr = -14;
-constexpr IppStatus ippStsThresholdErr = -18;           // levelLT above levelGT
+constexpr IppStatus ippStsThresholdErr = -18;  // levelLT above levelGT
 constexpr IppStatus ippStsInterpolationErr = -22;
 constexpr IppStatus ippStsResizeFactorErr = -23;
 constexpr IppStatus ippStsMaskSizeErr = -33;
@@ -34,9 +34,9 @@ constexpr IppStatus ippStsNumChannelsErr = -53;
 constexpr IppStatus ippStsRoundModeNotSupportedErr = -213;
 constexpr IppStatus ippStsCpuNotSupportedErr = -9998;
 // Warnings are positive: the call did its work, or found nothing to do.
-constexpr IppStatus ippStsNoOperation = 1;              // nothing to do
-constexpr IppStatus ippStsSqrtNegArg = 3;               // negative input, its result is NaN
-constexpr IppStatus ippStsWrongIntersectROI = 29;       // the regions do not meet: nothing written
+constexpr IppStatus ippStsNoOperation = 1;         // nothing to do
+constexpr IppStatus ippStsSqrtNegArg = 3;          // negative input, its result is NaN
+constexpr IppStatus ippStsWrongIntersectROI = 29;  // the regions do not meet: nothing written
 
 struct IppiSize {
   int width;
@@ -89,89 +89,89 @@ enum IppiInterpolation : int32_t {
 }  // namespace ipp
 
 // Every routine the library exports: X(name, (parameter list)); all return IppStatus.
-#define IPP_ROUTINES(X)                                                                                         \
-  /* settings */                                                                                                \
-  X(ippSetFlushToZero, (int value, unsigned int* pUMask))                                                      \
-  X(ippSetDenormAreZeros, (int value))                                                                         \
-  /* vector memory */                                                                                           \
-  X(ippsZero_8u, (Ipp8u * pDst, int len))                                                                      \
-  X(ippsZero_32s, (Ipp32s * pDst, int len))                                                                    \
-  X(ippsZero_32f, (Ipp32f * pDst, int len))                                                                    \
-  X(ippsCopy_8u, (const Ipp8u* pSrc, Ipp8u* pDst, int len))                                                    \
-  X(ippsCopy_32s, (const Ipp32s* pSrc, Ipp32s* pDst, int len))                                                 \
-  X(ippsCopy_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                 \
-  X(ippsMove_8u, (const Ipp8u* pSrc, Ipp8u* pDst, int len))                                                    \
-  X(ippsMove_32s, (const Ipp32s* pSrc, Ipp32s* pDst, int len))                                                 \
-  X(ippsSet_8u, (Ipp8u val, Ipp8u* pDst, int len))                                                             \
-  X(ippsSet_32s, (Ipp32s val, Ipp32s* pDst, int len))                                                          \
-  X(ippsSet_32f, (Ipp32f val, Ipp32f* pDst, int len))                                                          \
-  /* vector maths, used row by row by the software drawing primitives */                                       \
-  X(ippsVectorSlope_32f, (Ipp32f * pDst, int len, Ipp64f offset, Ipp64f slope))                                \
-  X(ippsAdd_32f, (const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len))                            \
-  X(ippsAdd_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                             \
-  X(ippsAddC_32f_I, (Ipp32f val, Ipp32f* pSrcDst, int len))                                                    \
-  X(ippsSub_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                             \
-  X(ippsSubCRev_32f_I, (Ipp32f val, Ipp32f* pSrcDst, int len))                                                 \
-  X(ippsMul_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                             \
-  X(ippsMulC_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                                     \
-  X(ippsMulC_32f_I, (Ipp32f val, Ipp32f* pSrcDst, int len))                                                    \
-  X(ippsSqr_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                  \
-  X(ippsSqr_32f_I, (Ipp32f * pSrcDst, int len))                                                                \
-  X(ippsSqrt_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                 \
-  X(ippsSqrt_32f_I, (Ipp32f * pSrcDst, int len))                                                               \
-  X(ippsAbs_32f_I, (Ipp32f * pSrcDst, int len))                                                                \
-  X(ippsExp_32f_I, (Ipp32f * pSrcDst, int len))                                                                \
-  X(ippsArctan_32f_I, (Ipp32f * pSrcDst, int len))                                                             \
-  X(ippsAtan2_32f_A11, (const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, Ipp32s len))                   \
-  X(ippsThreshold_LT_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level))                                         \
-  X(ippsThreshold_GT_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level))                                         \
-  X(ippsThreshold_LTVal_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level, Ipp32f value))                        \
-  X(ippsThreshold_GTVal_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level, Ipp32f value))                        \
-  X(ippsThreshold_LTValGTVal_32f_I,                                                                             \
-    (Ipp32f * pSrcDst, int len, Ipp32f levelLT, Ipp32f valueLT, Ipp32f levelGT, Ipp32f valueGT))                \
-  X(ippsConvert_32f32s_Sfs, (const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor)) \
-  X(ippsConvert_32f8u_Sfs, (const Ipp32f* pSrc, Ipp8u* pDst, int len, IppRoundMode rndMode, int scaleFactor))   \
-  /* images: fills, copies and layouts */                                                                       \
-  X(ippiSet_8u_C3R, (const Ipp8u value[3], Ipp8u* pDst, int dstStep, IppiSize roiSize))                        \
-  X(ippiSet_8u_C4R, (const Ipp8u value[4], Ipp8u* pDst, int dstStep, IppiSize roiSize))                        \
-  X(ippiCopy_8u_C3R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))             \
-  X(ippiCopy_8u_C4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))             \
-  X(ippiCopy_8u_C3AC4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))          \
-  X(ippiCopy_8u_AC4C3R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))          \
-  X(ippiCopy_8u_C1C4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))           \
-  X(ippiCopyReplicateBorder_8u_C3R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,          \
-                                     int dstStep, IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth)) \
-  X(ippiCopyReplicateBorder_8u_C4R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst,          \
-                                     int dstStep, IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth)) \
-  /* images: alpha, arithmetic, filters */                                                                      \
-  X(ippiAlphaPremul_8u_AC4IR, (Ipp8u * pSrcDst, int srcDstStep, IppiSize roiSize))                             \
-  X(ippiAlphaCompC_8u_C3R, (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,   \
-                            Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType)) \
-  X(ippiAlphaCompC_8u_C4R, (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,   \
-                            Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType)) \
-  X(ippiAddC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor)) \
-  X(ippiAddC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor)) \
-  X(ippiSubC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor)) \
-  X(ippiSubC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor)) \
-  X(ippiMulC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor)) \
-  X(ippiMulC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor)) \
-  X(ippiFilterBox_8u_C3IR, (Ipp8u * pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor)) \
-  X(ippiFilterBox_8u_C4IR, (Ipp8u * pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor)) \
-  /* images: square-pixel resize */                                                                             \
-  X(ippiResizeSqrPixelGetBufSize, (IppiSize dstSize, int nChannel, int interpolation, int* pBufferSize))        \
-  X(ippiResizeSqrPixel_8u_C1R, (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, \
-                                int dstStep, IppiRect dstRoi, double xFactor, double yFactor, double xShift,    \
-                                double yShift, int interpolation, Ipp8u* pBuffer))                             \
-  X(ippiResizeSqrPixel_8u_C3R, (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, \
-                                int dstStep, IppiRect dstRoi, double xFactor, double yFactor, double xShift,    \
-                                double yShift, int interpolation, Ipp8u* pBuffer))                             \
-  X(ippiResizeSqrPixel_8u_C4R, (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, \
-                                int dstStep, IppiRect dstRoi, double xFactor, double yFactor, double xShift,    \
-                                double yShift, int interpolation, Ipp8u* pBuffer)) \
-  X(ippiCopyConstBorder_8u_C3R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,  \
-                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth,                 \
-                                 const Ipp8u value[3]))                                                         \
-  X(ippiCopyConstBorder_8u_C4R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,  \
-                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth,                 \
-                                 const Ipp8u value[4]))                                                         \
+#define IPP_ROUTINES(X)                                                                                                \
+  /* settings */                                                                                                       \
+  X(ippSetFlushToZero, (int value, unsigned int* pUMask))                                                              \
+  X(ippSetDenormAreZeros, (int value))                                                                                 \
+  /* vector memory */                                                                                                  \
+  X(ippsZero_8u, (Ipp8u * pDst, int len))                                                                              \
+  X(ippsZero_32s, (Ipp32s * pDst, int len))                                                                            \
+  X(ippsZero_32f, (Ipp32f * pDst, int len))                                                                            \
+  X(ippsCopy_8u, (const Ipp8u* pSrc, Ipp8u* pDst, int len))                                                            \
+  X(ippsCopy_32s, (const Ipp32s* pSrc, Ipp32s* pDst, int len))                                                         \
+  X(ippsCopy_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                         \
+  X(ippsMove_8u, (const Ipp8u* pSrc, Ipp8u* pDst, int len))                                                            \
+  X(ippsMove_32s, (const Ipp32s* pSrc, Ipp32s* pDst, int len))                                                         \
+  X(ippsSet_8u, (Ipp8u val, Ipp8u * pDst, int len))                                                                    \
+  X(ippsSet_32s, (Ipp32s val, Ipp32s * pDst, int len))                                                                 \
+  X(ippsSet_32f, (Ipp32f val, Ipp32f * pDst, int len))                                                                 \
+  /* vector maths, used row by row by the software drawing primitives */                                               \
+  X(ippsVectorSlope_32f, (Ipp32f * pDst, int len, Ipp64f offset, Ipp64f slope))                                        \
+  X(ippsAdd_32f, (const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len))                                    \
+  X(ippsAdd_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                                     \
+  X(ippsAddC_32f_I, (Ipp32f val, Ipp32f * pSrcDst, int len))                                                           \
+  X(ippsSub_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                                     \
+  X(ippsSubCRev_32f_I, (Ipp32f val, Ipp32f * pSrcDst, int len))                                                        \
+  X(ippsMul_32f_I, (const Ipp32f* pSrc, Ipp32f* pSrcDst, int len))                                                     \
+  X(ippsMulC_32f, (const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len))                                             \
+  X(ippsMulC_32f_I, (Ipp32f val, Ipp32f * pSrcDst, int len))                                                           \
+  X(ippsSqr_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                          \
+  X(ippsSqr_32f_I, (Ipp32f * pSrcDst, int len))                                                                        \
+  X(ippsSqrt_32f, (const Ipp32f* pSrc, Ipp32f* pDst, int len))                                                         \
+  X(ippsSqrt_32f_I, (Ipp32f * pSrcDst, int len))                                                                       \
+  X(ippsAbs_32f_I, (Ipp32f * pSrcDst, int len))                                                                        \
+  X(ippsExp_32f_I, (Ipp32f * pSrcDst, int len))                                                                        \
+  X(ippsArctan_32f_I, (Ipp32f * pSrcDst, int len))                                                                     \
+  X(ippsAtan2_32f_A11, (const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, Ipp32s len))                           \
+  X(ippsThreshold_LT_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level))                                                 \
+  X(ippsThreshold_GT_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level))                                                 \
+  X(ippsThreshold_LTVal_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level, Ipp32f value))                                \
+  X(ippsThreshold_GTVal_32f_I, (Ipp32f * pSrcDst, int len, Ipp32f level, Ipp32f value))                                \
+  X(ippsThreshold_LTValGTVal_32f_I,                                                                                    \
+    (Ipp32f * pSrcDst, int len, Ipp32f levelLT, Ipp32f valueLT, Ipp32f levelGT, Ipp32f valueGT))                       \
+  X(ippsConvert_32f32s_Sfs, (const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode, int scaleFactor))        \
+  X(ippsConvert_32f8u_Sfs, (const Ipp32f* pSrc, Ipp8u* pDst, int len, IppRoundMode rndMode, int scaleFactor))          \
+  /* images: fills, copies and layouts */                                                                              \
+  X(ippiSet_8u_C3R, (const Ipp8u value[3], Ipp8u* pDst, int dstStep, IppiSize roiSize))                                \
+  X(ippiSet_8u_C4R, (const Ipp8u value[4], Ipp8u* pDst, int dstStep, IppiSize roiSize))                                \
+  X(ippiCopy_8u_C3R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                     \
+  X(ippiCopy_8u_C4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                     \
+  X(ippiCopy_8u_C3AC4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                  \
+  X(ippiCopy_8u_AC4C3R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                  \
+  X(ippiCopy_8u_C1C4R, (const Ipp8u* pSrc, int srcStep, Ipp8u* pDst, int dstStep, IppiSize roiSize))                   \
+  X(ippiCopyReplicateBorder_8u_C3R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,    \
+                                     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth))                   \
+  X(ippiCopyReplicateBorder_8u_C4R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,    \
+                                     IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth))                   \
+  /* images: alpha, arithmetic, filters */                                                                             \
+  X(ippiAlphaPremul_8u_AC4IR, (Ipp8u * pSrcDst, int srcDstStep, IppiSize roiSize))                                     \
+  X(ippiAlphaCompC_8u_C3R, (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,          \
+                            Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType))        \
+  X(ippiAlphaCompC_8u_C4R, (const Ipp8u* pSrc1, int src1Step, Ipp8u alpha1, const Ipp8u* pSrc2, int src2Step,          \
+                            Ipp8u alpha2, Ipp8u* pDst, int dstStep, IppiSize roiSize, IppiAlphaType alphaType))        \
+  X(ippiAddC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiAddC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiSubC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiSubC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiMulC_8u_C3IRSfs, (const Ipp8u value[3], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiMulC_8u_C4IRSfs, (const Ipp8u value[4], Ipp8u* pSrcDst, int srcDstStep, IppiSize roiSize, int scaleFactor))    \
+  X(ippiFilterBox_8u_C3IR,                                                                                             \
+    (Ipp8u * pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor))                       \
+  X(ippiFilterBox_8u_C4IR,                                                                                             \
+    (Ipp8u * pSrcDst, int srcDstStep, IppiSize dstRoiSize, IppiSize maskSize, IppiPoint anchor))                       \
+  /* images: square-pixel resize */                                                                                    \
+  X(ippiResizeSqrPixelGetBufSize, (IppiSize dstSize, int nChannel, int interpolation, int* pBufferSize))               \
+  X(ippiResizeSqrPixel_8u_C1R,                                                                                         \
+    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiRect dstRoi,     \
+     double xFactor, double yFactor, double xShift, double yShift, int interpolation, Ipp8u* pBuffer))                 \
+  X(ippiResizeSqrPixel_8u_C3R,                                                                                         \
+    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiRect dstRoi,     \
+     double xFactor, double yFactor, double xShift, double yShift, int interpolation, Ipp8u* pBuffer))                 \
+  X(ippiResizeSqrPixel_8u_C4R,                                                                                         \
+    (const Ipp8u* pSrc, IppiSize srcSize, int srcStep, IppiRect srcRoi, Ipp8u* pDst, int dstStep, IppiRect dstRoi,     \
+     double xFactor, double yFactor, double xShift, double yShift, int interpolation, Ipp8u* pBuffer))                 \
+  X(ippiCopyConstBorder_8u_C3R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,        \
+                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth, const Ipp8u value[3])) \
+  X(ippiCopyConstBorder_8u_C4R, (const Ipp8u* pSrc, int srcStep, IppiSize srcRoiSize, Ipp8u* pDst, int dstStep,        \
+                                 IppiSize dstRoiSize, int topBorderHeight, int leftBorderWidth, const Ipp8u value[4])) \
   X(ippiResizeGetBufSize, (IppiRect srcRoi, IppiRect dstRoi, int nChannel, int interpolation, int* pBufferSize))

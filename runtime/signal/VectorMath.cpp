@@ -24,16 +24,19 @@ IppStatus squareRoot(const Ipp32f* src, Ipp32f* dst, int len) {
   if (IppStatus status = detail::checkVector({src, dst}, len)) return status;
   int negative = 0;
   for (int i = 0; i < len; ++i) negative |= src[i] < 0.0f ? 1 : 0;
-  map(len, dst, [](Ipp32f x) { return std::sqrt(x); }, src);
+  map(
+      len, dst, [](Ipp32f x) { return std::sqrt(x); }, src);
   return negative != 0 ? ippStsSqrtNegArg : ippStsNoErr;
 }
 
 // Thresholds: elements below (above) the level become the value.
 IppStatus below(Ipp32f* p, int len, Ipp32f level, Ipp32f value) {
-  return map(len, p, [level, value](Ipp32f d) { return d < level ? value : d; }, p);
+  return map(
+      len, p, [level, value](Ipp32f d) { return d < level ? value : d; }, p);
 }
 IppStatus above(Ipp32f* p, int len, Ipp32f level, Ipp32f value) {
-  return map(len, p, [level, value](Ipp32f d) { return d > level ? value : d; }, p);
+  return map(
+      len, p, [level, value](Ipp32f d) { return d > level ? value : d; }, p);
 }
 
 // Rounds v, which lies within the range of Ipp32s, without depending on the
@@ -117,54 +120,66 @@ IppStatus IPP_STDCALL ippsVectorSlope_32f(Ipp32f* pDst, int len, Ipp64f offset, 
 }
 
 IppStatus IPP_STDCALL ippsAdd_32f(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, int len) {
-  return map(len, pDst, [](Ipp32f a, Ipp32f b) { return a + b; }, pSrc1, pSrc2);
+  return map(
+      len, pDst, [](Ipp32f a, Ipp32f b) { return a + b; }, pSrc1, pSrc2);
 }
 IppStatus IPP_STDCALL ippsAdd_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [](Ipp32f s, Ipp32f d) { return d + s; }, pSrc, pSrcDst);
+  return map(
+      len, pSrcDst, [](Ipp32f s, Ipp32f d) { return d + s; }, pSrc, pSrcDst);
 }
 IppStatus IPP_STDCALL ippsAddC_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [val](Ipp32f d) { return d + val; }, pSrcDst);
+  return map(
+      len, pSrcDst, [val](Ipp32f d) { return d + val; }, pSrcDst);
 }
 IppStatus IPP_STDCALL ippsSub_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [](Ipp32f s, Ipp32f d) { return d - s; }, pSrc, pSrcDst);
+  return map(
+      len, pSrcDst, [](Ipp32f s, Ipp32f d) { return d - s; }, pSrc, pSrcDst);
 }
 IppStatus IPP_STDCALL ippsSubCRev_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [val](Ipp32f d) { return val - d; }, pSrcDst);
+  return map(
+      len, pSrcDst, [val](Ipp32f d) { return val - d; }, pSrcDst);
 }
 IppStatus IPP_STDCALL ippsMul_32f_I(const Ipp32f* pSrc, Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [](Ipp32f s, Ipp32f d) { return d * s; }, pSrc, pSrcDst);
+  return map(
+      len, pSrcDst, [](Ipp32f s, Ipp32f d) { return d * s; }, pSrc, pSrcDst);
 }
 IppStatus IPP_STDCALL ippsMulC_32f(const Ipp32f* pSrc, Ipp32f val, Ipp32f* pDst, int len) {
-  return map(len, pDst, [val](Ipp32f s) { return s * val; }, pSrc);
+  return map(
+      len, pDst, [val](Ipp32f s) { return s * val; }, pSrc);
 }
 IppStatus IPP_STDCALL ippsMulC_32f_I(Ipp32f val, Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [val](Ipp32f d) { return d * val; }, pSrcDst);
+  return map(
+      len, pSrcDst, [val](Ipp32f d) { return d * val; }, pSrcDst);
 }
 
 IppStatus IPP_STDCALL ippsSqr_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len) {
-  return map(len, pDst, [](Ipp32f s) { return s * s; }, pSrc);
+  return map(
+      len, pDst, [](Ipp32f s) { return s * s; }, pSrc);
 }
 IppStatus IPP_STDCALL ippsSqr_32f_I(Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [](Ipp32f d) { return d * d; }, pSrcDst);
+  return map(
+      len, pSrcDst, [](Ipp32f d) { return d * d; }, pSrcDst);
 }
-IppStatus IPP_STDCALL ippsSqrt_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len) {
-  return squareRoot(pSrc, pDst, len);
-}
+IppStatus IPP_STDCALL ippsSqrt_32f(const Ipp32f* pSrc, Ipp32f* pDst, int len) { return squareRoot(pSrc, pDst, len); }
 IppStatus IPP_STDCALL ippsSqrt_32f_I(Ipp32f* pSrcDst, int len) { return squareRoot(pSrcDst, pSrcDst, len); }
 
 IppStatus IPP_STDCALL ippsAbs_32f_I(Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [](Ipp32f d) { return std::fabs(d); }, pSrcDst);
+  return map(
+      len, pSrcDst, [](Ipp32f d) { return std::fabs(d); }, pSrcDst);
 }
 
 IppStatus IPP_STDCALL ippsExp_32f_I(Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [](Ipp32f d) { return std::exp(d); }, pSrcDst);
+  return map(
+      len, pSrcDst, [](Ipp32f d) { return std::exp(d); }, pSrcDst);
 }
 IppStatus IPP_STDCALL ippsArctan_32f_I(Ipp32f* pSrcDst, int len) {
-  return map(len, pSrcDst, [](Ipp32f d) { return std::atan(d); }, pSrcDst);
+  return map(
+      len, pSrcDst, [](Ipp32f d) { return std::atan(d); }, pSrcDst);
 }
 // pSrc1 holds the ordinates, pSrc2 the abscissae.
 IppStatus IPP_STDCALL ippsAtan2_32f_A11(const Ipp32f* pSrc1, const Ipp32f* pSrc2, Ipp32f* pDst, Ipp32s len) {
-  return map(len, pDst, [](Ipp32f y, Ipp32f x) { return std::atan2(y, x); }, pSrc1, pSrc2);
+  return map(
+      len, pDst, [](Ipp32f y, Ipp32f x) { return std::atan2(y, x); }, pSrc1, pSrc2);
 }
 
 IppStatus IPP_STDCALL ippsThreshold_LT_32f_I(Ipp32f* pSrcDst, int len, Ipp32f level) {
@@ -184,8 +199,7 @@ IppStatus IPP_STDCALL ippsThreshold_LTValGTVal_32f_I(Ipp32f* pSrcDst, int len, I
   if (IppStatus status = detail::checkVector({pSrcDst}, len)) return status;
   if (levelLT > levelGT) return ippStsThresholdErr;
   return map(
-      len, pSrcDst,
-      [=](Ipp32f d) { return d < levelLT ? valueLT : (d > levelGT ? valueGT : d); }, pSrcDst);
+      len, pSrcDst, [=](Ipp32f d) { return d < levelLT ? valueLT : (d > levelGT ? valueGT : d); }, pSrcDst);
 }
 
 IppStatus IPP_STDCALL ippsConvert_32f32s_Sfs(const Ipp32f* pSrc, Ipp32s* pDst, int len, IppRoundMode rndMode,

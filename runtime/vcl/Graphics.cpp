@@ -80,7 +80,8 @@ const TFileFormat* FindFileFormat(const String& Extension) {
   const String wanted = WithoutDot(Extension);
   // The latest registration wins, as a newer class replaces an older one.
   const auto& formats = FileFormats();
-  const auto it = std::find_if(formats.rbegin(), formats.rend(), [&](const TFileFormat& f) { return f.Extension == wanted; });
+  const auto it =
+      std::find_if(formats.rbegin(), formats.rend(), [&](const TFileFormat& f) { return f.Extension == wanted; });
   return it == formats.rend() ? nullptr : &*it;
 }
 
@@ -172,7 +173,8 @@ String TPicture::FileFormatDescription(const String& Extension) {
 
 TGraphicClass TPicture::ClipboardFormatClass(uint32_t Format) {
   const auto& formats = ClipboardFormats();
-  const auto it = std::find_if(formats.rbegin(), formats.rend(), [&](const TClipboardFormat& f) { return f.Format == Format; });
+  const auto it =
+      std::find_if(formats.rbegin(), formats.rend(), [&](const TClipboardFormat& f) { return f.Format == Format; });
   return it == formats.rend() ? nullptr : it->Class;
 }
 

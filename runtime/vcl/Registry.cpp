@@ -25,9 +25,7 @@ int IntegerOf(const std::vector<BYTE>& data) {
   return value;
 }
 
-[[noreturn]] void InvalidType(const String& name) {
-  throw ERegistryException("Invalid data type for '" + name + "'");
-}
+[[noreturn]] void InvalidType(const String& name) { throw ERegistryException("Invalid data type for '" + name + "'"); }
 
 TRegDataType DataTypeOf(DWORD type) {
   switch (type) {
@@ -191,7 +189,8 @@ TRegIniFile::TRegIniFile(const String& AFileName) : TRegIniFile(AFileName, os::H
 TRegIniFile::TRegIniFile(const String& AFileName, os::REGSAM AAccess)
     : TRegIniFile(AFileName, os::HKEY_CURRENT_USER, AAccess) {}
 
-TRegIniFile::TRegIniFile(const String& AFileName, HKEY Root, os::REGSAM AAccess) : TRegistry(AAccess), FFileName(AFileName) {
+TRegIniFile::TRegIniFile(const String& AFileName, HKEY Root, os::REGSAM AAccess)
+    : TRegistry(AAccess), FFileName(AFileName) {
   SetRootKey(Root);
   OpenKey(AFileName, true);
 }

@@ -52,9 +52,9 @@ constexpr uint32_t GF_Mirror = 2;   // the table runs there and back
 constexpr uint32_t SF_Clockwise = 1;  // angles run clockwise on screen
 constexpr uint32_t SF_Tail = 16;      // the alpha grows along the sweep
 // Flags of SetPPI.
-constexpr uint32_t PPI_Nearest = 1;      // nearest neighbour
-constexpr uint32_t PPI_NoSuper = 2;      // no super-sampling when shrinking
-constexpr uint32_t PPI_KeepFactor = 4;   // resample by the density factor, not by the rounded size
+constexpr uint32_t PPI_Nearest = 1;     // nearest neighbour
+constexpr uint32_t PPI_NoSuper = 2;     // no super-sampling when shrinking
+constexpr uint32_t PPI_KeepFactor = 4;  // resample by the density factor, not by the rounded size
 
 // Interpolations of Resize (the signal library's numbers).
 constexpr int32_t RS_Nearest = 1, RS_Linear = 2, RS_Cubic = 6, RS_Super = 8, RS_Lanczos = 16;
@@ -65,8 +65,8 @@ extern int32_t CoverageCurves[4][257];
 extern float GammaTable[257];
 extern float GammaInverse;
 
-extern const char* const SDIBInvalid;   // "DIB is invalid"
-extern const char* const SCannotMake;   // "%s cannot be made"
+extern const char* const SDIBInvalid;  // "DIB is invalid"
+extern const char* const SCannotMake;  // "%s cannot be made"
 
 class TDIBSharedImage : public vcl::TSharedImage {
  public:
@@ -124,16 +124,16 @@ class TDIB : public vcl::TGraphic {
 
   static const vcl::TGraphicClassInfo ClassInfo;
 
-  TDIB();                                                                      // Create
+  TDIB();                                                                     // Create
   TDIB(int32_t AWidth, int32_t AHeight, int32_t ABitCount, bool MemoryOnly);  // CreateSize
-  TDIB(TDIB* Source, bool CopyPixels);                                         // CreateCopy
+  TDIB(TDIB* Source, bool CopyPixels);                                        // CreateCopy
   // A surface over memory owned by the caller; drawing writes that memory.
   static TDIB* CreateExternal(void* ABits, int32_t AWidth, int32_t AHeight, int32_t AWidthBytes, int32_t ABitCount);
   ~TDIB() override;
 
   // Fields, as the drawing code reads them.
   TDIBSharedImage* Image = nullptr;
-  uint8_t* Bits = nullptr;  // the pixel at the drawing origin (null while compressed or empty)
+  uint8_t* Bits = nullptr;               // the pixel at the drawing origin (null while compressed or empty)
   agg::TVectorEngine* Vector = nullptr;  // the vector engine, made by GetVector
   vcl::TCanvas* Canvas = nullptr;
   int32_t OriginX = 0;
@@ -216,8 +216,7 @@ class TDIB : public vcl::TGraphic {
   void FillRect(const TRect& R, uint32_t Color, int32_t Alpha = 256);
   void FrameRect(const TRect& R, uint32_t Color, int32_t Alpha = 256, int32_t FrameWidth = 1);
   void Frame3D(const TRect& R, uint32_t TopLeftColor, uint32_t BottomRightColor, int32_t Alpha = 256);
-  void FillFramed(const TRect& R, uint32_t FrameColor, uint32_t FillColor, int32_t Alpha = 256,
-                  int32_t FrameWidth = 1);
+  void FillFramed(const TRect& R, uint32_t FrameColor, uint32_t FillColor, int32_t Alpha = 256, int32_t FrameWidth = 1);
   void FillRectF(const TFloatRect& R, uint32_t Color, int32_t Alpha = 256, int32_t Curve = 0);
   void PatternFill(const TRect& R, uint32_t Color1, uint32_t Color2, uint32_t Color3, int32_t Kind);
   void SetOpaque(const TRect& R);
@@ -228,8 +227,8 @@ class TDIB : public vcl::TGraphic {
   void Extend(const TRect& Margins, int32_t Mode, uint32_t Color);
   void AutoCrop();
   // Resamples SrcRect of this surface into TargetRect of Target (ScaleX, ScaleY 0: from the sizes).
-  void Resize(TDIB* Target, const TRect& TargetRect, int32_t Interpolation, const TRect& SrcRect,
-              double ScaleY = 0, double ScaleX = 0);
+  void Resize(TDIB* Target, const TRect& TargetRect, int32_t Interpolation, const TRect& SrcRect, double ScaleY = 0,
+              double ScaleX = 0);
   void SetPPI(int32_t NewPPI, uint32_t Flags = 0);
 
   // The vector engine on this surface's pixels, made on first use (null without the

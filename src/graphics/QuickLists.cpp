@@ -15,9 +15,7 @@ void TCustomQuickList::Clear() {
   SetCapacity(0);
 }
 
-void TCustomQuickList::Grow() {
-  SetCapacity(Capacity <= 64 ? Capacity + 16 : Capacity + Capacity / 4);
-}
+void TCustomQuickList::Grow() { SetCapacity(Capacity <= 64 ? Capacity + 16 : Capacity + Capacity / 4); }
 
 void TCustomQuickList::Delete(int32_t Index) {
   --Count;

@@ -13,7 +13,7 @@ using os::FARPROC;
 using os::HMODULE;
 
 // The typed slots: the routines this system calls.
-#define DSP_DECLARE_SLOT(name, params) \
+#define DSP_DECLARE_SLOT(name, params)              \
   using name##_fn = IppStatus(IPP_STDCALL*) params; \
   extern name##_fn name;
 IPP_ROUTINES(DSP_DECLARE_SLOT)

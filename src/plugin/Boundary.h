@@ -13,18 +13,18 @@ void ReportRefusedHandle(const char* Call, const char* What, uintptr_t Handle);
 }  // namespace kp
 
 // Returns (with the value given after the first four, if any) unless Condition holds.
-#define KP_REFUSE_UNLESS(Condition, Call, What, Value, ...)                                       \
-  do {                                                                                            \
-    if (!(Condition)) {                                                                           \
-      ::kp::ReportRefused(Call, What, static_cast<int64_t>(Value));                               \
-      return __VA_ARGS__;                                                                         \
-    }                                                                                             \
+#define KP_REFUSE_UNLESS(Condition, Call, What, Value, ...)         \
+  do {                                                              \
+    if (!(Condition)) {                                             \
+      ::kp::ReportRefused(Call, What, static_cast<int64_t>(Value)); \
+      return __VA_ARGS__;                                           \
+    }                                                               \
   } while (0)
 
-#define KP_REFUSE_HANDLE_UNLESS(Condition, Call, What, Handle, ...)                               \
-  do {                                                                                            \
-    if (!(Condition)) {                                                                           \
-      ::kp::ReportRefusedHandle(Call, What, static_cast<uintptr_t>(Handle));                      \
-      return __VA_ARGS__;                                                                         \
-    }                                                                                             \
+#define KP_REFUSE_HANDLE_UNLESS(Condition, Call, What, Handle, ...)          \
+  do {                                                                       \
+    if (!(Condition)) {                                                      \
+      ::kp::ReportRefusedHandle(Call, What, static_cast<uintptr_t>(Handle)); \
+      return __VA_ARGS__;                                                    \
+    }                                                                        \
   } while (0)

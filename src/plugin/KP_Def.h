@@ -103,11 +103,11 @@ struct StereoFrame {
 };
 
 struct SnapshotRecord {
-  void* Pixels;           // the host's buffer
+  void* Pixels;  // the host's buffer
   int32_t MaxWidth;
   int32_t MaxHeight;
   int32_t Unused;
-  int32_t WidthWritten;   // 0 on entry asks for a snapshot
+  int32_t WidthWritten;  // 0 on entry asks for a snapshot
   int32_t HeightWritten;
 };
 

@@ -54,7 +54,11 @@ void IdleRelay(vcl::TObject*, bool&) {
 // ---- side lists ----
 
 TRegisteredSideIOList::TRegisteredSideIOList(TVclKestrelPlug* AOwner, uint8_t AKind)
-    : Owner(AOwner), Kind(AKind), HostNumber(AKind == sioInputs ? hcSideInputs : AKind == sioOutputs ? hcSideOutputs : -1) {}
+    : Owner(AOwner),
+      Kind(AKind),
+      HostNumber(AKind == sioInputs    ? hcSideInputs
+                 : AKind == sioOutputs ? hcSideOutputs
+                                       : -1) {}
 
 TRegisteredSideIOList::~TRegisteredSideIOList() {
   for (int32_t i = 0; i < Items.Count; ++i) delete Items[i];
@@ -115,15 +119,10 @@ void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }
 
 intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t, intptr_t Value) {
   switch (ID) {
-    case pcShowEditor:
-      ShowEditorSide(Value);
-      return 0;
-    case pcMenuNavigation:
-      return 0;  // no popup menu exists
-    case pcEditorSnapshot:
-      return 0;  // an editor that was never shown has nothing to paint
-    default:
-      return 0;
+    case pcShowEditor: ShowEditorSide(Value); return 0;
+    case pcMenuNavigation: return 0;  // no popup menu exists
+    case pcEditorSnapshot: return 0;  // an editor that was never shown has nothing to paint
+    default: return 0;
   }
 }
 
@@ -162,7 +161,8 @@ int32_t TVclKestrelPlug::PitchToIncrement(float Cents) const {
 }
 
 int32_t TVclKestrelPlug::PitchToIncrement(float Cents, float Factor) {
-  const double x = std::exp(static_cast<double>(Cents) * static_cast<double>(CentToExpFactor)) * static_cast<double>(Factor);
+  const double x =
+      std::exp(static_cast<double>(Cents) * static_cast<double>(CentToExpFactor)) * static_cast<double>(Factor);
   // The low 32 bits of the rounded value, also for values past the 64-bit range.
   if (!std::isfinite(x)) return 0;
   double low = std::fmod(std::nearbyint(x), 4294967296.0);

@@ -19,7 +19,7 @@ struct TParamInfo {
   const char* Hint;  // the long hint text, codes included
   int32_t Min;
   int32_t Max;
-  int32_t Default;   // the reset value; every parameter is 0 after construction
+  int32_t Default;  // the reset value; every parameter is 0 after construction
 };
 
 extern const TParamInfo ParamTable[NumParams];

@@ -65,8 +65,12 @@ void ClearBytes(uint8_t* At, int32_t Count) {
 }
 
 // 32-bit wrap-around arithmetic for values that may come from a stored state.
-int32_t WrapMul(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-int32_t WrapAdd(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+int32_t WrapMul(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b));
+}
+int32_t WrapAdd(int32_t a, int32_t b) {
+  return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
 int32_t WrapShl(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<uint32_t>(a) << n); }
 
 }  // namespace
@@ -100,8 +104,7 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
       SampleRateHolder->SampleRate = static_cast<int32_t>(Value);
       PitchFactor.store(static_cast<float>(PitchFactorNumerator / static_cast<double>(Value)), Relaxed);
       return 0;
-    case pcCommand7:
-      return Command7Result;
+    case pcCommand7: return Command7Result;
     case pcSetCustomWave:
       CustomWave.store(reinterpret_cast<const float*>(Value), Relaxed);
       for (int32_t o = 0; o < NumOscs; ++o) {
@@ -109,10 +112,8 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
         ParamAccess(p, Params[p].load(Relaxed), pfStore);
       }
       return 0;
-    case pcCommand33:
-      return Index == 0 ? Command33Result : 0;
-    default:
-      return 0;
+    case pcCommand33: return Index == 0 ? Command33Result : 0;
+    default: return 0;
   }
 }
 
@@ -125,7 +126,7 @@ void KP_STDCALL TTestPlug::NameQuery(int32_t Section, int32_t Index, int32_t, ch
     std::strcpy(Dest, ParamTable[Index].Hint);
     return;
   }
-  const char* const* names = Section == nsNoteParamShort ? NoteParamShortNames
+  const char* const* names = Section == nsNoteParamShort  ? NoteParamShortNames
                              : Section == nsNoteParamLong ? NoteParamLongNames
                                                           : nullptr;
   if (names && Index < 2) std::strcpy(Dest, names[Index]);
@@ -159,14 +160,12 @@ int32_t KP_STDCALL TTestPlug::ParamAccess(int32_t Index, int32_t Value, int32_t 
         RecomputeGains(o);
         if (hint) ShowPan(Value, prefix);
         break;
-      case prShape:
-        ApplyShape(o, Value);
-        break;
+      case prShape: ApplyShape(o, Value); break;
       case prCoarse:
       case prFine:
-        osc.Cents.store(WrapAdd(WrapMul(Params[ParamOf(o, prCoarse)].load(Relaxed), 100),
-                                Params[ParamOf(o, prFine)].load(Relaxed)),
-                        Relaxed);
+        osc.Cents.store(
+            WrapAdd(WrapMul(Params[ParamOf(o, prCoarse)].load(Relaxed), 100), Params[ParamOf(o, prFine)].load(Relaxed)),
+            Relaxed);
         if (hint) ShowWithUnit(Value, role - prCoarse, prefix);
         break;
       case prPhase:

@@ -27,7 +27,8 @@ static_assert(sizeof(std::atomic<int32_t>) == 4 && std::atomic<int32_t>::is_alwa
 static_assert(sizeof(std::atomic<uint32_t>) == 4 && std::atomic<uint32_t>::is_always_lock_free);
 static_assert(sizeof(std::atomic<float>) == 4 && std::atomic<float>::is_always_lock_free);
 static_assert(sizeof(std::atomic<uint8_t>) == 1 && std::atomic<uint8_t>::is_always_lock_free);
-static_assert(sizeof(std::atomic<const float*>) == sizeof(const float*) && std::atomic<const float*>::is_always_lock_free);
+static_assert(sizeof(std::atomic<const float*>) == sizeof(const float*) &&
+              std::atomic<const float*>::is_always_lock_free);
 
 // Derived values of one oscillator. Parameter access writes them while voices render,
 // so each is written whole and read whole.
@@ -56,7 +57,7 @@ struct TVoicePhases {
 // nothing they depend on changed. Only the render thread touches it.
 struct TIncrementCache {
   uint32_t Factor[2] = {~0u, ~0u};  // bits of the pitch factor; no factor has these
-  uint32_t Cents[2][NumOscs]{};      // bits of the pitch sum
+  uint32_t Cents[2][NumOscs]{};     // bits of the pitch sum
   uint32_t Increment[2][NumOscs]{};
 };
 

@@ -34,7 +34,9 @@ void CopyLeftToRight(float* Out, int32_t Length) {
 }
 
 // Silent oscillators only advance.
-void AdvanceSilent(const TOscPass& Pass, int32_t Length) { *Pass.Phase += static_cast<uint32_t>(Length) * Pass.Increment; }
+void AdvanceSilent(const TOscPass& Pass, int32_t Length) {
+  *Pass.Phase += static_cast<uint32_t>(Length) * Pass.Increment;
+}
 
 }  // namespace
 
@@ -239,16 +241,15 @@ void TTestPlug::RenderChannels(const TPassKind (&Kinds)[NumOscs], TOscPass (&Lef
       TOscPass& pass = passes[c][o];
       float* out = Frames + c;
       switch (kind) {
-        case pkSilent:
-          AdvanceSilent(pass, Length);
-          break;
+        case pkSilent: AdvanceSilent(pass, Length); break;
         case pkModulate:
           if (first) ClearChannel(out, Length);  // nothing wrote the channel: it modulates silence
           *pass.Phase = RunKernel(kmModulate, pass.Wave, out, Length, pass.Gain, pass.Increment, *pass.Phase);
           break;
         case pkPlain:
         case pkSupersampled:  // not reached: rendered above
-          *pass.Phase = RunKernel(first ? kmWrite : kmAdd, pass.Wave, out, Length, pass.Gain, pass.Increment, *pass.Phase);
+          *pass.Phase =
+              RunKernel(first ? kmWrite : kmAdd, pass.Wave, out, Length, pass.Gain, pass.Increment, *pass.Phase);
           break;
       }
     }

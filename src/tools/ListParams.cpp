@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
   }
   for (int32_t p = 0; p < NumParams; ++p) {
     const TParamInfo& info = ParamTable[p];
-    const char* role = p == RandomnessParam           ? "global"
+    const char* role = p == RandomnessParam        ? "global"
                        : RoleOfParam(p) == prShape ? "shape"
                        : RoleOfParam(p) == prPhase ? "phase"
                                                    : "value";

@@ -52,8 +52,7 @@ os::HWND TQuickBaseTimer::TimerWindow() {
   return HiddenWindow;
 }
 
-os::LRESULT WINAPI TQuickBaseTimer::Deliver(os::HWND Window, os::UINT Message, os::WPARAM WParam,
-                                            os::LPARAM LParam) {
+os::LRESULT WINAPI TQuickBaseTimer::Deliver(os::HWND Window, os::UINT Message, os::WPARAM WParam, os::LPARAM LParam) {
   if (Message != QTM_TIMER) return os::DefWindowProc(Window, Message, WParam, LParam);
   auto* timer = reinterpret_cast<TQuickBaseTimer*>(WParam);
   timer->FCurrentMissed = static_cast<int32_t>(LParam);
@@ -165,7 +164,8 @@ void TQuickCustomTimer::SetResolution(int32_t Value) {
   os::TIMECAPS caps{};
   if (os::timeGetDevCaps(&caps, sizeof caps) == os::TIMERR_NOERROR)
     period = std::clamp<int64_t>(period, caps.wPeriodMin, caps.wPeriodMax);
-  if (os::timeBeginPeriod(static_cast<os::UINT>(period)) == os::TIMERR_NOERROR) FRequested = static_cast<int32_t>(period);
+  if (os::timeBeginPeriod(static_cast<os::UINT>(period)) == os::TIMERR_NOERROR)
+    FRequested = static_cast<int32_t>(period);
 }
 
 void WINAPI TQuickCustomTimer::PlainTick(void* Parameter, os::BOOLEAN) {

@@ -174,9 +174,8 @@ void TTouchEngine::Take(const os::TOUCHINPUT& Input, os::POINT Point, float FX, 
   const bool area = (Input.dwMask & os::TOUCHINPUTMASKF_CONTACTAREA) != 0;
   const float w = area ? static_cast<float>(Input.cxContact) * 0.01f : -1.0f;
   const float h = area ? static_cast<float>(Input.cyContact) * 0.01f : -1.0f;
-  const bool unchanged =
-      (r.Flags & kEventMask) == (Input.dwFlags & kEventMask) && r.X == x && r.Y == y && r.ContactWidth == w &&
-      r.ContactHeight == h;
+  const bool unchanged = (r.Flags & kEventMask) == (Input.dwFlags & kEventMask) && r.X == x && r.Y == y &&
+                         r.ContactWidth == w && r.ContactHeight == h;
   r.Time = Input.dwTime;
   r.X = x, r.Y = y;
   r.ContactWidth = w, r.ContactHeight = h;

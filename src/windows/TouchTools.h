@@ -23,7 +23,7 @@ struct TTouchRecord {
   uint32_t ContactID;
   uint32_t Time;
   uint32_t Flags;
-  float X, Y;  // client coordinates of Control, with the sub-pixel fraction
+  float X, Y;                         // client coordinates of Control, with the sub-pixel fraction
   float ContactWidth, ContactHeight;  // −1 when the system gives no contact area
   int32_t Slots[4];                   // the control's own, −1 when the record is made
 

@@ -20,8 +20,8 @@ struct Offsets {
   size_t HostTag, Info, EditorHandle, Reserved, ReservedEnd;
   size_t InfoVersion, InfoLongName, InfoShortName, InfoFlags, InfoNumParams;
 };
-constexpr Offsets Layout = Is32 ? Offsets{4, 8, 12, 16, 148, 0, 4, 8, 12, 16}
-                                : Offsets{8, 16, 24, 28, 160, 0, 8, 16, 24, 28};
+constexpr Offsets Layout =
+    Is32 ? Offsets{4, 8, 12, 16, 148, 0, 4, 8, 12, 16} : Offsets{8, 16, 24, 28, 160, 0, 8, 16, 24, 28};
 
 template <typename T>
 T ReadAt(const void* base, size_t offset) {
@@ -157,12 +157,8 @@ TEST_F(Contract, NameQueryNoteSections) {
     const char* Text;  // null: nothing written
   };
   const Case cases[] = {
-      {4, 0, "Note cutoff frequency"},
-      {4, 1, "Note resonance"},
-      {5, 0, "Note filter cutoff frequency"},
-      {5, 1, "Note filter resonance (Q)"},
-      {2, 0, nullptr},
-      {4, 2, nullptr},
+      {4, 0, "Note cutoff frequency"},     {4, 1, "Note resonance"}, {5, 0, "Note filter cutoff frequency"},
+      {5, 1, "Note filter resonance (Q)"}, {2, 0, nullptr},          {4, 2, nullptr},
   };
   for (const Case& c : cases) {
     char dest[64];
@@ -204,15 +200,14 @@ TEST_F(Contract, TwoInstancesKeepTheirOwnTags) {
 
 using HostDeathTest = Contract;
 
-TEST_F(HostDeathTest, SlotsOutsideTheContractFailLoudly) {
-  EXPECT_DEATH(Host.UnusedSlot5(), "host slot 5");
-}
+TEST_F(HostDeathTest, SlotsOutsideTheContractFailLoudly) { EXPECT_DEATH(Host.UnusedSlot5(), "host slot 5"); }
 
 TEST(HostLibrary, WaveTablesAndPanningLaw) {
   host::THost h;
   for (int t = 0; t < kp::WaveTableCount; ++t) {
     float lo = 0, hi = 0;
-    for (int i = 0; i < kp::WaveTableLength; ++i) lo = std::min(lo, h.WaveTables[t][i]), hi = std::max(hi, h.WaveTables[t][i]);
+    for (int i = 0; i < kp::WaveTableLength; ++i)
+      lo = std::min(lo, h.WaveTables[t][i]), hi = std::max(hi, h.WaveTables[t][i]);
     EXPECT_NEAR(lo, -1.0f, 0.01f) << "table " << t;
     EXPECT_NEAR(hi, 1.0f, 0.01f) << "table " << t;
   }

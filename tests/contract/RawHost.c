@@ -13,14 +13,14 @@
 #endif
 
 static int passed, failed;
-#define CHECK(cond)                                              \
-  do {                                                           \
-    if (cond) {                                                  \
-      ++passed;                                                  \
-    } else {                                                     \
-      ++failed;                                                  \
+#define CHECK(cond)                                                      \
+  do {                                                                   \
+    if (cond) {                                                          \
+      ++passed;                                                          \
+    } else {                                                             \
+      ++failed;                                                          \
       fprintf(stderr, "%s:%d: failed: %s\n", __FILE__, __LINE__, #cond); \
-    }                                                            \
+    }                                                                    \
   } while (0)
 
 /* The host object: slot table first, then the fields the plug-in reads. */
@@ -39,8 +39,8 @@ static intptr_t STDCALL Dispatch(struct Host* self, int32_t tag, int32_t id, int
   (void)self, (void)index, (void)value;
   if (tag != 42) ++failed;
   if (commandCount < 16) commands[commandCount++] = id;
-  if (id == 46) return 0x777;                    /* main window */
-  if (id == 29) return (intptr_t)hostText;       /* host text */
+  if (id == 46) return 0x777;              /* main window */
+  if (id == 29) return (intptr_t)hostText; /* host text */
   return 0;
 }
 static void STDCALL Unused(struct Host* self) {
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "%s\n", dlerror());
     return 1;
   }
-  typedef uint8_t* (STDCALL * CreateFn)(struct Host*, int32_t);
+  typedef uint8_t*(STDCALL * CreateFn)(struct Host*, int32_t);
   CreateFn create = (CreateFn)dlsym(library, "CreatePlugInstance");
   CHECK(create != NULL);
   if (!create) return 1;

@@ -45,9 +45,9 @@ inline uint32_t Mix(int32_t X, int32_t Y, uint32_t Seed) {
   h *= 0x2C1B3C6Du;
   h ^= h >> 12;
   switch (h % 5) {
-    case 0: return 0;                       // transparent
-    case 1: return h | 0xFF000000u;          // opaque
-    default: {                               // premultiplied: colour ≤ alpha
+    case 0: return 0;                // transparent
+    case 1: return h | 0xFF000000u;  // opaque
+    default: {                       // premultiplied: colour ≤ alpha
       const uint32_t a = (h >> 24) & 0xFF;
       uint32_t w = a << 24;
       for (int c = 0; c < 3; ++c) w |= ((((h >> (8 * c)) & 0xFF) * a / 255) & 0xFF) << (8 * c);
@@ -60,7 +60,7 @@ inline uint32_t Mix(int32_t X, int32_t Y, uint32_t Seed) {
 class TSlotsOff {
  public:
   TSlotsOff() {
-#define SAVE_SLOT(name, params) \
+#define SAVE_SLOT(name, params)                              \
   FSaved.push_back(reinterpret_cast<void*>(platform::name)); \
   platform::name = nullptr;
     IPP_ROUTINES(SAVE_SLOT)

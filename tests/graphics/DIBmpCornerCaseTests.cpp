@@ -74,25 +74,28 @@ TEST_P(LentSurface, StartsAsANewOneWhateverTheLastBorrowerLeft) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    ScratchPool, LentSurface,
-    ::testing::Values(TLeftover{"MovedOrigin", [](TDIB& d) { d.MoveOrigin(2, 2); }},
-                      TLeftover{"MovedOriginBack", [](TDIB& d) { d.MoveOrigin(-3, -1); }},
-                      TLeftover{"TwentyFourBits", [](TDIB& d) { d.SetSize(16, 16, 24); }},
-                      TLeftover{"PlotModeFour", [](TDIB& d) { d.SetPlotMode(4); }},
-                      TLeftover{"ChannelMode", [](TDIB& d) {
-                                  d.SetPlotMode(3);
-                                  d.PlotChannel = 2;
-                                }},
-                      TLeftover{"PatternOrigin", [](TDIB& d) { d.SetPatternOrigin(3, 1); }},
-                      TLeftover{"Everything", [](TDIB& d) {
-                                  d.SetSize(16, 16, 24);
-                                  d.MoveOrigin(5, 7);
-                                  d.SetPlotMode(2);
-                                  d.PlotChannel = 1;
-                                  d.SetPatternOrigin(1, 2);
-                                }}),
-    [](const ::testing::TestParamInfo<TLeftover>& param) { return std::string(param.param.What); });
+INSTANTIATE_TEST_SUITE_P(ScratchPool, LentSurface,
+                         ::testing::Values(TLeftover{"MovedOrigin", [](TDIB& d) { d.MoveOrigin(2, 2); }},
+                                           TLeftover{"MovedOriginBack", [](TDIB& d) { d.MoveOrigin(-3, -1); }},
+                                           TLeftover{"TwentyFourBits", [](TDIB& d) { d.SetSize(16, 16, 24); }},
+                                           TLeftover{"PlotModeFour", [](TDIB& d) { d.SetPlotMode(4); }},
+                                           TLeftover{"ChannelMode",
+                                                     [](TDIB& d) {
+                                                       d.SetPlotMode(3);
+                                                       d.PlotChannel = 2;
+                                                     }},
+                                           TLeftover{"PatternOrigin", [](TDIB& d) { d.SetPatternOrigin(3, 1); }},
+                                           TLeftover{"Everything",
+                                                     [](TDIB& d) {
+                                                       d.SetSize(16, 16, 24);
+                                                       d.MoveOrigin(5, 7);
+                                                       d.SetPlotMode(2);
+                                                       d.PlotChannel = 1;
+                                                       d.SetPatternOrigin(1, 2);
+                                                     }}),
+                         [](const ::testing::TestParamInfo<TLeftover>& param) {
+                           return std::string(param.param.What);
+                         });
 
 // ---- strips
 
@@ -176,8 +179,10 @@ TEST_P(SelfBlit, ComposesWithThePixelsAsTheyWereBefore) {
     for (const int32_t bits : {32, 24}) {
       if (c.AlphaDraw && bits != 32) continue;
       TDIB d(11, 5, bits, true);
-      if (bits == 32) Paint32(d, [](int32_t x, int32_t y) { return Mix(x, y, 3); });
-      else Paint24(d, [](int32_t x, int32_t y) { return Mix(x, y, 3); });
+      if (bits == 32)
+        Paint32(d, [](int32_t x, int32_t y) { return Mix(x, y, 3); });
+      else
+        Paint24(d, [](int32_t x, int32_t y) { return Mix(x, y, 3); });
       d.MoveOrigin(1, 1);  // the rectangles are in origin coordinates
       TDIB source(&d, true), expected(&d, true);
       source.MoveOrigin(1, 1);
@@ -277,12 +282,11 @@ constexpr uint32_t kHalf = 0x7F102040u;  // half coverage: (0 × 128 + c × 128)
 
 INSTANTIATE_TEST_SUITE_P(
     Limits, FarFill,
-    ::testing::Values(
-        TFarFill{"InfiniteAcross", {-kInf, 1.0f, kInf, 2.0f}, {kFull, kFull, kFull, kFull}, 0b0010},
-        TFarFill{"InfiniteWithAHalfColumn", {-kInf, -kInf, 2.5f, kInf}, {kFull, kFull, kHalf, 0}, 0b1111},
-        TFarFill{"BeyondThirtyTwoBits", {-3e9f, 1.0f, 3e9f, 3.0f}, {kFull, kFull, kFull, kFull}, 0b0110},
-        TFarFill{"FarRightOfTheClip", {1e30f, 0.0f, kInf, 4.0f}, {0, 0, 0, 0}, 0},
-        TFarFill{"NotANumber", {std::nanf(""), 0.0f, 4.0f, 4.0f}, {0, 0, 0, 0}, 0}),
+    ::testing::Values(TFarFill{"InfiniteAcross", {-kInf, 1.0f, kInf, 2.0f}, {kFull, kFull, kFull, kFull}, 0b0010},
+                      TFarFill{"InfiniteWithAHalfColumn", {-kInf, -kInf, 2.5f, kInf}, {kFull, kFull, kHalf, 0}, 0b1111},
+                      TFarFill{"BeyondThirtyTwoBits", {-3e9f, 1.0f, 3e9f, 3.0f}, {kFull, kFull, kFull, kFull}, 0b0110},
+                      TFarFill{"FarRightOfTheClip", {1e30f, 0.0f, kInf, 4.0f}, {0, 0, 0, 0}, 0},
+                      TFarFill{"NotANumber", {std::nanf(""), 0.0f, 4.0f, 4.0f}, {0, 0, 0, 0}, 0}),
     [](const ::testing::TestParamInfo<TFarFill>& param) { return std::string(param.param.Name); });
 
 // ---- resampling when the library refuses
@@ -398,7 +402,13 @@ INSTANTIATE_TEST_SUITE_P(
         TPackedExtend{"OneBitFilledWhite", 1, {0x40}, 3, {1, 0, 0, 1}, 0, 0xFFFFFFu, {{1, 0, 1, 0}, {1, 1, 1, 1}}},
         // 5-5-5: red 0xFF becomes 0x7C00, the kept value stays as stored.
         TPackedExtend{"SixteenBitsFilled", 16, {0x34, 0x12}, 1, {1, 0, 1, 0}, 0, 0xFF0000u, {{0x7C00, 0x1234, 0x7C00}}},
-        TPackedExtend{"SixteenBitsReplicated", 16, {0x34, 0x12, 0x78, 0x56}, 2, {0, 1, 1, 0}, 1, 0,
+        TPackedExtend{"SixteenBitsReplicated",
+                      16,
+                      {0x34, 0x12, 0x78, 0x56},
+                      2,
+                      {0, 1, 1, 0},
+                      1,
+                      0,
                       {{0x1234, 0x5678, 0x5678}, {0x1234, 0x5678, 0x5678}}}),
     [](const ::testing::TestParamInfo<TPackedExtend>& param) { return std::string(param.param.Name); });
 

@@ -21,7 +21,7 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 // The sanitizers' runtime calls these on every allocation and release.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
-                                                        void (*)(const volatile void*));
+                                                         void (*)(const volatile void*));
 #define TERNION_WATCH_ALLOCATIONS 1
 #endif
 
@@ -148,8 +148,9 @@ class ImageFiles : public ::testing::Test {
   static std::string Path(const std::string& Name) { return Dir + "/" + Name; }
   // The real ImageMagick, not whatever stands first on the path.
   static void Convert(const std::string& From, const std::string& To) {
-    const std::string to = To.find(':') != std::string::npos ? To.substr(0, To.find(':') + 1) + Path(To.substr(To.find(':') + 1))
-                                                             : Path(To);
+    const std::string to = To.find(':') != std::string::npos
+                               ? To.substr(0, To.find(':') + 1) + Path(To.substr(To.find(':') + 1))
+                               : Path(To);
     const std::string command = "cd " + Dir + " && /usr/bin/convert " + From + " " + to + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
   }
@@ -167,9 +168,9 @@ struct TBmpCase {
 };
 
 TEST_F(ImageFiles, BmpFilesOfEveryDepthLoadToTheirPixels) {
-  const TBmpCase cases[] = {{"b1.bmp", 1, PatternMono, 0},  {"b4.bmp", 4, Pattern16, 0}, {"b8.bmp", 8, Pattern, 0},
-                            {"rle8.bmp", 8, Pattern, 0},    {"b565.bmp", 16, Pattern, 8}, {"b24.bmp", 24, Pattern, 0},
-                            {"b32.bmp", 32, Pattern, 0},    {"core.bmp", 24, Pattern, 0}};
+  const TBmpCase cases[] = {{"b1.bmp", 1, PatternMono, 0}, {"b4.bmp", 4, Pattern16, 0},  {"b8.bmp", 8, Pattern, 0},
+                            {"rle8.bmp", 8, Pattern, 0},   {"b565.bmp", 16, Pattern, 8}, {"b24.bmp", 24, Pattern, 0},
+                            {"b32.bmp", 32, Pattern, 0},   {"core.bmp", 24, Pattern, 0}};
   for (const TBmpCase& c : cases) {
     SCOPED_TRACE(c.File);
     TDIB d;
@@ -494,10 +495,10 @@ TEST(PngChunks, UnusedChunksAreSkippedUnread) {
   const Bytes junk(300, 0xA5);
   {
     SCOPED_TRACE("large real chunks of every unused kind");
-    const Bytes b = withChunks({PngChunk("tEXt", text, static_cast<uint32_t>(text.size())),
-                                PngChunk("zTXt", junk, 300), PngChunk("iTXt", junk, 300), PngChunk("iCCP", junk, 300),
-                                PngChunk("sPLT", junk, 300), PngChunk("pCAL", junk, 300), PngChunk("sCAL", junk, 300),
-                                PngChunk("eXIf", junk, 300), PngChunk("prVt", junk, 300)});
+    const Bytes b = withChunks({PngChunk("tEXt", text, static_cast<uint32_t>(text.size())), PngChunk("zTXt", junk, 300),
+                                PngChunk("iTXt", junk, 300), PngChunk("iCCP", junk, 300), PngChunk("sPLT", junk, 300),
+                                PngChunk("pCAL", junk, 300), PngChunk("sCAL", junk, 300), PngChunk("eXIf", junk, 300),
+                                PngChunk("prVt", junk, 300)});
     TDIB d;
     const auto s = stream(b);
     TLargestAllocation largest;

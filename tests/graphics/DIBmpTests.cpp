@@ -51,7 +51,8 @@ TEST_P(AlphaDrawTo, EveryByteFollowsTheFormula) {
   for (int32_t y = 0; y < dst.Height; ++y)
     for (int32_t x = 0; x < dst.Width; ++x) {
       const bool inside = x >= 3 && x < 24 && y >= 1 && y < 6;
-      const uint32_t expected = inside ? ReferenceAlphaDraw(At(src, x - 2, y - 1), At(before, x, y), alpha) : At(before, x, y);
+      const uint32_t expected =
+          inside ? ReferenceAlphaDraw(At(src, x - 2, y - 1), At(before, x, y), alpha) : At(before, x, y);
       ASSERT_EQ(At(dst, x, y), expected) << "pixel " << x << "," << y << " alpha " << alpha;
     }
 }
@@ -92,28 +93,27 @@ TEST_P(FillRectMode, OnePixelAndItsNeighbours) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Modes, FillRectMode,
-    ::testing::Values(
-        // mode 0: the colour word with its alpha byte, or d × (256 − a) + c × a, div 256
-        TFillCase{0, 32, 0, 256, 0x11223344, 0xFFFFFFFF, 0x11223344},
-        TFillCase{0, 32, 0, 1000, 0x11223344, 0, 0x11223344},
-        TFillCase{0, 32, 0, 64, 0xFF000000, 0x80808080, 0x9F606060},
-        TFillCase{0, 24, 0, 256, 0x00AABBCC, 0x00010203, 0x00AABBCC},
-        TFillCase{0, 24, 0, 128, 0x00FF0000, 0x00000080, 0x007F0040},
-        // modes 1 and 2: saturating add and subtract of colour × a / 256
-        TFillCase{1, 32, 0, 256, 0x10F00101, 0x20200202, 0x30FF0303},
-        TFillCase{1, 32, 0, 128, 0x20202020, 0x01010101, 0x11111111},
-        TFillCase{2, 32, 0, 256, 0x10F00101, 0x20200202, 0x10000101},
-        TFillCase{2, 24, 0, 128, 0x00404040, 0x00100030, 0x00000010},
-        // mode 3: only byte PlotChannel moves
-        TFillCase{3, 32, 3, 256, 0x7F000000, 0x10203040, 0x7F203040},
-        TFillCase{3, 32, 1, 128, 0x0000FF00, 0x10203040, 0x10209740},
-        TFillCase{3, 24, 3, 256, 0xFF000000, 0x00203040, 0x00203040},  // no alpha byte: nothing
-        // mode 4 and above: nothing
-        TFillCase{4, 32, 0, 256, 0x11223344, 0x55667788, 0x55667788},
-        // alpha 0 or less: nothing
-        TFillCase{0, 32, 0, 0, 0x11223344, 0x55667788, 0x55667788}));
+INSTANTIATE_TEST_SUITE_P(Modes, FillRectMode,
+                         ::testing::Values(
+                             // mode 0: the colour word with its alpha byte, or d × (256 − a) + c × a, div 256
+                             TFillCase{0, 32, 0, 256, 0x11223344, 0xFFFFFFFF, 0x11223344},
+                             TFillCase{0, 32, 0, 1000, 0x11223344, 0, 0x11223344},
+                             TFillCase{0, 32, 0, 64, 0xFF000000, 0x80808080, 0x9F606060},
+                             TFillCase{0, 24, 0, 256, 0x00AABBCC, 0x00010203, 0x00AABBCC},
+                             TFillCase{0, 24, 0, 128, 0x00FF0000, 0x00000080, 0x007F0040},
+                             // modes 1 and 2: saturating add and subtract of colour × a / 256
+                             TFillCase{1, 32, 0, 256, 0x10F00101, 0x20200202, 0x30FF0303},
+                             TFillCase{1, 32, 0, 128, 0x20202020, 0x01010101, 0x11111111},
+                             TFillCase{2, 32, 0, 256, 0x10F00101, 0x20200202, 0x10000101},
+                             TFillCase{2, 24, 0, 128, 0x00404040, 0x00100030, 0x00000010},
+                             // mode 3: only byte PlotChannel moves
+                             TFillCase{3, 32, 3, 256, 0x7F000000, 0x10203040, 0x7F203040},
+                             TFillCase{3, 32, 1, 128, 0x0000FF00, 0x10203040, 0x10209740},
+                             TFillCase{3, 24, 3, 256, 0xFF000000, 0x00203040, 0x00203040},  // no alpha byte: nothing
+                             // mode 4 and above: nothing
+                             TFillCase{4, 32, 0, 256, 0x11223344, 0x55667788, 0x55667788},
+                             // alpha 0 or less: nothing
+                             TFillCase{0, 32, 0, 0, 0x11223344, 0x55667788, 0x55667788}));
 
 // ---- origin and clip
 
@@ -177,7 +177,7 @@ TEST(Sharing, AssignSharesAndDrawingUnsharesWithoutTouchingTheOther) {
   EXPECT_NE(a.Image, b.Image);
   EXPECT_EQ(At(b, 2, 2), before);
   EXPECT_EQ(At(a, 2, 2), 0xFF00FF00u);
-  EXPECT_EQ(At(a, 0, 0), At(b, 0, 0));                // the copy kept the pixels
+  EXPECT_EQ(At(a, 0, 0), At(b, 0, 0));              // the copy kept the pixels
   EXPECT_EQ(a.GetClipRect(), (TRect{1, 1, 5, 3}));  // and the clip
 }
 
@@ -493,12 +493,12 @@ TEST(Fills, FillRectFCoversEdgesAndCornersByTheirFraction) {
   TDIB d(5, 4, 32, true);
   Paint32(d, [](int32_t, int32_t) { return 0u; });
   d.FillRectF({0.5f, 1.0f, 3.25f, 2.5f}, 0xFFFFFFFF, 256, 0);
-  EXPECT_EQ(At(d, 1, 1), 0xFFFFFFFFu);                     // inner
-  EXPECT_EQ(Byte(At(d, 0, 1), 0), 0xFF * 128 / 256);       // left edge: half
-  EXPECT_EQ(Byte(At(d, 3, 1), 0), 0xFF * 64 / 256);        // right edge: a quarter
-  EXPECT_EQ(Byte(At(d, 1, 2), 0), 0xFF * 128 / 256);       // bottom edge: half
-  EXPECT_EQ(Byte(At(d, 0, 2), 0), 0xFF * 64 / 256);        // corner: half × half
-  EXPECT_EQ(Byte(At(d, 3, 2), 0), 0xFF * 32 / 256);        // corner: quarter × half
+  EXPECT_EQ(At(d, 1, 1), 0xFFFFFFFFu);                // inner
+  EXPECT_EQ(Byte(At(d, 0, 1), 0), 0xFF * 128 / 256);  // left edge: half
+  EXPECT_EQ(Byte(At(d, 3, 1), 0), 0xFF * 64 / 256);   // right edge: a quarter
+  EXPECT_EQ(Byte(At(d, 1, 2), 0), 0xFF * 128 / 256);  // bottom edge: half
+  EXPECT_EQ(Byte(At(d, 0, 2), 0), 0xFF * 64 / 256);   // corner: half × half
+  EXPECT_EQ(Byte(At(d, 3, 2), 0), 0xFF * 32 / 256);   // corner: quarter × half
   EXPECT_EQ(At(d, 4, 1), 0u);
   EXPECT_EQ(At(d, 1, 0), 0u);
   TDIB e(3, 1, 32, true);

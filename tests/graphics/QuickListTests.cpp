@@ -45,7 +45,8 @@ TEST(QuickList, DeleteOrders) {
     std::vector<intptr_t> after;
   };
   const Case cases[] = {
-      {false, 0, {3, 2}}, {true, 0, {2, 3}}, {false, 1, {1, 3}}, {true, 1, {1, 3}}, {false, 2, {1, 2}}, {true, 2, {1, 2}},
+      {false, 0, {3, 2}}, {true, 0, {2, 3}},  {false, 1, {1, 3}},
+      {true, 1, {1, 3}},  {false, 2, {1, 2}}, {true, 2, {1, 2}},
   };
   for (const Case& c : cases) {
     TQuickList list(c.keepOrder);

@@ -69,7 +69,8 @@ TEST_F(GuiLoop, AnEditorParentedIntoAHostWindowFollowsItsSizeAndClosingEndsTheLo
   c.lpfnWndProc = DefWindowProc;
   c.lpszClassName = "TEditorStandIn";
   RegisterClass(&c);
-  const HWND editor = CreateWindowEx(0, "TEditorStandIn", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window.Handle(), 0, 0, nullptr);
+  const HWND editor =
+      CreateWindowEx(0, "TEditorStandIn", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window.Handle(), 0, 0, nullptr);
   ASSERT_NE(editor, 0u);
   window.SetClientSize(500, 320);
   RECT r;

@@ -43,13 +43,13 @@ void ExpectNote(const host::TNote& Note, int32_t Key, double Start, double Lengt
 }
 
 // 480 ticks per quarter at the default 120 beats per minute: a quarter is half a second.
-const Bytes Format0 = Join({Header(0, 1, 480),
-                            Chunk("MTrk", Join({{0x00, 0x90, 60, 100},        // C4 on
-                                                {0x83, 0x60, 60, 0},          // 480 ticks later, off (running status)
-                                                {0x00, 64, 90},               // E4 on
-                                                {0x00, 0xF0, 0x02, 0x7E, 0xF7},  // system exclusive
-                                                {0x81, 0x70, 0x80, 64, 0},    // 240 ticks later, off
-                                                EndOfTrack}))});
+const Bytes Format0 =
+    Join({Header(0, 1, 480), Chunk("MTrk", Join({{0x00, 0x90, 60, 100},  // C4 on
+                                                 {0x83, 0x60, 60, 0},    // 480 ticks later, off (running status)
+                                                 {0x00, 64, 90},         // E4 on
+                                                 {0x00, 0xF0, 0x02, 0x7E, 0xF7},  // system exclusive
+                                                 {0x81, 0x70, 0x80, 64, 0},       // 240 ticks later, off
+                                                 EndOfTrack}))});
 
 TEST(MidiFile, Format0WithRunningStatus) {
   const host::TMidiFile midi = Read(Format0);
@@ -61,15 +61,15 @@ TEST(MidiFile, Format0WithRunningStatus) {
 }
 
 TEST(MidiFile, Format1TempoMapChannelsAndHeldKeys) {
-  const Bytes tempoTrack = Chunk("MTrk", Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},  // 500000 µs
+  const Bytes tempoTrack = Chunk("MTrk", Join({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20},        // 500000 µs
                                                {0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90},  // at 480: 250000 µs
                                                EndOfTrack}));
-  const Bytes notes = Chunk("MTrk", Join({{0x00, 0x90, 69, 80},          // A4, channel 1
-                                          {0x00, 0x91, 69, 70},          // A4, channel 2
-                                          {0x87, 0x40, 0x80, 69, 0},     // at 960: channel 1 off
-                                          {0x83, 0x60, 0x81, 69, 0},     // at 1440: channel 2 off
-                                          {0x00, 0x90, 72, 127},         // held to the end of the track
-                                          {0x83, 0x60, 0xB0, 7, 100},    // at 1920: a controller
+  const Bytes notes = Chunk("MTrk", Join({{0x00, 0x90, 69, 80},        // A4, channel 1
+                                          {0x00, 0x91, 69, 70},        // A4, channel 2
+                                          {0x87, 0x40, 0x80, 69, 0},   // at 960: channel 1 off
+                                          {0x83, 0x60, 0x81, 69, 0},   // at 1440: channel 2 off
+                                          {0x00, 0x90, 72, 127},       // held to the end of the track
+                                          {0x83, 0x60, 0xB0, 7, 100},  // at 1920: a controller
                                           EndOfTrack}));
   const host::TMidiFile midi = Read(Join({Header(1, 2, 480), tempoTrack, Chunk("XFIH", {1, 2, 3}), notes}));
   ASSERT_EQ(midi.Notes.size(), 3u);

@@ -23,12 +23,22 @@ TEST(Envelope, SegmentsAndRelease) {
     double Time, Held, Level;
   };
   const Case cases[] = {
-      {-1, 1, 0},  {0, 1, 0},        {0.005, 1, 0.5},  {0.01, 1, 1},     {0.06, 1, 0.75},
-      {0.5, 1, 0.5}, {1.1, 1, 0.25}, {1.2, 1, 0},      {5, 1, 0},
-      {0.005, 0.005, 0.5}, {0.105, 0.005, 0.25}, {0.205, 0.005, 0},  // released in the attack: fades from there
-      {0, 0, 0},                                // a note of no length stays silent
+      {-1, 1, 0},
+      {0, 1, 0},
+      {0.005, 1, 0.5},
+      {0.01, 1, 1},
+      {0.06, 1, 0.75},
+      {0.5, 1, 0.5},
+      {1.1, 1, 0.25},
+      {1.2, 1, 0},
+      {5, 1, 0},
+      {0.005, 0.005, 0.5},
+      {0.105, 0.005, 0.25},
+      {0.205, 0.005, 0},  // released in the attack: fades from there
+      {0, 0, 0},          // a note of no length stays silent
   };
-  for (const Case& c : cases) EXPECT_NEAR(EnvelopeLevel(e, c.Time, c.Held), c.Level, 1e-12) << c.Time << " held " << c.Held;
+  for (const Case& c : cases)
+    EXPECT_NEAR(EnvelopeLevel(e, c.Time, c.Held), c.Level, 1e-12) << c.Time << " held " << c.Held;
   EXPECT_EQ(EnvelopeLevel({0, 0, 0.3, 0}, 0.1, 1), 0.3) << "zero-length segments divide by nothing";
   EXPECT_EQ(host::VelocityVolume(127), 1.0f);
   EXPECT_NEAR(host::VelocityVolume(64), 0.254f, 0.001f);
@@ -51,9 +61,12 @@ TEST(Envelope, MixRampsFollowTheLevelOfEveryFrame) {
           std::vector<float> out(2 * static_cast<size_t>(frames), 0.25f);
           host::MixEnveloped(e, rate, since, held, volume, voice.data(), frames, out.data());
           for (int32_t i = 0; i < frames; ++i) {
-            const double level = EnvelopeLevel(e, static_cast<double>(since + i) / rate, static_cast<double>(held) / rate) * volume;
-            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], 0.25 + level, 1e-6) << "frame " << since + i << " held " << held;
-            ASSERT_NEAR(out[2 * static_cast<size_t>(i) + 1], 0.25 - 0.5 * level, 1e-6) << "frame " << since + i << " held " << held;
+            const double level =
+                EnvelopeLevel(e, static_cast<double>(since + i) / rate, static_cast<double>(held) / rate) * volume;
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i)], 0.25 + level, 1e-6)
+                << "frame " << since + i << " held " << held;
+            ASSERT_NEAR(out[2 * static_cast<size_t>(i) + 1], 0.25 - 0.5 * level, 1e-6)
+                << "frame " << since + i << " held " << held;
           }
         }
       }

@@ -11,9 +11,9 @@ TEST(Score, KeysByNameAndNumber) {
     const char* Text;
     int32_t Key;  // −1: rejected
   };
-  const Case cases[] = {{"C4", 60},  {"c5", 72},  {"A4", 69},  {"F#3", 54}, {"Bb2", 46}, {"bb2", 46},
-                        {"C-1", 0},  {"G9", 127}, {"Cb-1", -1}, {"G#9", -1}, {"60", 60}, {"128", -1},
-                        {"H4", -1},  {"C", -1},   {"", -1},    {"C4x", -1}, {" E4 ", 64}};
+  const Case cases[] = {{"C4", 60}, {"c5", 72},  {"A4", 69},   {"F#3", 54}, {"Bb2", 46}, {"bb2", 46},
+                        {"C-1", 0}, {"G9", 127}, {"Cb-1", -1}, {"G#9", -1}, {"60", 60},  {"128", -1},
+                        {"H4", -1}, {"C", -1},   {"", -1},     {"C4x", -1}, {" E4 ", 64}};
   for (const Case& c : cases) {
     int32_t key = -1;
     EXPECT_EQ(host::ParseKey(c.Text, key), c.Key >= 0) << c.Text;
@@ -37,8 +37,8 @@ TEST(Score, Notes) {
   EXPECT_EQ(note.Velocity, 90);
   ASSERT_TRUE(host::ParseNote("60:0:1", note, error));
   EXPECT_EQ(note.Velocity, 100);
-  for (const char* bad : {"C4", "C4:0", "C4:0:1:100:5", "C4:-1:1", "C4:0:x", "X4:0:1", "C4:0:1:0", "C4:0:1:128", "C4:nan:1",
-                          "C4:1e300:1", "C4:0:3600.5"}) {
+  for (const char* bad : {"C4", "C4:0", "C4:0:1:100:5", "C4:-1:1", "C4:0:x", "X4:0:1", "C4:0:1:0", "C4:0:1:128",
+                          "C4:nan:1", "C4:1e300:1", "C4:0:3600.5"}) {
     EXPECT_FALSE(host::ParseNote(bad, note, error)) << bad;
     EXPECT_NE(error.find(bad), std::string::npos) << "the error names the text: " << error;
   }

@@ -50,7 +50,9 @@ class TUridMap {
   LV2_URID_Map* MapObject() { return &FMap; }
 
  private:
-  static LV2_URID Callback(LV2_URID_Map_Handle Handle, const char* Uri) { return static_cast<TUridMap*>(Handle)->Map(Uri); }
+  static LV2_URID Callback(LV2_URID_Map_Handle Handle, const char* Uri) {
+    return static_cast<TUridMap*>(Handle)->Map(Uri);
+  }
   std::map<std::string, LV2_URID> FIds;
   LV2_URID_Map FMap{this, Callback};
   LV2_Feature FFeature;
@@ -115,7 +117,8 @@ class TWorker {
   const LV2_Feature* Feature() const { return &FFeature; }
   void Bind(LilvInstance* Instance, bool Threaded) {
     FInstance = Instance;
-    FInterface = static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(Instance, LV2_WORKER__interface));
+    FInterface =
+        static_cast<const LV2_Worker_Interface*>(lilv_instance_get_extension_data(Instance, LV2_WORKER__interface));
     if (Threaded) FThread = std::thread([this] { Loop(); });
   }
   bool Bound() const { return FInterface != nullptr; }
@@ -184,7 +187,8 @@ class TWorker {
       FQueue.pop_front();
       FBusy = true;
       guard.unlock();
-      FInterface->work(lilv_instance_get_handle(FInstance), Respond, this, static_cast<uint32_t>(job.size()), job.data());
+      FInterface->work(lilv_instance_get_handle(FInstance), Respond, this, static_cast<uint32_t>(job.size()),
+                       job.data());
       guard.lock();
       FBusy = false;
     }
@@ -254,7 +258,8 @@ class TInstance {
 
   // Frames of interleaved stereo, Block frames a run; Allocations counts what run() allocated
   // (and what the answers of the worker cost the audio thread).
-  std::vector<float> Render(const std::vector<TEvent>& Events, int64_t Frames, uint32_t Block, int* Allocations = nullptr) {
+  std::vector<float> Render(const std::vector<TEvent>& Events, int64_t Frames, uint32_t Block,
+                            int* Allocations = nullptr) {
     std::vector<float> out(static_cast<size_t>(2 * Frames));
     std::vector<float> left(Block), right(Block);
     size_t next = 0;
@@ -332,9 +337,7 @@ std::string ParamName(int32_t Index) {
 }
 
 // A file of this process's own: CTest runs the cases as processes side by side.
-std::string TempFile(const char* Name) {
-  return testing::TempDir() + "lv2_" + std::to_string(getpid()) + "_" + Name;
-}
+std::string TempFile(const char* Name) { return testing::TempDir() + "lv2_" + std::to_string(getpid()) + "_" + Name; }
 
 std::vector<float> HostRender(const std::vector<host::TNote>& Notes, const std::vector<TSetting>& Settings,
                               const std::string& Extra, int Rate = 44100) {
@@ -342,8 +345,8 @@ std::vector<float> HostRender(const std::vector<host::TNote>& Notes, const std::
   std::string command = std::string(TERNION_HOST) + " render --format float --rate " + std::to_string(Rate) +
                         " --attack 0.01 --decay 0.05 --sustain 0.5 --release 0.05 --gain 0.7 -o " + wav + " " + Extra;
   for (const host::TNote& n : Notes)
-    command += " --note " + std::to_string(n.Key) + ":" + std::to_string(n.Start) + ":" + std::to_string(n.Length) + ":" +
-               std::to_string(n.Velocity);
+    command += " --note " + std::to_string(n.Key) + ":" + std::to_string(n.Start) + ":" + std::to_string(n.Length) +
+               ":" + std::to_string(n.Velocity);
   for (const TSetting& s : Settings) command += " --set '" + ParamName(s.Param) + "=" + std::to_string(s.Value) + "'";
   EXPECT_EQ(std::system((command + " > /dev/null").c_str()), 0) << command;
   SF_INFO info{};
@@ -433,8 +436,10 @@ TEST_P(Lv2Blocks, RendersWhatTheHostCommandRenders) {
   if (worker) {
     EXPECT_EQ(allocations, 0) << "voices are started and killed by the worker";
   }
-  EXPECT_LT(host::Correlation(host::Channel(got.data(), got.size() / 2, 2, 0), host::Channel(got.data(), got.size() / 2, 2, 1)),
-            0.999) << "the patch is stereo";
+  EXPECT_LT(host::Correlation(host::Channel(got.data(), got.size() / 2, 2, 0),
+                              host::Channel(got.data(), got.size() / 2, 2, 1)),
+            0.999)
+      << "the patch is stereo";
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, Lv2Blocks, testing::Combine(testing::Values(1u, 17u, 64u, 4096u), testing::Bool()));
@@ -528,12 +533,14 @@ TEST(Lv2State, OlderVersionsRestoreAsTheHostLoadsThem) {
       std::vector<uint8_t>* Bytes;
       uint32_t Chunk;
     } source{&blob, instance.Map().Map(LV2_ATOM__Chunk)};
-    const auto retrieve = [](LV2_State_Handle Handle, uint32_t, size_t* Size, uint32_t* Type, uint32_t* Flags) -> const void* {
+    const auto retrieve = [](LV2_State_Handle Handle, uint32_t, size_t* Size, uint32_t* Type,
+                             uint32_t* Flags) -> const void* {
       auto* b = static_cast<TBlob*>(Handle);
       *Size = b->Bytes->size(), *Type = b->Chunk, *Flags = LV2_STATE_IS_POD;
       return b->Bytes->data();
     };
-    ASSERT_EQ(iface->restore(lilv_instance_get_handle(instance.Instance()), retrieve, &source, 0, nullptr), LV2_STATE_SUCCESS);
+    ASSERT_EQ(iface->restore(lilv_instance_get_handle(instance.Instance()), retrieve, &source, 0, nullptr),
+              LV2_STATE_SUCCESS);
     const std::vector<float> got = instance.Render(NoteEvents(Melody, 44100), Frames(expected), 256);
     EXPECT_GT(host::Peak(got), 0.05) << c.Name;
     EXPECT_LT(MaxDifference(got, expected), 2e-5) << c.Name;
@@ -557,30 +564,31 @@ bool SilentFrom(const std::vector<float>& Out, int64_t From) {
 
 TEST(Lv2Voices, ManyNotesAtOnceAreLimitedAndEndInSilence) {
   for (const bool worker : {true, false})
-  for (const float limit : {64.0f, 128.0f, 1.0f}) {
-    TInstance instance(44100, worker);
-    instance.Control("polyphony") = limit;
-    instance.Control("release") = 0.01f;
-    std::vector<TEvent> events;
-    for (uint8_t key = 0; key < 128; ++key) events.push_back({100, {0x90, key, 100}});
-    events.push_back({2000, {0xB0, 123, 0}});  // all notes off
-    int allocations = 0;
-    const std::vector<float> out = instance.Render(events, 4000, 64, &allocations);
-    if (worker) {
-      EXPECT_EQ(allocations, 0) << "limit " << limit;
-    } else {
-      EXPECT_GT(allocations, 0) << "without a worker the plug-in's voice records are made here, and the watch sees them";
+    for (const float limit : {64.0f, 128.0f, 1.0f}) {
+      TInstance instance(44100, worker);
+      instance.Control("polyphony") = limit;
+      instance.Control("release") = 0.01f;
+      std::vector<TEvent> events;
+      for (uint8_t key = 0; key < 128; ++key) events.push_back({100, {0x90, key, 100}});
+      events.push_back({2000, {0xB0, 123, 0}});  // all notes off
+      int allocations = 0;
+      const std::vector<float> out = instance.Render(events, 4000, 64, &allocations);
+      if (worker) {
+        EXPECT_EQ(allocations, 0) << "limit " << limit;
+      } else {
+        EXPECT_GT(allocations, 0)
+            << "without a worker the plug-in's voice records are made here, and the watch sees them";
+      }
+      for (float s : out) ASSERT_TRUE(std::isfinite(s));
+      EXPECT_GT(host::Peak(out), 0.01);
+      EXPECT_FALSE(HasSubnormal(out));
+      EXPECT_TRUE(SilentFrom(out, 2000 + 441 + 64)) << "limit " << limit;
     }
-    for (float s : out) ASSERT_TRUE(std::isfinite(s));
-    EXPECT_GT(host::Peak(out), 0.01);
-    EXPECT_FALSE(HasSubnormal(out));
-    EXPECT_TRUE(SilentFrom(out, 2000 + 441 + 64)) << "limit " << limit;
-  }
 }
 
 TEST(Lv2Voices, PedalHoldsAndSilencingEnds) {
-  const std::vector<TEvent> pedal = {{0, {0xB0, 64, 127}}, {10, {0x90, 60, 100}}, {500, {0x80, 60, 0}},
-                                     {3000, {0xB0, 64, 0}}};
+  const std::vector<TEvent> pedal = {
+      {0, {0xB0, 64, 127}}, {10, {0x90, 60, 100}}, {500, {0x80, 60, 0}}, {3000, {0xB0, 64, 0}}};
   TInstance held;
   held.Control("release") = 0.01f;
   const std::vector<float> out = held.Render(pedal, 5000, 128);

@@ -100,8 +100,9 @@ TEST_F(WindowSystem, AltMakesSystemKeysAndKeyStateFollowsWhatWasRetrieved) {
   EXPECT_EQ(GetKeyState(VK_CAPITAL) & 1, 0) << "not retrieved yet";
   EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
   Pump();
-  EXPECT_EQ(Numbers({WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP}),
-            (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP}))
+  EXPECT_EQ(
+      Numbers({WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP}),
+      (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_SYSKEYUP, WM_KEYDOWN, WM_KEYUP}))
       << "Alt itself is released as a system key";
   const TLogged f = Only({WM_SYSKEYDOWN})[1];
   EXPECT_EQ(f.WParam, static_cast<WPARAM>('F'));

@@ -87,7 +87,8 @@ TEST_P(Filters, TakeOnlyWhatPassesAndKeepTheRestInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     WindowSystem, Filters,
     ::testing::Values(
-        TFilterCase{"All", 0, 0, 0, {{1, WM_USER + 1}, {3, WM_USER + 2}, {0, WM_USER + 3}, {2, WM_USER + 1}, {1, WM_USER + 4}}},
+        TFilterCase{
+            "All", 0, 0, 0, {{1, WM_USER + 1}, {3, WM_USER + 2}, {0, WM_USER + 3}, {2, WM_USER + 1}, {1, WM_USER + 4}}},
         TFilterCase{"ParentAndItsChild", 1, 0, 0, {{1, WM_USER + 1}, {3, WM_USER + 2}, {1, WM_USER + 4}}},
         TFilterCase{"ThreadOnly", -1, 0, 0, {{0, WM_USER + 3}}},
         TFilterCase{"Range", 0, WM_USER + 2, WM_USER + 3, {{3, WM_USER + 2}, {0, WM_USER + 3}}},
@@ -272,10 +273,11 @@ TEST_P(Hooked, HooksSeeAndEatWhatWindowsLetThem) {
 
 INSTANTIATE_TEST_SUITE_P(
     WindowSystem, Hooked,
-    ::testing::Values(THookCase{"MouseEatsThePress", WH_MOUSE, EatLeftDown, {kPosted, WM_KEYDOWN}},
-                      THookCase{"KeyboardEatsTheKey", WH_KEYBOARD, EatKeyA, {kPosted, WM_LBUTTONDOWN}},
-                      THookCase{"GetMessageRewrites", WH_GETMESSAGE, RetargetPosted, {WM_USER + 9, WM_LBUTTONDOWN, WM_KEYDOWN}},
-                      THookCase{"CallWndProcSeesSends", WH_CALLWNDPROC, SeeSent, {kPosted, WM_LBUTTONDOWN, WM_KEYDOWN}}),
+    ::testing::Values(
+        THookCase{"MouseEatsThePress", WH_MOUSE, EatLeftDown, {kPosted, WM_KEYDOWN}},
+        THookCase{"KeyboardEatsTheKey", WH_KEYBOARD, EatKeyA, {kPosted, WM_LBUTTONDOWN}},
+        THookCase{"GetMessageRewrites", WH_GETMESSAGE, RetargetPosted, {WM_USER + 9, WM_LBUTTONDOWN, WM_KEYDOWN}},
+        THookCase{"CallWndProcSeesSends", WH_CALLWNDPROC, SeeSent, {kPosted, WM_LBUTTONDOWN, WM_KEYDOWN}}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WindowSystem, AHookRemovedInsideItselfRunsOnceAndTheChainGoesOn) {

@@ -277,7 +277,8 @@ TEST_P(RegionModes, MatchAPerPixelSetOnRandomRectangles) {
     for (const auto& [x, y] : expected) moved.emplace(x + dx, y - dx);
     for (int y = -8; y < 34; ++y)
       for (int x = -8; x < 34; ++x)
-        ASSERT_EQ(PtInRegion(dest, x, y) != 0, moved.count({x, y}) != 0) << "round " << round << " at " << x << "," << y;
+        ASSERT_EQ(PtInRegion(dest, x, y) != 0, moved.count({x, y}) != 0)
+            << "round " << round << " at " << x << "," << y;
     // The rectangles the data gives cover the set exactly, without overlap.
     const DWORD size = GetRegionData(dest, 0, nullptr);
     std::vector<char> data(size);
@@ -297,7 +298,8 @@ TEST_P(RegionModes, MatchAPerPixelSetOnRandomRectangles) {
     GetRgnBox(dest, &box);
     if (!moved.empty()) {
       int minX = 1 << 20, maxX = -(1 << 20), minY = 1 << 20, maxY = -(1 << 20);
-      for (const auto& [x, y] : moved) minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+      for (const auto& [x, y] : moved)
+        minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
       EXPECT_EQ(box.left, minX);
       EXPECT_EQ(box.top, minY);
       EXPECT_EQ(box.right, maxX + 1);
@@ -321,7 +323,8 @@ std::string ModeName(const ::testing::TestParamInfo<int>& Info) {
   return kNames[Info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Regions, RegionModes, ::testing::Values(RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY), ModeName);
+INSTANTIATE_TEST_SUITE_P(Regions, RegionModes, ::testing::Values(RGN_AND, RGN_OR, RGN_XOR, RGN_DIFF, RGN_COPY),
+                         ModeName);
 
 TEST(Regions, BadHandlesAndModesAreErrors) {
   const HRGN r = CreateRectRgn(0, 0, 4, 4);

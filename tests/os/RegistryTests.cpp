@@ -90,47 +90,100 @@ std::string Utf16File(std::string_view ascii) {
 
 TEST_F(Registry, FilesAsWritten) {
   const TFileCase cases[] = {
-      {"dword", H + S + "\"a\"=dword:0000002a\n\"b\"=dword:ffffFFFF\n", rhBoth,
-       {{CU, "Software\\T", "a", Dword(42)}, {CU, "Software\\T", "b", Dword(0xFFFFFFFF)}}, 0},
-      {"text escapes", H + S + R"("a"="say \"hi\" C:\\dir\n")" "\n", rhBoth,
-       {{CU, "Software\\T", "a", Text("say \"hi\" C:\\dir\n")}}, 0},
-      {"escaped value name", H + S + R"("we\"ird\\"="x")" "\n", rhBoth, {{CU, "Software\\T", "we\"ird\\", Text("x")}}, 0},
-      {"default value", H + S + "@=\"d\"\n", rhBoth,
-       {{CU, "Software\\T", "", Text("d")}, {CU, "Software\\T", nullptr, Text("d")}}, 0},
-      {"binary over lines", H + S + "\"a\"=hex:01,02,\\\n  ff\n", rhBoth,
-       {{CU, "Software\\T", "a", TData{REG_BINARY, {1, 2, 255}}}}, 0},
+      {"dword",
+       H + S + "\"a\"=dword:0000002a\n\"b\"=dword:ffffFFFF\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", Dword(42)}, {CU, "Software\\T", "b", Dword(0xFFFFFFFF)}},
+       0},
+      {"text escapes",
+       H + S +
+           R"("a"="say \"hi\" C:\\dir\n")"
+           "\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", Text("say \"hi\" C:\\dir\n")}},
+       0},
+      {"escaped value name",
+       H + S +
+           R"("we\"ird\\"="x")"
+           "\n",
+       rhBoth,
+       {{CU, "Software\\T", "we\"ird\\", Text("x")}},
+       0},
+      {"default value",
+       H + S + "@=\"d\"\n",
+       rhBoth,
+       {{CU, "Software\\T", "", Text("d")}, {CU, "Software\\T", nullptr, Text("d")}},
+       0},
+      {"binary over lines",
+       H + S + "\"a\"=hex:01,02,\\\n  ff\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", TData{REG_BINARY, {1, 2, 255}}}},
+       0},
       {"empty binary", H + S + "\"a\"=hex:\n", rhBoth, {{CU, "Software\\T", "a", TData{REG_BINARY, {}}}}, 0},
-      {"UTF-16 text in a version 5 file", H + S + "\"a\"=hex(2):25,00,e9,00,00,00\n", rhBoth,
-       {{CU, "Software\\T", "a", TData{REG_EXPAND_SZ, {0x25, 0xC3, 0xA9, 0}}}}, 0},
-      {"ANSI text in a REGEDIT4 file", "REGEDIT4\n\n" + S + "\"a\"=hex(2):41,42,00\n", rhBoth,
-       {{CU, "Software\\T", "a", TData{REG_EXPAND_SZ, {0x41, 0x42, 0}}}}, 0},
-      {"qword", H + S + "\"a\"=hex(b):01,00,00,00,00,00,00,80\n", rhBoth,
-       {{CU, "Software\\T", "a", TData{REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0x80}}}}, 0},
+      {"UTF-16 text in a version 5 file",
+       H + S + "\"a\"=hex(2):25,00,e9,00,00,00\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", TData{REG_EXPAND_SZ, {0x25, 0xC3, 0xA9, 0}}}},
+       0},
+      {"ANSI text in a REGEDIT4 file",
+       "REGEDIT4\n\n" + S + "\"a\"=hex(2):41,42,00\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", TData{REG_EXPAND_SZ, {0x41, 0x42, 0}}}},
+       0},
+      {"qword",
+       H + S + "\"a\"=hex(b):01,00,00,00,00,00,00,80\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", TData{REG_QWORD, {1, 0, 0, 0, 0, 0, 0, 0x80}}}},
+       0},
       {"keys and names ignore case", H + S + "\"Abc\"=dword:1\n", rhBoth, {{CU, "SOFTWARE\\t", "aBC", Dword(1)}}, 0},
-      {"comments, blanks, CRLF", "Windows Registry Editor Version 5.00\r\n\r\n; c\r\n" + std::string("[HKEY_CURRENT_USER\\Software\\T]\r\n") +
-           "  ; indented\r\n\r\n\"a\"=\"x\" ; after\r\n\"b\"=dword:00000003\t\r\n", rhBoth,
-       {{CU, "Software\\T", "a", Text("x")}, {CU, "Software\\T", "b", Dword(3)}}, 0},
+      {"comments, blanks, CRLF",
+       "Windows Registry Editor Version 5.00\r\n\r\n; c\r\n" + std::string("[HKEY_CURRENT_USER\\Software\\T]\r\n") +
+           "  ; indented\r\n\r\n\"a\"=\"x\" ; after\r\n\"b\"=dword:00000003\t\r\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", Text("x")}, {CU, "Software\\T", "b", Dword(3)}},
+       0},
       {"UTF-16 file", Utf16File(H + S + "\"a\"=\"wide\"\r\n"), rhBoth, {{CU, "Software\\T", "a", Text("wide")}}, 0},
       {"UTF-8 mark", "\xEF\xBB\xBF" + H + S + "\"a\"=dword:1\n", rhBoth, {{CU, "Software\\T", "a", Dword(1)}}, 0},
       {"values of the hive itself", H + "[HKEY_LOCAL_MACHINE]\n\"a\"=dword:7\n", rhBoth, {{LM, "", "a", Dword(7)}}, 0},
       {"parents exist", H + "[HKEY_CURRENT_USER\\A\\B\\C]\n", rhBoth, {{CU, "A\\B", "x", std::nullopt}}, 0},
-      {"both hives", H + S + "\"a\"=dword:1\n[HKEY_LOCAL_MACHINE\\Software\\T]\n\"a\"=dword:2\n", rhBoth,
-       {{CU, "Software\\T", "a", Dword(1)}, {LM, "Software\\T", "a", Dword(2)}}, 0},
-      {"a hive the file may not set", H + "[HKEY_LOCAL_MACHINE\\Software\\T]\n\"a\"=dword:2\n" + S + "\"a\"=dword:1\n",
-       rhCurrentUser, {{LM, "Software\\T", "a", std::nullopt}, {CU, "Software\\T", "a", Dword(1)}}, 3},
+      {"both hives",
+       H + S + "\"a\"=dword:1\n[HKEY_LOCAL_MACHINE\\Software\\T]\n\"a\"=dword:2\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", Dword(1)}, {LM, "Software\\T", "a", Dword(2)}},
+       0},
+      {"a hive the file may not set",
+       H + "[HKEY_LOCAL_MACHINE\\Software\\T]\n\"a\"=dword:2\n" + S + "\"a\"=dword:1\n",
+       rhCurrentUser,
+       {{LM, "Software\\T", "a", std::nullopt}, {CU, "Software\\T", "a", Dword(1)}},
+       3},
       {"later line wins", H + S + "\"a\"=dword:1\n\"A\"=dword:2\n", rhBoth, {{CU, "Software\\T", "a", Dword(2)}}, 0},
       {"value removed", H + S + "\"a\"=dword:1\n\"a\"=-\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 0},
-      {"key removed with its subkeys", H + "[HKEY_CURRENT_USER\\Software\\T\\Sub]\n\"a\"=dword:1\n" +
-           "[-HKEY_CURRENT_USER\\Software\\T]\n\"b\"=dword:1\n[HKEY_CURRENT_USER\\Software\\U]\n", rhBoth,
-       {{CU, "Software\\T\\Sub", "a", std::nullopt}, {CU, "Software\\T", "b", std::nullopt}}, 0},
+      {"key removed with its subkeys",
+       H + "[HKEY_CURRENT_USER\\Software\\T\\Sub]\n\"a\"=dword:1\n" +
+           "[-HKEY_CURRENT_USER\\Software\\T]\n\"b\"=dword:1\n[HKEY_CURRENT_USER\\Software\\U]\n",
+       rhBoth,
+       {{CU, "Software\\T\\Sub", "a", std::nullopt}, {CU, "Software\\T", "b", std::nullopt}},
+       0},
       {"empty file", "", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 0},
       // Malformed: reported with the first bad line; the good lines still count.
-      {"too many dword digits", H + S + "\"a\"=dword:123456789\n\"b\"=dword:2\n", rhBoth,
-       {{CU, "Software\\T", "a", std::nullopt}, {CU, "Software\\T", "b", Dword(2)}}, 4},
+      {"too many dword digits",
+       H + S + "\"a\"=dword:123456789\n\"b\"=dword:2\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", std::nullopt}, {CU, "Software\\T", "b", Dword(2)}},
+       4},
       {"dword without digits", H + S + "\"a\"=dword:\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
-      {"unterminated text", H + S + "\"a\"=\"x\n\"b\"=\"y\"\n", rhBoth,
-       {{CU, "Software\\T", "a", std::nullopt}, {CU, "Software\\T", "b", Text("y")}}, 4},
-      {"unknown escape", H + S + R"("a"="\q")" "\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
+      {"unterminated text",
+       H + S + "\"a\"=\"x\n\"b\"=\"y\"\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", std::nullopt}, {CU, "Software\\T", "b", Text("y")}},
+       4},
+      {"unknown escape",
+       H + S +
+           R"("a"="\q")"
+           "\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", std::nullopt}},
+       4},
       {"text after the value", H + S + "\"a\"=\"x\" y\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
       {"unterminated value name", H + S + "\"a=dword:1\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
       {"no equals sign", H + S + "\"a\" dword:1\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
@@ -138,13 +191,22 @@ TEST_F(Registry, FilesAsWritten) {
       {"bad byte", H + S + "\"a\"=hex:01,zz\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
       {"bytes without commas", H + S + "\"a\"=hex:01 02\n", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
       {"continuation at the end", H + S + "\"a\"=hex:01,\\", rhBoth, {{CU, "Software\\T", "a", std::nullopt}}, 4},
-      {"broken header: its values go nowhere", H + "[HKEY_CURRENT_USER\\Software\\Bad\n\"a\"=dword:1\n" + S + "\"a\"=dword:2\n",
-       rhBoth, {{CU, "Software\\Bad", "a", std::nullopt}, {CU, "Software\\T", "a", Dword(2)}}, 3},
+      {"broken header: its values go nowhere",
+       H + "[HKEY_CURRENT_USER\\Software\\Bad\n\"a\"=dword:1\n" + S + "\"a\"=dword:2\n",
+       rhBoth,
+       {{CU, "Software\\Bad", "a", std::nullopt}, {CU, "Software\\T", "a", Dword(2)}},
+       3},
       {"empty key name", H + "[HKEY_CURRENT_USER\\\\x]\n\"a\"=dword:1\n", rhBoth, {{CU, "x", "a", std::nullopt}}, 3},
-      {"unknown hive", H + "[HKEY_CLASSES_ROOT\\x]\n\"a\"=dword:1\n" + S + "\"a\"=dword:2\n", rhBoth,
-       {{CU, "Software\\T", "a", Dword(2)}}, 3},
-      {"a hive cannot be removed", H + S + "\"a\"=dword:1\n[-HKEY_CURRENT_USER]\n", rhBoth,
-       {{CU, "Software\\T", "a", Dword(1)}}, 5},
+      {"unknown hive",
+       H + "[HKEY_CLASSES_ROOT\\x]\n\"a\"=dword:1\n" + S + "\"a\"=dword:2\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", Dword(2)}},
+       3},
+      {"a hive cannot be removed",
+       H + S + "\"a\"=dword:1\n[-HKEY_CURRENT_USER]\n",
+       rhBoth,
+       {{CU, "Software\\T", "a", Dword(1)}},
+       5},
       {"value outside a section", "\"a\"=dword:1\n" + S, rhBoth, {{CU, "", "a", std::nullopt}}, 1},
       {"stray text", H + S + "hello\n\"a\"=dword:1\n", rhBoth, {{CU, "Software\\T", "a", Dword(1)}}, 4},
       {"header after a section", S + H, rhBoth, {}, 2},
@@ -169,7 +231,8 @@ TEST_F(Registry, FilesAsWritten) {
 
 TEST_F(Registry, LaterFilesWinAndRemove) {
   const auto messages = Load({
-      {"machine.reg", H + "[HKEY_LOCAL_MACHINE\\K]\n\"a\"=dword:1\n\"b\"=dword:1\n[HKEY_LOCAL_MACHINE\\K\\Old]\n", rhLocalMachine},
+      {"machine.reg", H + "[HKEY_LOCAL_MACHINE\\K]\n\"a\"=dword:1\n\"b\"=dword:1\n[HKEY_LOCAL_MACHINE\\K\\Old]\n",
+       rhLocalMachine},
       {"override.reg", H + "[HKEY_LOCAL_MACHINE\\K]\n\"a\"=dword:2\n\"b\"=-\n[-HKEY_LOCAL_MACHINE\\K\\Old]\n", rhBoth},
   });
   EXPECT_TRUE(messages.empty());
@@ -241,7 +304,7 @@ TEST_F(Registry, KeyDepthIsCapped) {
 TEST_F(Registry, ValuesPerKeyAreCapped) {
   std::string text = H + S;
   for (size_t i = 0; i <= MaxKeyValues; ++i) text += "\"v" + std::to_string(i) + "\"=dword:1\n";
-  text += "\"v0\"=dword:2\n";  // replacing a value adds none
+  text += "\"v0\"=dword:2\n";               // replacing a value adds none
   text += "\"v1\"=-\n\"extra\"=dword:3\n";  // removing one makes room
   const auto messages = Load({{"many.reg", text, rhBoth}});
   ASSERT_EQ(messages.size(), 1u);
@@ -266,9 +329,11 @@ TEST_F(Registry, DefaultFilesFollowTheEnvironment) {
     const char* value = std::getenv(name);
     saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
   }
-  const std::string user = H + "[HKEY_CURRENT_USER\\K]\n\"u\"=dword:1\n\"both\"=dword:1\n[HKEY_LOCAL_MACHINE\\K]\n\"m\"=dword:1\n";
+  const std::string user =
+      H + "[HKEY_CURRENT_USER\\K]\n\"u\"=dword:1\n\"both\"=dword:1\n[HKEY_LOCAL_MACHINE\\K]\n\"m\"=dword:1\n";
   Folder.Write("config/ternion/registry.reg", user);
-  const std::string named = Folder.Write("named.reg", H + "[HKEY_CURRENT_USER\\K]\n\"both\"=dword:2\n[HKEY_LOCAL_MACHINE\\K]\n\"n\"=dword:2\n");
+  const std::string named = Folder.Write(
+      "named.reg", H + "[HKEY_CURRENT_USER\\K]\n\"both\"=dword:2\n[HKEY_LOCAL_MACHINE\\K]\n\"n\"=dword:2\n");
   setenv("XDG_CONFIG_HOME", (Folder.Path() + "/config").c_str(), 1);
   setenv("TERNION_REGISTRY", named.c_str(), 1);
 
@@ -332,8 +397,9 @@ TEST_F(Registry, QueryProtocol) {
 }
 
 TEST_F(Registry, Enumeration) {
-  Load({{"e.reg", H + "[HKEY_LOCAL_MACHINE\\F]\n\"zeta\"=\"1\"\n\"Alpha\"=dword:2\n@=\"d\"\n"
-                      "[HKEY_LOCAL_MACHINE\\F\\beta]\n[HKEY_LOCAL_MACHINE\\F\\Alpha\\Deep]\n[HKEY_LOCAL_MACHINE\\F\\gamma]\n",
+  Load({{"e.reg",
+         H + "[HKEY_LOCAL_MACHINE\\F]\n\"zeta\"=\"1\"\n\"Alpha\"=dword:2\n@=\"d\"\n"
+             "[HKEY_LOCAL_MACHINE\\F\\beta]\n[HKEY_LOCAL_MACHINE\\F\\Alpha\\Deep]\n[HKEY_LOCAL_MACHINE\\F\\gamma]\n",
          rhBoth}});
   HKEY key = nullptr;
   ASSERT_EQ(RegOpenKeyExA(LM, "F", 0, KEY_READ, &key), ERROR_SUCCESS);

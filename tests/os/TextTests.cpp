@@ -48,7 +48,8 @@ struct TCanvasDC {
     RECT r{W, H, 0, 0};
     for (int32_t y = 0; y < H; ++y)
       for (int32_t x = 0; x < W; ++x)
-        if (At(x, y) != kGuard) r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+        if (At(x, y) != kGuard)
+          r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
     return r;
   }
   SIZE Extent(const std::string& Text) const {
@@ -64,7 +65,8 @@ struct TCanvasDC {
 };
 
 bool Inside(const RECT& Inner, const RECT& Outer) {
-  return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right && Inner.bottom <= Outer.bottom;
+  return Inner.left >= Outer.left && Inner.top >= Outer.top && Inner.right <= Outer.right &&
+         Inner.bottom <= Outer.bottom;
 }
 
 TEST(Text, InkLandsInsideTheMeasuredExtentAndFollowsTheOrigin) {
@@ -89,7 +91,8 @@ TEST(Text, InkLandsInsideTheMeasuredExtentAndFollowsTheOrigin) {
   SetTextAlign(base.DC, TA_BASELINE | TA_RIGHT);
   TextOutA(base.DC, 200, 40, text.data(), static_cast<int32_t>(text.size()));
   const RECT b = base.Ink();
-  EXPECT_TRUE(Inside(b, RECT{200 - size.cx, 40 - base.Metrics().tmAscent, 200, 40 - base.Metrics().tmAscent + size.cy}));
+  EXPECT_TRUE(
+      Inside(b, RECT{200 - size.cx, 40 - base.Metrics().tmAscent, 200, 40 - base.Metrics().tmAscent + size.cy}));
   EXPECT_GE(b.right, 197);
 }
 
@@ -221,7 +224,12 @@ TEST(Text, DegenerateCallsFailOrDrawInsideTheirBounds) {
 
 TEST(Text, InvalidBytesMeasureAsTheReplacementCharacter) {
   TCanvasDC c;
-  EXPECT_EQ(c.Extent("a\xFF" "b").cx, c.Extent("a\xEF\xBF\xBD" "b").cx);
+  EXPECT_EQ(c.Extent("a\xFF"
+                     "b")
+                .cx,
+            c.Extent("a\xEF\xBF\xBD"
+                     "b")
+                .cx);
   EXPECT_EQ(c.Extent("a\xC3").cx, c.Extent("a\xEF\xBF\xBD").cx);  // cut off in the middle
   EXPECT_EQ(c.Extent("\xC3\xA9").cx, c.Extent("\xC3\xA9").cx);
   EXPECT_LT(c.Extent("\xC3\xA9").cx, c.Extent("\xC3\xA9\xC3\xA9").cx);
@@ -269,26 +277,38 @@ struct TFormatCase {
 int32_t Width(TCanvasDC& C, const char* Text) { return C.Extent(Text).cx; }
 
 const TFormatCase kFormats[] = {
-    {"LeftTop", "Left", DT_LEFT | DT_SINGLELINE, {20, 10, 220, 70},
+    {"LeftTop",
+     "Left",
+     DT_LEFT | DT_SINGLELINE,
+     {20, 10, 220, 70},
      [](const RECT& i, const RECT&, int32_t h, int32_t line, TCanvasDC&) {
        EXPECT_LE(i.left, 23);
        EXPECT_GE(i.top, 10);
        EXPECT_LE(i.bottom, 10 + line);
        EXPECT_EQ(h, line);
      }},
-    {"RightBottom", "Right", DT_RIGHT | DT_BOTTOM | DT_SINGLELINE, {20, 10, 220, 70},
+    {"RightBottom",
+     "Right",
+     DT_RIGHT | DT_BOTTOM | DT_SINGLELINE,
+     {20, 10, 220, 70},
      [](const RECT& i, const RECT&, int32_t, int32_t line, TCanvasDC&) {
        EXPECT_GE(i.right, 216);
        EXPECT_LE(i.right, 220);
        EXPECT_GE(i.top, 70 - line);
        EXPECT_LE(i.bottom, 70);
      }},
-    {"CenterVCenter", "Centre", DT_CENTER | DT_VCENTER | DT_SINGLELINE, {20, 10, 220, 70},
+    {"CenterVCenter",
+     "Centre",
+     DT_CENTER | DT_VCENTER | DT_SINGLELINE,
+     {20, 10, 220, 70},
      [](const RECT& i, const RECT&, int32_t, int32_t, TCanvasDC&) {
        EXPECT_NEAR(i.left - 20, 220 - i.right, 3);
        EXPECT_NEAR(i.top - 10, 70 - i.bottom, 4);
      }},
-    {"CalcRectSingleLine", "Measure me", DT_CALCRECT | DT_SINGLELINE, {5, 7, 300, 300},
+    {"CalcRectSingleLine",
+     "Measure me",
+     DT_CALCRECT | DT_SINGLELINE,
+     {5, 7, 300, 300},
      [](const RECT& i, const RECT& o, int32_t h, int32_t line, TCanvasDC& c) {
        EXPECT_EQ(i.right, 0) << "nothing is drawn";
        EXPECT_EQ(o.left, 5);
@@ -297,41 +317,63 @@ const TFormatCase kFormats[] = {
        EXPECT_EQ(o.bottom - o.top, line);
        EXPECT_EQ(h, line);
      }},
-    {"WordBreakWraps", "alpha beta gamma delta", DT_CALCRECT | DT_WORDBREAK, {0, 0, 90, 0},
+    {"WordBreakWraps",
+     "alpha beta gamma delta",
+     DT_CALCRECT | DT_WORDBREAK,
+     {0, 0, 90, 0},
      [](const RECT&, const RECT& o, int32_t h, int32_t line, TCanvasDC& c) {
        EXPECT_GE(h, 2 * line);
        EXPECT_EQ(h % line, 0);
        EXPECT_LE(o.right, 90);
        EXPECT_GE(o.right, Width(c, "gamma"));
      }},
-    {"WordBreakDraws", "alpha beta gamma delta", DT_WORDBREAK, {10, 2, 100, 78},
+    {"WordBreakDraws",
+     "alpha beta gamma delta",
+     DT_WORDBREAK,
+     {10, 2, 100, 78},
      [](const RECT& i, const RECT&, int32_t h, int32_t line, TCanvasDC&) {
        EXPECT_GE(h, 2 * line);
        EXPECT_GT(i.bottom - i.top, line);
        EXPECT_LE(i.right, 100);
      }},
-    {"LinesSplitAtNewlines", "one\ntwo\r\nthree", DT_CALCRECT, {0, 0, 200, 0},
+    {"LinesSplitAtNewlines",
+     "one\ntwo\r\nthree",
+     DT_CALCRECT,
+     {0, 0, 200, 0},
      [](const RECT&, const RECT& o, int32_t h, int32_t line, TCanvasDC& c) {
        EXPECT_EQ(h, 3 * line);
        EXPECT_EQ(o.right, Width(c, "three"));
      }},
-    {"PrefixIsRemoved", "&File && more", DT_CALCRECT | DT_SINGLELINE, {0, 0, 300, 0},
+    {"PrefixIsRemoved",
+     "&File && more",
+     DT_CALCRECT | DT_SINGLELINE,
+     {0, 0, 300, 0},
      [](const RECT&, const RECT& o, int32_t, int32_t, TCanvasDC& c) { EXPECT_EQ(o.right, Width(c, "File & more")); }},
-    {"NoPrefixKeepsIt", "&File", DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX, {0, 0, 300, 0},
+    {"NoPrefixKeepsIt",
+     "&File",
+     DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX,
+     {0, 0, 300, 0},
      [](const RECT&, const RECT& o, int32_t, int32_t, TCanvasDC& c) { EXPECT_EQ(o.right, Width(c, "&File")); }},
-    {"EllipsisFits", "A rather long caption that cannot fit", DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP,
+    {"EllipsisFits",
+     "A rather long caption that cannot fit",
+     DT_SINGLELINE | DT_END_ELLIPSIS | DT_NOCLIP,
      {10, 10, 90, 40},
      [](const RECT& i, const RECT&, int32_t, int32_t, TCanvasDC&) {
        EXPECT_LE(i.right, 90);
        EXPECT_GT(i.right, 70);
      }},
-    {"EllipsisMeasured", "A rather long caption that cannot fit", DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS,
+    {"EllipsisMeasured",
+     "A rather long caption that cannot fit",
+     DT_CALCRECT | DT_SINGLELINE | DT_END_ELLIPSIS,
      {0, 0, 80, 0},
      [](const RECT&, const RECT& o, int32_t, int32_t, TCanvasDC& c) {
        EXPECT_LE(o.right, 80);
        EXPECT_GT(o.right, Width(c, "..."));
      }},
-    {"ClippedToTheRectangle", "A rather long caption that cannot fit", DT_SINGLELINE, {10, 10, 60, 40},
+    {"ClippedToTheRectangle",
+     "A rather long caption that cannot fit",
+     DT_SINGLELINE,
+     {10, 10, 60, 40},
      [](const RECT& i, const RECT&, int32_t, int32_t, TCanvasDC&) { EXPECT_LE(i.right, 60); }},
 };
 

@@ -47,8 +47,6 @@ class WindowSystem : public ::testing::Test {
   static std::map<UINT, TAnswer>& Answers();
 };
 
-
-
 // The window tests run on the headless backend whatever display the machine has.
 inline const bool kHeadless = (setenv("TERNION_DISPLAY", "headless", 1), true);
 inline constexpr const char* kClass = "TRecorder";

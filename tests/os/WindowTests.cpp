@@ -21,8 +21,12 @@ TEST_F(WindowSystem, CreationAndDestructionSendTheirMessagesInOrder) {
   ASSERT_TRUE(DestroyWindow(parent));
   std::vector<std::pair<HWND, UINT>> order;
   for (const TLogged& l : Only({WM_DESTROY, WM_NCDESTROY})) order.emplace_back(l.Window, l.Message);
-  EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{parent, WM_DESTROY}, {child, WM_DESTROY}, {grandchild, WM_DESTROY},
-                                                       {grandchild, WM_NCDESTROY}, {child, WM_NCDESTROY}, {parent, WM_NCDESTROY}}));
+  EXPECT_EQ(order, (std::vector<std::pair<HWND, UINT>>{{parent, WM_DESTROY},
+                                                       {child, WM_DESTROY},
+                                                       {grandchild, WM_DESTROY},
+                                                       {grandchild, WM_NCDESTROY},
+                                                       {child, WM_NCDESTROY},
+                                                       {parent, WM_NCDESTROY}}));
   for (const HWND h : {parent, child, grandchild}) EXPECT_FALSE(IsWindow(h));
 }
 
@@ -110,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
     WindowSystem, DefaultAnswers,
     ::testing::Values(TDefaultCase{"HitInside", WM_NCHITTEST, 0, MAKELPARAM(150, 120), HTCLIENT},
                       TDefaultCase{"HitOutside", WM_NCHITTEST, 0, MAKELPARAM(250, 120), HTNOWHERE},
-                      TDefaultCase{"MouseActivate", WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN), MA_ACTIVATE},
+                      TDefaultCase{"MouseActivate", WM_MOUSEACTIVATE, 0, MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN),
+                                   MA_ACTIVATE},
                       TDefaultCase{"CursorWithoutClassCursor", WM_SETCURSOR, 0, MAKELPARAM(HTCLIENT, WM_MOUSEMOVE), 0},
                       TDefaultCase{"SizingCursor", WM_SETCURSOR, 0, MAKELPARAM(HTLEFT, WM_MOUSEMOVE), 1},
                       TDefaultCase{"EraseWithoutBrush", WM_ERASEBKGND, 0, 0, 0},
@@ -306,7 +311,8 @@ TEST_F(WindowSystem, AThirdClickIsAPressAgain) {
   headless::MovePointer({5, 5});
   for (int i = 0; i < 3; ++i) headless::Press(1), headless::Release(1);
   Pump();
-  EXPECT_EQ(Numbers({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}), (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
+  EXPECT_EQ(Numbers({WM_LBUTTONDOWN, WM_LBUTTONDBLCLK}),
+            (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
 }
 
 TEST_F(WindowSystem, MouseMessagesCarryClientCoordinatesAndKeysAndTheWheelGoesToTheFocus) {
@@ -454,29 +460,34 @@ TEST_P(BadHandles, FailWithTheInvalidWindowError) {
 
 INSTANTIATE_TEST_SUITE_P(
     WindowSystem, BadHandles,
-    ::testing::Values(
-        TBadCall{"Post", [](HWND h) { return h ? !PostMessage(h, WM_USER, 0, 0) : true; }},
-        TBadCall{"Send", [](HWND h) { return SendMessage(h, WM_USER, 0, 0) == 0; }},
-        TBadCall{"Destroy", [](HWND h) { return !DestroyWindow(h); }},
-        TBadCall{"Show", [](HWND h) { return !ShowWindow(h, SW_SHOW); }},
-        TBadCall{"Position", [](HWND h) { return !SetWindowPos(h, 0, 0, 0, 1, 1, 0); }},
-        TBadCall{"Long", [](HWND h) { return GetWindowLongPtr(h, GWL_STYLE) == 0 && SetWindowLongPtr(h, GWL_USERDATA, 1) == 0; }},
-        TBadCall{"Rect", [](HWND h) {
-                   RECT r;
-                   return !GetClientRect(h, &r);
-                 }},
-        TBadCall{"Invalidate", [](HWND h) { return h ? !InvalidateRect(h, nullptr, TRUE) : true; }},
-        TBadCall{"BeginPaint", [](HWND h) {
-                   PAINTSTRUCT ps;
-                   return BeginPaint(h, &ps) == 0;
-                 }},
-        TBadCall{"GetDC", [](HWND h) { return h ? GetDC(h) == 0 : true; }},
-        TBadCall{"Focus", [](HWND h) { return h ? SetFocus(h) == 0 : true; }},
-        TBadCall{"Capture", [](HWND h) { return SetCapture(h) == 0 && GetCapture() == 0; }},
-        TBadCall{"Timer", [](HWND h) { return h ? SetTimer(h, 1, 10, nullptr) == 0 : true; }},
-        TBadCall{"Parent", [](HWND h) { return SetParent(h, 0) == 0; }},
-        TBadCall{"Region", [](HWND h) { return SetWindowRgn(h, 0, TRUE) == 0; }},
-        TBadCall{"Layered", [](HWND h) { return !SetLayeredWindowAttributes(h, 0, 128, LWA_ALPHA); }}),
+    ::testing::Values(TBadCall{"Post", [](HWND h) { return h ? !PostMessage(h, WM_USER, 0, 0) : true; }},
+                      TBadCall{"Send", [](HWND h) { return SendMessage(h, WM_USER, 0, 0) == 0; }},
+                      TBadCall{"Destroy", [](HWND h) { return !DestroyWindow(h); }},
+                      TBadCall{"Show", [](HWND h) { return !ShowWindow(h, SW_SHOW); }},
+                      TBadCall{"Position", [](HWND h) { return !SetWindowPos(h, 0, 0, 0, 1, 1, 0); }},
+                      TBadCall{"Long",
+                               [](HWND h) {
+                                 return GetWindowLongPtr(h, GWL_STYLE) == 0 &&
+                                        SetWindowLongPtr(h, GWL_USERDATA, 1) == 0;
+                               }},
+                      TBadCall{"Rect",
+                               [](HWND h) {
+                                 RECT r;
+                                 return !GetClientRect(h, &r);
+                               }},
+                      TBadCall{"Invalidate", [](HWND h) { return h ? !InvalidateRect(h, nullptr, TRUE) : true; }},
+                      TBadCall{"BeginPaint",
+                               [](HWND h) {
+                                 PAINTSTRUCT ps;
+                                 return BeginPaint(h, &ps) == 0;
+                               }},
+                      TBadCall{"GetDC", [](HWND h) { return h ? GetDC(h) == 0 : true; }},
+                      TBadCall{"Focus", [](HWND h) { return h ? SetFocus(h) == 0 : true; }},
+                      TBadCall{"Capture", [](HWND h) { return SetCapture(h) == 0 && GetCapture() == 0; }},
+                      TBadCall{"Timer", [](HWND h) { return h ? SetTimer(h, 1, 10, nullptr) == 0 : true; }},
+                      TBadCall{"Parent", [](HWND h) { return SetParent(h, 0) == 0; }},
+                      TBadCall{"Region", [](HWND h) { return SetWindowRgn(h, 0, TRUE) == 0; }},
+                      TBadCall{"Layered", [](HWND h) { return !SetLayeredWindowAttributes(h, 0, 128, LWA_ALPHA); }}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WindowSystem, MonitorsAndDpiComeFromTheVirtualScreen) {

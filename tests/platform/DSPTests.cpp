@@ -57,7 +57,7 @@ TEST_F(SignalLibrary, EveryEntryBoundFromACompleteLibrary) {
   HMODULE library = SignalLibraryHandle();
   for (int i = 0; i < EntryPointCount; ++i)
     ASSERT_EQ(EntryPoint(i), os::GetProcAddress(library, EntryPointName(i))) << EntryPointName(i);
-  // The typed slots hold the same addresses as the table.
+    // The typed slots hold the same addresses as the table.
 #define CHECK_TYPED(name, params) EXPECT_EQ(AddressOf(platform::name), EntryPoint(#name)) << #name;
   IPP_ROUTINES(CHECK_TYPED)
 #undef CHECK_TYPED

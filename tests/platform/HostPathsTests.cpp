@@ -24,10 +24,11 @@ TEST_F(HostFolders, FromTheRegistry) {
     const char* Engine;
     const char* Shared;
   } const cases[] = {
-      {"both under the user", Section(CU, "\"Tanager engine\"=\"/opt/t/Engine/engine.so\"\n\"Shared DLLs\"=\"/opt/shared\"\n"),
+      {"both under the user",
+       Section(CU, "\"Tanager engine\"=\"/opt/t/Engine/engine.so\"\n\"Shared DLLs\"=\"/opt/shared\"\n"),
        "/opt/t/Engine/", "/opt/shared/"},
-      {"empty shared folder: the engine's", Section(CU, "\"Tanager engine\"=\"/opt/t/engine.so\"\n\"Shared DLLs\"=\"\"\n"),
-       "/opt/t/", "/opt/t/"},
+      {"empty shared folder: the engine's",
+       Section(CU, "\"Tanager engine\"=\"/opt/t/engine.so\"\n\"Shared DLLs\"=\"\"\n"), "/opt/t/", "/opt/t/"},
       {"missing under the user: the machine's",
        Section(CU, "\"Tanager engine\"=\"/opt/t/engine.so\"\n") + Section(LM, "\"Shared DLLs\"=\"/usr/lib/shared/\"\n"),
        "/opt/t/", "/usr/lib/shared/"},
@@ -59,8 +60,8 @@ TEST_F(HostFolders, SharedFolderCopyWins) {
   os::FreeLibrary(library);
 
   // Where the shared folder lacks the file, the engine folder's copy is taken.
-  UseRegistry(Section(CU, "\"Tanager engine\"=\"" + Libraries("engine") + "Tanager.exe\"\n\"Shared DLLs\"=\"" +
-                              Files.Path() + "\"\n"));
+  UseRegistry(Section(
+      CU, "\"Tanager engine\"=\"" + Libraries("engine") + "Tanager.exe\"\n\"Shared DLLs\"=\"" + Files.Path() + "\"\n"));
   library = LoadSharedLibrary("/elsewhere/viv_udar2.dll", true);
   EXPECT_EQ(NameOf(library), "engine") << "only the file name counts";
   os::FreeLibrary(library);

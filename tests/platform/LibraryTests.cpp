@@ -14,8 +14,8 @@ using Loading = platform_test::PlatformTest;
 
 TEST(LibraryFileName, DllBecomesSo) {
   const std::pair<const char*, const char*> cases[] = {
-      {"viv_udar2.dll", "viv_udar2.so"}, {"Fonts.DLL", "Fonts.so"},       {"name", "name.so"},
-      {"/a.b/name", "/a.b/name.so"},     {"dir/lib.Dll", "dir/lib.so"},    {"libm.so.6", "libm.so.6"},
+      {"viv_udar2.dll", "viv_udar2.so"}, {"Fonts.DLL", "Fonts.so"},     {"name", "name.so"},
+      {"/a.b/name", "/a.b/name.so"},     {"dir/lib.Dll", "dir/lib.so"}, {"libm.so.6", "libm.so.6"},
       {"plain.so", "plain.so"},
   };
   for (const auto& [name, file] : cases) EXPECT_EQ(LibraryFileName(name), file) << name;

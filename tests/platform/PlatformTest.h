@@ -19,7 +19,8 @@ inline std::string Libraries(const std::string& folder) { return std::string(TES
 // What a stand-in library says it is; "" for any other library.
 inline std::string NameOf(os::HMODULE library) {
   using TNameFn = const char* (*)();
-  const auto name = reinterpret_cast<TNameFn>(reinterpret_cast<void (*)()>(os::GetProcAddress(library, "TestLibraryName")));
+  const auto name =
+      reinterpret_cast<TNameFn>(reinterpret_cast<void (*)()>(os::GetProcAddress(library, "TestLibraryName")));
   return name ? name() : "";
 }
 
@@ -38,7 +39,8 @@ class PlatformTest : public ::testing::Test {
 
   // Makes the registry of this one file (both hives) and computes the host folders again.
   const platform::THostPaths& UseRegistry(const std::string& text) {
-    os::SetRegistrySources({{Files.Write("registry.reg", "Windows Registry Editor Version 5.00\n\n" + text), os::rhBoth}});
+    os::SetRegistrySources(
+        {{Files.Write("registry.reg", "Windows Registry Editor Version 5.00\n\n" + text), os::rhBoth}});
     return platform::RecomputeHostPaths();
   }
 

@@ -41,12 +41,12 @@ TEST(Wrapper, HintTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {Pan, -32, 0, "50% left"},      {Pan, 0, 0, "Centered"},        {Pan, 64, 0, "100% right"},
-      {Pan, 1, 0, "2% right"},        {Pan, -64, 0, "100% left"},     {Unit, 1, 1, "+1 cent"},
+      {Pan, -32, 0, "50% left"},       {Pan, 0, 0, "Centered"},        {Pan, 64, 0, "100% right"},
+      {Pan, 1, 0, "2% right"},         {Pan, -64, 0, "100% left"},     {Unit, 1, 1, "+1 cent"},
       {Unit, -24, 0, "-24 semitones"}, {Unit, 12, 0, "+12 semitones"}, {Unit, -1, 0, "-1 semitone"},
-      {Unit, 0, 1, "+0 cent"},        {Unit, -50, 1, "-50 cents"},    {Unit, 440, 2, "+440 Hz"},
-      {Unit, 2, 2, "+2 Hz"},          {Percent, 64, 128, "50%"},      {Percent, 1, 8, "12%"},
-      {Percent, 3, 8, "38%"},         {Percent, 1, 64, "2%"},         {Percent, -64, 64, "-100%"},
+      {Unit, 0, 1, "+0 cent"},         {Unit, -50, 1, "-50 cents"},    {Unit, 440, 2, "+440 Hz"},
+      {Unit, 2, 2, "+2 Hz"},           {Percent, 64, 128, "50%"},      {Percent, 1, 8, "12%"},
+      {Percent, 3, 8, "38%"},          {Percent, 1, 64, "2%"},         {Percent, -64, 64, "-100%"},
   };
   for (const Case& c : cases) {
     switch (c.kind) {

@@ -43,9 +43,9 @@ TEST(SignalExports, AreExactlyTheListedRoutines) {
   ASSERT_TRUE(in) << TERNION_SIGNAL_LIBRARY;
   const std::vector<char> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_GT(file.size(), size_t{EI_NIDENT});
-  const std::set<std::string> exported =
-      file[EI_CLASS] == ELFCLASS64 ? definedSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file)
-                                   : definedSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file);
+  const std::set<std::string> exported = file[EI_CLASS] == ELFCLASS64
+                                             ? definedSymbols<Elf64_Ehdr, Elf64_Shdr, Elf64_Sym>(file)
+                                             : definedSymbols<Elf32_Ehdr, Elf32_Shdr, Elf32_Sym>(file);
   std::set<std::string> listed;
 #define SIGNAL_TEST_NAME(name, params) listed.insert(#name);
   IPP_ROUTINES(SIGNAL_TEST_NAME)

@@ -60,8 +60,8 @@ struct LayoutCase {
 };
 
 const LayoutCase kLayouts[] = {
-    {"C3R", 3, 3, 0, 3, ippiCopy_8u_C3R},       {"C4R", 4, 4, 0, 4, ippiCopy_8u_C4R},
-    {"C3AC4R", 3, 4, 0, 3, ippiCopy_8u_C3AC4R}, {"AC4C3R", 4, 3, 0, 3, ippiCopy_8u_AC4C3R},
+    {"C3R", 3, 3, 0, 3, ippiCopy_8u_C3R},           {"C4R", 4, 4, 0, 4, ippiCopy_8u_C4R},
+    {"C3AC4R", 3, 4, 0, 3, ippiCopy_8u_C3AC4R},     {"AC4C3R", 4, 3, 0, 3, ippiCopy_8u_AC4C3R},
     {"C1C4R alpha", 1, 4, 3, 1, ippiCopy_8u_C1C4R}, {"C1C4R blue", 1, 4, 0, 1, ippiCopy_8u_C1C4R},
 };
 
@@ -124,10 +124,9 @@ TEST(SignalImageBorder, PlacesTheSourceAndFillsTheBorder) {
           const int sx = x - b.left, sy = y - b.top;
           const bool inside = sx >= 0 && sx < b.srcWidth && sy >= 0 && sy < b.srcHeight;
           for (int c = 0; c < channels; ++c)
-            expected(2 + x, 1 + y, c) = constant && !inside
-                                            ? value[c]
-                                            : src(1 + std::clamp(sx, 0, b.srcWidth - 1),
-                                                  2 + std::clamp(sy, 0, b.srcHeight - 1), c);
+            expected(2 + x, 1 + y, c) = constant && !inside ? value[c]
+                                                            : src(1 + std::clamp(sx, 0, b.srcWidth - 1),
+                                                                  2 + std::clamp(sy, 0, b.srcHeight - 1), c);
         });
         EXPECT_TRUE(sameImage(dst, expected));
       }
@@ -141,8 +140,8 @@ TEST(SignalImageBorder, RefusesBordersThatDoNotFit) {
   Image dst(12, 12, 4, 7);
   const IppiSize s{4, 4};
   auto replicate = [&](IppiSize srcSize, int srcStep, IppiSize dstSize, int dstStep, int top, int left) {
-    return ippiCopyReplicateBorder_8u_C4R(src.bytes.data(), srcStep, srcSize, dst.bytes.data(), dstStep, dstSize,
-                                          top, left);
+    return ippiCopyReplicateBorder_8u_C4R(src.bytes.data(), srcStep, srcSize, dst.bytes.data(), dstStep, dstSize, top,
+                                          left);
   };
   EXPECT_EQ(replicate(s, src.step, {6, 6}, dst.step, 1, 1), ippStsNoErr);
   EXPECT_EQ(replicate(s, src.step, {6, 6}, dst.step, 1, 3), ippStsSizeErr);   // too narrow
@@ -182,7 +181,7 @@ TEST(SignalImageAlpha, PremultipliesColourByAlphaRounded) {
 
 TEST(SignalImageAlpha, ComposesWithConstantAlphasByEveryType) {
   const std::pair<int, decltype(&ippiAlphaCompC_8u_C4R)> routines[] = {{3, ippiAlphaCompC_8u_C3R},
-                                                                        {4, ippiAlphaCompC_8u_C4R}};
+                                                                       {4, ippiAlphaCompC_8u_C4R}};
   const std::pair<Ipp8u, Ipp8u> alphas[] = {{255, 255}, {128, 200}, {0, 255}, {77, 0}, {255, 31}};
   const Region r = kRegions[1];
   for (const auto& [channels, compose] : routines) {
@@ -197,8 +196,8 @@ TEST(SignalImageAlpha, ComposesWithConstantAlphasByEveryType) {
           Image& out = inPlace ? b : dst;
           Image expected = out;
           signal_reference::alphaCompose(a, b, expected, r, type, alpha1, alpha2);
-          ASSERT_EQ(compose(a.at(r.x, r.y), a.step, alpha1, b.at(r.x, r.y), b.step, alpha2, out.at(r.x, r.y),
-                            out.step, r.size(), type),
+          ASSERT_EQ(compose(a.at(r.x, r.y), a.step, alpha1, b.at(r.x, r.y), b.step, alpha2, out.at(r.x, r.y), out.step,
+                            r.size(), type),
                     ippStsNoErr);
           EXPECT_TRUE(sameImage(out, expected));
         }
@@ -206,8 +205,8 @@ TEST(SignalImageAlpha, ComposesWithConstantAlphasByEveryType) {
     }
   }
   Image image(4, 4, 4, 12);
-  EXPECT_EQ(ippiAlphaCompC_8u_C4R(image.bytes.data(), 16, 1, image.bytes.data(), 16, 2, image.bytes.data(), 16,
-                                  {4, 4}, static_cast<IppiAlphaType>(12)),
+  EXPECT_EQ(ippiAlphaCompC_8u_C4R(image.bytes.data(), 16, 1, image.bytes.data(), 16, 2, image.bytes.data(), 16, {4, 4},
+                                  static_cast<IppiAlphaType>(12)),
             ippStsAlphaTypeErr);
 }
 
@@ -259,7 +258,7 @@ struct BoxCase {
 };
 
 const BoxCase kBoxes[] = {
-    {{1, 1}, {0, 0}}, {{3, 3}, {1, 1}}, {{5, 3}, {0, 2}}, {{4, 4}, {3, 0}}, {{2, 1}, {1, 0}},
+    {{1, 1}, {0, 0}}, {{3, 3}, {1, 1}}, {{5, 3}, {0, 2}},  {{4, 4}, {3, 0}}, {{2, 1}, {1, 0}},
     {{7, 5}, {3, 2}}, {{9, 7}, {8, 6}}, {{11, 1}, {5, 0}}, {{1, 7}, {0, 3}}, {{11, 7}, {0, 0}},
 };
 
@@ -296,7 +295,7 @@ TEST(SignalImageStatus, NullPointersEmptyRegionsAndBadSteps) {
   Image image(8, 8, 4, 16);
   Ipp8u* q = image.bytes.data();
   const Ipp8u v[4] = {1, 2, 3, 4};
-  using Call = std::function<IppStatus(Ipp8u* p, IppiSize roi, int step)>;
+  using Call = std::function<IppStatus(Ipp8u * p, IppiSize roi, int step)>;
   const std::pair<const char*, Call> calls[] = {
       {"Set C3", [&](Ipp8u* p, IppiSize s, int t) { return ippiSet_8u_C3R(v, p, t, s); }},
       {"Set C4", [&](Ipp8u* p, IppiSize s, int t) { return ippiSet_8u_C4R(v, p, t, s); }},
@@ -316,8 +315,14 @@ TEST(SignalImageStatus, NullPointersEmptyRegionsAndBadSteps) {
       {"SubC C4", [&](Ipp8u* p, IppiSize s, int t) { return ippiSubC_8u_C4IRSfs(v, p, t, s, 0); }},
       {"MulC C3", [&](Ipp8u* p, IppiSize s, int t) { return ippiMulC_8u_C3IRSfs(v, p, t, s, 0); }},
       {"MulC C4", [&](Ipp8u* p, IppiSize s, int t) { return ippiMulC_8u_C4IRSfs(v, p, t, s, 0); }},
-      {"FilterBox C3", [&](Ipp8u* p, IppiSize s, int t) { return ippiFilterBox_8u_C3IR(p, t, s, {1, 1}, {0, 0}); }},
-      {"FilterBox C4", [&](Ipp8u* p, IppiSize s, int t) { return ippiFilterBox_8u_C4IR(p, t, s, {1, 1}, {0, 0}); }},
+      {"FilterBox C3",
+       [&](Ipp8u* p, IppiSize s, int t) {
+         return ippiFilterBox_8u_C3IR(p, t, s, {1, 1}, {0, 0});
+       }},
+      {"FilterBox C4",
+       [&](Ipp8u* p, IppiSize s, int t) {
+         return ippiFilterBox_8u_C4IR(p, t, s, {1, 1}, {0, 0});
+       }},
   };
   for (const auto& [name, call] : calls) {
     SCOPED_TRACE(name);

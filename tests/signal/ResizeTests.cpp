@@ -21,8 +21,9 @@ using signal_test::sameImage;
 using ResizeFn = decltype(&ippiResizeSqrPixel_8u_C4R);
 
 ResizeFn resizeFor(int channels) {
-  return channels == 1 ? ippiResizeSqrPixel_8u_C1R : channels == 3 ? ippiResizeSqrPixel_8u_C3R
-                                                                    : ippiResizeSqrPixel_8u_C4R;
+  return channels == 1   ? ippiResizeSqrPixel_8u_C1R
+         : channels == 3 ? ippiResizeSqrPixel_8u_C3R
+                         : ippiResizeSqrPixel_8u_C4R;
 }
 
 // The tolerance covers pixman's fixed-point weights and its 256 sample phases.
@@ -54,8 +55,7 @@ const ResizeCase kCases[] = {
 
 std::vector<Ipp8u> bufferFor(IppiRect dstRoi, int channels, int interpolation) {
   int size = 0;
-  EXPECT_EQ(ippiResizeSqrPixelGetBufSize({dstRoi.width, dstRoi.height}, channels, interpolation, &size),
-            ippStsNoErr);
+  EXPECT_EQ(ippiResizeSqrPixelGetBufSize({dstRoi.width, dstRoi.height}, channels, interpolation, &size), ippStsNoErr);
   return std::vector<Ipp8u>(static_cast<size_t>(size));  // exactly that much: a bigger need overflows
 }
 
@@ -83,8 +83,8 @@ TEST(SignalResize, MatchesAPlainSeparableResampler) {
 // A constant source region inside a picture of other values resizes to the same
 // constant in every mode: weights sum to one and nothing outside the region is read.
 TEST(SignalResize, ReadsOnlyTheSourceRegion) {
-  const int modes[] = {IPPI_INTER_NN,         IPPI_INTER_LINEAR,           IPPI_INTER_CUBIC,
-                       IPPI_INTER_LANCZOS,    IPPI_INTER_CUBIC2P_BSPLINE,  IPPI_INTER_SUPER};
+  const int modes[] = {IPPI_INTER_NN,      IPPI_INTER_LINEAR,          IPPI_INTER_CUBIC,
+                       IPPI_INTER_LANCZOS, IPPI_INTER_CUBIC2P_BSPLINE, IPPI_INTER_SUPER};
   for (int channels : {1, 3, 4}) {
     for (int mode : modes) {
       for (double factor : {0.35, 1.0, 2.6}) {
@@ -98,9 +98,8 @@ TEST(SignalResize, ReadsOnlyTheSourceRegion) {
         const IppiRect dstRoi{0, 0, 40, 40};
         std::vector<Ipp8u> buffer = bufferFor(dstRoi, channels, mode);
         // The region's image starts at the destination's origin.
-        ASSERT_EQ(resizeFor(channels)(src.bytes.data(), {20, 16}, src.step, {4, 5, 9, 7}, dst.bytes.data(),
-                                      dst.step, dstRoi, factor, factor, -4 * factor, -5 * factor, mode,
-                                      buffer.data()),
+        ASSERT_EQ(resizeFor(channels)(src.bytes.data(), {20, 16}, src.step, {4, 5, 9, 7}, dst.bytes.data(), dst.step,
+                                      dstRoi, factor, factor, -4 * factor, -5 * factor, mode, buffer.data()),
                   ippStsNoErr);
         const int w = static_cast<int>(std::ceil(9 * factor - 0.5)), h = static_cast<int>(std::ceil(7 * factor - 0.5));
         for (int y = 0; y < h; ++y)
@@ -133,8 +132,7 @@ TEST(SignalResize, SubpixelEdgesMixPartlyCoveredPixels) {
         }
       std::vector<Ipp8u> buffer = bufferFor(dstRoi, channels, mode | IPPI_SUBPIXEL_EDGE);
       ASSERT_EQ(resizeFor(channels)(src.bytes.data(), {3, 3}, src.step, {0, 0, 3, 3}, dst.bytes.data(), dst.step,
-                                    dstRoi, xFactor, yFactor, xShift, yShift, mode | IPPI_SUBPIXEL_EDGE,
-                                    buffer.data()),
+                                    dstRoi, xFactor, yFactor, xShift, yShift, mode | IPPI_SUBPIXEL_EDGE, buffer.data()),
                 ippStsNoErr);
       EXPECT_TRUE(sameImage(dst, expected, 1));
     }
@@ -145,8 +143,8 @@ TEST(SignalResize, RefusesBadArgumentsAndWritesNothing) {
   Image src(8, 8, 4, 26), dst(8, 8, 4, 27);
   const Image before = dst;
   std::vector<Ipp8u> buffer(4096);
-  auto resize = [&](const Ipp8u* s, IppiSize size, int srcStep, IppiRect srcRoi, Ipp8u* d, int dstStep,
-                    IppiRect dstRoi, double factor, int mode, Ipp8u* b) {
+  auto resize = [&](const Ipp8u* s, IppiSize size, int srcStep, IppiRect srcRoi, Ipp8u* d, int dstStep, IppiRect dstRoi,
+                    double factor, int mode, Ipp8u* b) {
     return ippiResizeSqrPixel_8u_C4R(s, size, srcStep, srcRoi, d, dstStep, dstRoi, factor, factor, 0, 0, mode, b);
   };
   const Ipp8u* s = src.bytes.data();

@@ -36,8 +36,8 @@ inline double composed(IppiAlphaType type, double A, double B, double a, double 
 }
 
 // Constant-alpha composition of the region of a and b into out.
-inline void alphaCompose(const Image& a, const Image& b, Image& out, const Region& r, IppiAlphaType type,
-                         Ipp8u alpha1, Ipp8u alpha2) {
+inline void alphaCompose(const Image& a, const Image& b, Image& out, const Region& r, IppiAlphaType type, Ipp8u alpha1,
+                         Ipp8u alpha2) {
   for (int y = r.y; y < r.y + r.height; ++y)
     for (int x = r.x; x < r.x + r.width; ++x)
       for (int c = 0; c < out.channels; ++c) {
@@ -81,9 +81,7 @@ inline std::function<double(double)> referenceKernel(int mode, double factor) {
     case IPPI_INTER_CUBIC2P_B05C03: return [](double d) { return cubic(d, 0.5, 0.3); };
     case IPPI_INTER_LANCZOS: return [](double d) { return std::fabs(d) < 3 ? sinc(d) * sinc(d / 3) : 0.0; };
     case IPPI_INTER_SUPER:  // the share of the pixel under the destination pixel's footprint
-      return [w = 1 / factor](double d) {
-        return std::max(0.0, std::min(d + 0.5, w / 2) - std::max(d - 0.5, -w / 2));
-      };
+      return [w = 1 / factor](double d) { return std::max(0.0, std::min(d + 0.5, w / 2) - std::max(d - 0.5, -w / 2)); };
     default: return [](double d) { return cubic(d, 0, 0.5); };
   }
 }
@@ -113,8 +111,8 @@ inline std::vector<std::pair<int, double>> taps(int mode, double factor, double 
 inline std::pair<int, int> writtenPixels(double factor, double shift, int srcFrom, int srcTo, int dstFrom, int dstTo) {
   const double lo = std::max(factor * srcFrom + shift, double(dstFrom));
   const double hi = std::min(factor * srcTo + shift, double(dstTo));
-  return {static_cast<int>(std::ceil(lo - 0.5)), std::max(static_cast<int>(std::ceil(lo - 0.5)),
-                                                          static_cast<int>(std::ceil(hi - 0.5)))};
+  return {static_cast<int>(std::ceil(lo - 0.5)),
+          std::max(static_cast<int>(std::ceil(lo - 0.5)), static_cast<int>(std::ceil(hi - 0.5)))};
 }
 
 inline void resize(const Image& src, const Region& srcRoi, Image& dst, IppiRect dstRoi, int mode, double xFactor,

@@ -18,7 +18,10 @@ struct Image {
   std::vector<Ipp8u> bytes;
 
   Image(int w, int h, int c, unsigned seed, int padding = 5)
-      : width(w), height(h), channels(c), step(w * c + padding),
+      : width(w),
+        height(h),
+        channels(c),
+        step(w * c + padding),
         bytes(static_cast<size_t>(step) * static_cast<size_t>(h)) {
     std::mt19937 random(seed);
     for (Ipp8u& b : bytes) b = static_cast<Ipp8u>(random() & 0xFF);

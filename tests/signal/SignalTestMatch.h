@@ -16,8 +16,8 @@ inline ::testing::AssertionResult sameImage(const Image& actual, const Image& ex
     if (difference > tolerance) {
       const auto y = static_cast<int>(i) / actual.step, offset = static_cast<int>(i) % actual.step;
       return ::testing::AssertionFailure()
-             << "pixel (" << offset / actual.channels << ", " << y << ") channel " << offset % actual.channels
-             << ": " << int{actual.bytes[i]} << " instead of " << int{expected.bytes[i]};
+             << "pixel (" << offset / actual.channels << ", " << y << ") channel " << offset % actual.channels << ": "
+             << int{actual.bytes[i]} << " instead of " << int{expected.bytes[i]};
     }
   }
   return ::testing::AssertionSuccess();

@@ -33,8 +33,7 @@ struct Guarded {
   T& operator[](int i) { return data()[i]; }
   bool guardsIntact(T guard) const {
     for (int i = 0; i < kGuard; ++i)
-      if (all[static_cast<size_t>(i)] != guard || all[all.size() - 1 - static_cast<size_t>(i)] != guard)
-        return false;
+      if (all[static_cast<size_t>(i)] != guard || all[all.size() - 1 - static_cast<size_t>(i)] != guard) return false;
     return true;
   }
 };
@@ -204,15 +203,20 @@ TEST(SignalVectorMath, ThresholdsReplaceOnlyStrictlyBeyondTheLevel) {
     std::vector<float> expected;
   };
   const Case cases[] = {
-      {"LT", [](float* p, int n) { return ippsThreshold_LT_32f_I(p, n, -1.0f); },
+      {"LT",
+       [](float* p, int n) { return ippsThreshold_LT_32f_I(p, n, -1.0f); },
        {-1.0f, -1.0f, 0.0f, 1.0f, 2.0f, 5.0f, nan}},
-      {"GT", [](float* p, int n) { return ippsThreshold_GT_32f_I(p, n, 1.0f); },
+      {"GT",
+       [](float* p, int n) { return ippsThreshold_GT_32f_I(p, n, 1.0f); },
        {-5.0f, -1.0f, 0.0f, 1.0f, 1.0f, 1.0f, nan}},
-      {"LTVal", [](float* p, int n) { return ippsThreshold_LTVal_32f_I(p, n, 0.0f, 7.0f); },
+      {"LTVal",
+       [](float* p, int n) { return ippsThreshold_LTVal_32f_I(p, n, 0.0f, 7.0f); },
        {7.0f, 7.0f, 0.0f, 1.0f, 2.0f, 5.0f, nan}},
-      {"GTVal", [](float* p, int n) { return ippsThreshold_GTVal_32f_I(p, n, 2.0f, -7.0f); },
+      {"GTVal",
+       [](float* p, int n) { return ippsThreshold_GTVal_32f_I(p, n, 2.0f, -7.0f); },
        {-5.0f, -1.0f, 0.0f, 1.0f, 2.0f, -7.0f, nan}},
-      {"LTValGTVal", [](float* p, int n) { return ippsThreshold_LTValGTVal_32f_I(p, n, -1.0f, 10.0f, 1.0f, 20.0f); },
+      {"LTValGTVal",
+       [](float* p, int n) { return ippsThreshold_LTValGTVal_32f_I(p, n, -1.0f, 10.0f, 1.0f, 20.0f); },
        {10.0f, -1.0f, 0.0f, 1.0f, 20.0f, 20.0f, nan}},
       {"LTValGTVal equal levels",
        [](float* p, int n) { return ippsThreshold_LTValGTVal_32f_I(p, n, 1.0f, 10.0f, 1.0f, 20.0f); },
@@ -260,8 +264,8 @@ const ConvertCase kConvertCases[] = {
     {255.5f, ippRndNear, 0, 255, 256},
     {300.0f, ippRndNear, 0, 255, 300},
     {-0.4f, ippRndNear, 0, 0, 0},
-    {10.0f, ippRndNear, 2, 2, 2},     // 2.5 to even
-    {14.0f, ippRndNear, 2, 4, 4},     // 3.5
+    {10.0f, ippRndNear, 2, 2, 2},  // 2.5 to even
+    {14.0f, ippRndNear, 2, 4, 4},  // 3.5
     {10.0f, ippRndFinancial, 2, 3, 3},
     {3.0f, ippRndNear, -4, 48, 48},
     {20.0f, ippRndNear, -4, 255, 320},
@@ -308,8 +312,7 @@ TEST(SignalVectorConvert, LongVectorsMatchPlainRounding) {
     }
   }
   Ipp8u byte = 0;
-  EXPECT_EQ(ippsConvert_32f8u_Sfs(v.data(), &byte, 1, static_cast<IppRoundMode>(7), 0),
-            ippStsRoundModeNotSupportedErr);
+  EXPECT_EQ(ippsConvert_32f8u_Sfs(v.data(), &byte, 1, static_cast<IppRoundMode>(7), 0), ippStsRoundModeNotSupportedErr);
 }
 
 // Every vector routine refuses null pointers and non-positive lengths.
@@ -352,8 +355,7 @@ TEST(SignalVectorStatus, NullPointersAndBadLengths) {
       {"Threshold_GT", [&](bool n, int l) { return ippsThreshold_GT_32f_I(p(f, n), l, 0); }},
       {"Threshold_LTVal", [&](bool n, int l) { return ippsThreshold_LTVal_32f_I(p(f, n), l, 0, 0); }},
       {"Threshold_GTVal", [&](bool n, int l) { return ippsThreshold_GTVal_32f_I(p(f, n), l, 0, 0); }},
-      {"Threshold_LTValGTVal",
-       [&](bool n, int l) { return ippsThreshold_LTValGTVal_32f_I(p(f, n), l, 0, 0, 1, 0); }},
+      {"Threshold_LTValGTVal", [&](bool n, int l) { return ippsThreshold_LTValGTVal_32f_I(p(f, n), l, 0, 0, 1, 0); }},
       {"Convert_32f32s", [&](bool n, int l) { return ippsConvert_32f32s_Sfs(p(f, n), w, l, ippRndNear, 0); }},
       {"Convert_32f8u", [&](bool n, int l) { return ippsConvert_32f8u_Sfs(f, p(b, n), l, ippRndNear, 0); }},
   };

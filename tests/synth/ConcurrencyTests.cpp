@@ -38,7 +38,9 @@ TEST(Concurrency, AutomationWhileRendering) {
       case 10: plug->SetInvert(static_cast<int32_t>(i % 3), (i & 128) != 0); break;
       case 20: plug->SetAM((i & 256) != 0); break;
       case 30: plug->HostCommand(kp::pcSetQuality, 0, i & 2); break;
-      case 40: plug->HostCommand(kp::pcSetCustomWave, 0, (i & 512) ? reinterpret_cast<intptr_t>(custom.data()) : 0); break;
+      case 40:
+        plug->HostCommand(kp::pcSetCustomWave, 0, (i & 512) ? reinterpret_cast<intptr_t>(custom.data()) : 0);
+        break;
       case 63: h.ClearCalls(); break;
     }
   }

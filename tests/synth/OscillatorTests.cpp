@@ -39,15 +39,18 @@ TEST_F(Oscillators, OnePassEqualsTheKernelsInSequence) {
           std::vector<float> expected(2 * static_cast<size_t>(length) + 2, 9.0f), got = expected;
           for (int c = 0; c < (stereo ? 2 : 1); ++c)
             for (int k = 0; k < count; ++k) {
-              const synth::TKernelMode mode = k == 0 ? synth::kmWrite : modulates && k == count - 1 ? synth::kmModulate : synth::kmAdd;
+              const synth::TKernelMode mode = k == 0                        ? synth::kmWrite
+                                              : modulates && k == count - 1 ? synth::kmModulate
+                                                                            : synth::kmAdd;
               const TOscPass& p = passes[c][k];
-              expectedPhases[c][k] = RunKernel(mode, p.Wave, expected.data() + c, length, p.Gain, p.Increment, expectedPhases[c][k]);
+              expectedPhases[c][k] =
+                  RunKernel(mode, p.Wave, expected.data() + c, length, p.Gain, p.Increment, expectedPhases[c][k]);
             }
           if (!stereo)
             for (size_t i = 0; i < static_cast<size_t>(length); ++i) expected[2 * i + 1] = expected[2 * i];
           synth::RunFused(passes[0], stereo ? passes[1] : nullptr, count, modulates, got.data(), length);
-          const std::string what = std::to_string(count) + (modulates ? " modulating" : "") + (stereo ? " stereo" : " mono") +
-                                   " length " + std::to_string(length);
+          const std::string what = std::to_string(count) + (modulates ? " modulating" : "") +
+                                   (stereo ? " stereo" : " mono") + " length " + std::to_string(length);
           ASSERT_EQ(got, expected) << what;
           for (int c = 0; c < (stereo ? 2 : 1); ++c)
             for (int k = 0; k < count; ++k) ASSERT_EQ(phases[c][k], expectedPhases[c][k]) << what;
@@ -66,8 +69,10 @@ TEST_F(Oscillators, SupersamplingSumsTheCopiesInOrder) {
         if (n < 1) n = 1;
         const auto step = static_cast<uint32_t>(static_cast<int32_t>(increment) / static_cast<int32_t>(n));
         const float g = gain / static_cast<float>(n);
-        const uint32_t end = RunKernel(first ? synth::kmWrite : synth::kmAdd, Tables[0].data(), expected.data(), length, g, increment, phase);
-        for (uint32_t k = 1; k < n; ++k) RunKernel(synth::kmAdd, Tables[0].data(), expected.data(), length, g, increment, phase + k * step);
+        const uint32_t end = RunKernel(first ? synth::kmWrite : synth::kmAdd, Tables[0].data(), expected.data(), length,
+                                       g, increment, phase);
+        for (uint32_t k = 1; k < n; ++k)
+          RunKernel(synth::kmAdd, Tables[0].data(), expected.data(), length, g, increment, phase + k * step);
         EXPECT_EQ(synth::RunSupersampled(Tables[0].data(), got.data(), length, gain, increment, phase, first), end);
         ASSERT_EQ(got, expected) << "increment " << increment << " length " << length;
       }
@@ -122,11 +127,15 @@ TEST_F(KernelSets, OnePassMatchesThePlainFormBitForBit) {
               Bind(expected);
               Bind(got);
               // Exactly the frames: a read or write past them is a fault the sanitizers see.
-              std::vector<float> want(2 * static_cast<size_t>(length) + static_cast<size_t>(misalign), 5.0f), have = want;
-              Sets[0]->Fused(expected.Passes[0], stereo ? expected.Passes[1] : nullptr, oscs, modulates, want.data() + misalign, length);
-              Sets[set]->Fused(got.Passes[0], stereo ? got.Passes[1] : nullptr, oscs, modulates, have.data() + misalign, length);
-              const std::string what = std::string(Sets[set]->Name) + " " + std::to_string(oscs) + (modulates ? " modulating" : "") +
-                                       (stereo ? " stereo" : " mono") + " length " + std::to_string(length);
+              std::vector<float> want(2 * static_cast<size_t>(length) + static_cast<size_t>(misalign), 5.0f),
+                  have = want;
+              Sets[0]->Fused(expected.Passes[0], stereo ? expected.Passes[1] : nullptr, oscs, modulates,
+                             want.data() + misalign, length);
+              Sets[set]->Fused(got.Passes[0], stereo ? got.Passes[1] : nullptr, oscs, modulates, have.data() + misalign,
+                               length);
+              const std::string what = std::string(Sets[set]->Name) + " " + std::to_string(oscs) +
+                                       (modulates ? " modulating" : "") + (stereo ? " stereo" : " mono") + " length " +
+                                       std::to_string(length);
               ASSERT_EQ(have, want) << what;
               ASSERT_EQ(0, std::memcmp(got.Phases, expected.Phases, sizeof got.Phases)) << what;
             }
@@ -145,11 +154,13 @@ TEST_F(KernelSets, SupersamplingMatchesThePlainFormBitForBit) {
             std::vector<float> want(2 * static_cast<size_t>(length) + static_cast<size_t>(misalign)), have;
             for (float& v : want) v = Gain(Random);
             have = want;
-            const TOscPass* right[2] = {stereo ? &expected.Passes[1][0] : nullptr, stereo ? &got.Passes[1][0] : nullptr};
+            const TOscPass* right[2] = {stereo ? &expected.Passes[1][0] : nullptr,
+                                        stereo ? &got.Passes[1][0] : nullptr};
             Sets[0]->Supersampled(expected.Passes[0][0], right[0], want.data() + misalign, length, first);
             Sets[set]->Supersampled(got.Passes[0][0], right[1], have.data() + misalign, length, first);
-            const std::string what = std::string(Sets[set]->Name) + (stereo ? " stereo" : " mono") + (first ? " first" : " adding") +
-                                     " length " + std::to_string(length) + " increment " + std::to_string(expected.Passes[0][0].Increment);
+            const std::string what = std::string(Sets[set]->Name) + (stereo ? " stereo" : " mono") +
+                                     (first ? " first" : " adding") + " length " + std::to_string(length) +
+                                     " increment " + std::to_string(expected.Passes[0][0].Increment);
             ASSERT_EQ(have, want) << what;
             ASSERT_EQ(0, std::memcmp(got.Phases, expected.Phases, sizeof got.Phases)) << what;
           }

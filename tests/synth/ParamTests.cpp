@@ -19,11 +19,11 @@ TEST_F(Params, LevelsFollowMixAMAndInversion) {
     float L1, L2, L3;
   };
   const Case cases[] = {
-      {0, 0, false, 1, 0, 0},          // construction: oscillator 1 alone
+      {0, 0, false, 1, 0, 0},  // construction: oscillator 1 alone
       {64, 64, false, 0.25f, 0.25f, 0.5f},
-      {0, 128, false, 0, 0, 1},        // oscillators 1 and 2 silent
+      {0, 128, false, 0, 0, 1},  // oscillators 1 and 2 silent
       {128, 0, true, 0, 1, 0},
-      {128, 128, true, 0, 1, 1},       // with AM oscillator 3's level is its depth
+      {128, 128, true, 0, 1, 1},  // with AM oscillator 3's level is its depth
       {32, 96, true, 0.75f, 0.25f, 0.75f},
   };
   for (const Case& c : cases) {
@@ -32,14 +32,16 @@ TEST_F(Params, LevelsFollowMixAMAndInversion) {
     Set(13, c.Mix3);
     const float expected[] = {c.L1, c.L2, c.L3};
     for (int o = 0; o < 3; ++o)
-      EXPECT_EQ(Plug->Osc[o].Level.load(), expected[o]) << "osc " << o + 1 << " mix " << c.Mix2 << "/" << c.Mix3 << " AM " << c.AM;
+      EXPECT_EQ(Plug->Osc[o].Level.load(), expected[o])
+          << "osc " << o + 1 << " mix " << c.Mix2 << "/" << c.Mix3 << " AM " << c.AM;
   }
 }
 
 TEST_F(Params, InversionNegatesLevelAndGains) {
   Set(6, 64);
   Set(7, -32);  // oscillator 2 panned left of centre
-  const float level = Plug->Osc[1].Level.load(), left = Plug->Osc[1].LeftGain.load(), right = Plug->Osc[1].RightGain.load();
+  const float level = Plug->Osc[1].Level.load(), left = Plug->Osc[1].LeftGain.load(),
+              right = Plug->Osc[1].RightGain.load();
   ASSERT_GT(left, right);
   Plug->SetInvert(1, true);
   EXPECT_EQ(Plug->Osc[1].Level.load(), -level);
@@ -74,7 +76,7 @@ TEST_F(Params, ShapesSelectTablesNoiseAndTheCustomWave) {
       {5, false, Host.WaveTable(5), true, false},
       {6, false, Host.WaveTable(3), false, true},  // no custom wave yet
       {6, true, custom, false, true},
-      {9, true, custom, false, true},    // above 6 acts as 6
+      {9, true, custom, false, true},               // above 6 acts as 6
       {-1, false, Host.WaveTable(3), false, true},  // never outside the host's tables
   };
   for (const Case& c : cases) {
@@ -150,17 +152,14 @@ TEST_F(Params, NormalizedValuesMapOntoTheRangeTiesToEven) {
     int32_t Index, Value, Stored;
   };
   const Case cases[] = {
-      {6, 32768, 64},    // half of 0..128
-      {6, 0, 0},         {6, 65536, 128},
-      {6, 256, 0},       // 0.5 rounds to even
-      {6, 768, 2},       // 1.5 rounds to even
-      {6, 767, 1},       {6, 769, 2},
-      {0, 32768, 0},     // −64..64: the middle is centred
-      {0, 256, -64},     {0, 768, -62},
-      {20, 1536, 2},     // 0..64
-      {3, 65536, 100},   {3, 1, -100},  // −100..100
-      {1, 32768, 3},     {1, 65535, 6},  // 0..6
-      {6, -512, -1},     // outside the host's range: beyond the range, as sent
+      {6, 32768, 64},                                   // half of 0..128
+      {6, 0, 0},       {6, 65536, 128}, {6, 256, 0},    // 0.5 rounds to even
+      {6, 768, 2},                                      // 1.5 rounds to even
+      {6, 767, 1},     {6, 769, 2},     {0, 32768, 0},  // −64..64: the middle is centred
+      {0, 256, -64},   {0, 768, -62},   {20, 1536, 2},  // 0..64
+      {3, 65536, 100}, {3, 1, -100},                    // −100..100
+      {1, 32768, 3},   {1, 65535, 6},                   // 0..6
+      {6, -512, -1},                                    // outside the host's range: beyond the range, as sent
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Plug->ParamAccess(c.Index, c.Value, kp::pfNormalized | kp::pfStore), c.Stored)
@@ -192,10 +191,14 @@ TEST_F(Params, HintTextsShowNameAndValue) {
     const char* Text;
   };
   const Case cases[] = {
-      {6, 96, "Osc 2 mix level: 75%"},         {0, -32, "Osc 1 panning: 50% left"},
-      {14, 0, "Osc 3 panning: Centered"},       {2, 12, "Osc 1 coarse pitch: +12 semitones"},
-      {17, -1, "Osc 3 fine pitch: -1 cent"},    {4, 32, "Osc 1 stereo phase offset: 50%"},
-      {12, -50, "Osc 2 stereo detune: -50 cents"}, {20, 16, "Stereo phase randomness: 25%"},
+      {6, 96, "Osc 2 mix level: 75%"},
+      {0, -32, "Osc 1 panning: 50% left"},
+      {14, 0, "Osc 3 panning: Centered"},
+      {2, 12, "Osc 1 coarse pitch: +12 semitones"},
+      {17, -1, "Osc 3 fine pitch: -1 cent"},
+      {4, 32, "Osc 1 stereo phase offset: 50%"},
+      {12, -50, "Osc 2 stereo detune: -50 cents"},
+      {20, 16, "Stereo phase randomness: 25%"},
   };
   for (const Case& c : cases) {
     Host.ClearCalls();
@@ -227,7 +230,8 @@ TEST_F(Params, NameQueryGivesTheLongHintWithCodes) {
 }
 
 TEST_F(Params, TableMatchesTheOscillatorLayout) {
-  const char* roles[] = {"mix level", "panning", "shape", "coarse pitch", "fine pitch", "stereo phase offset", "stereo detune"};
+  const char* roles[] = {"mix level",           "panning",      "shape", "coarse pitch", "fine pitch",
+                         "stereo phase offset", "stereo detune"};
   for (int32_t p = 0; p < 20; ++p) {
     const std::string name = PlainHintName(ParamTable[p].Hint);
     EXPECT_EQ(name.substr(0, 5), "Osc " + std::to_string(synth::OscOfParam(p) + 1)) << p;

@@ -37,7 +37,8 @@ TEST_F(Voices, PitchOfZeroCentsAndOfCoarseSteps) {
     Set(2, c.Coarse);
     Set(3, c.Fine);
     const std::vector<kp::StereoFrame> frames = Render(Start(c.VoicePitch), Rate);
-    EXPECT_NEAR(ZeroCrossingFrequency(Left(frames), Rate), c.Hz, c.Tolerance) << c.Coarse << " semitones " << c.Fine << " cents";
+    EXPECT_NEAR(ZeroCrossingFrequency(Left(frames), Rate), c.Hz, c.Tolerance)
+        << c.Coarse << " semitones " << c.Fine << " cents";
   }
 }
 
@@ -111,11 +112,11 @@ TEST_F(Voices, EmptyBlockWritesNothingAndMovesNoPhase) {
 
 TEST_F(Voices, AmplitudeModulationScalesTheSumOfOneAndTwo) {
   Plug->SetAM(true);
-  Set(1, 3);    // oscillator 1: saw
-  Set(6, 64);   // oscillators 1 and 2 share the sum
-  Set(8, 1);    // oscillator 2: triangle a fifth up
+  Set(1, 3);   // oscillator 1: saw
+  Set(6, 64);  // oscillators 1 and 2 share the sum
+  Set(8, 1);   // oscillator 2: triangle a fifth up
   Set(9, 7);
-  Set(15, 0);   // oscillator 3: sine an octave down, panned hard left: left gain 1
+  Set(15, 0);  // oscillator 3: sine an octave down, panned hard left: left gain 1
   Set(16, -12);
   Set(14, -64);
   const std::vector<kp::StereoFrame> sum = Render(Start(), 3000);  // oscillator 3 at level 0 only advances
@@ -157,7 +158,8 @@ TEST_F(Voices, SupersamplingAveragesCopiesOverOneStep) {
     const std::vector<kp::StereoFrame> frames = Render(voice, 700, 256);
     for (uint32_t i = 0; i < frames.size(); ++i) {
       ASSERT_EQ(frames[i].L, average(Increment(1121), i)) << "frame " << i << " detune " << detune;
-      ASSERT_EQ(frames[i].R, average(Increment(static_cast<float>(1121 + detune)), i)) << "frame " << i << " detune " << detune;
+      ASSERT_EQ(frames[i].R, average(Increment(static_cast<float>(1121 + detune)), i))
+          << "frame " << i << " detune " << detune;
     }
     EXPECT_EQ(Record(voice).Phases[0].Left, 700 * Increment(1121));
   }
@@ -211,7 +213,8 @@ TEST_F(Voices, StereoOnlyTurnsOnAndARunningVoiceKeepsItsPhases) {
   Set(4, 0);
   Set(5, 50);  // detune does reach the running voice
   frames = Render(mono, Rate);
-  EXPECT_NEAR(1200 * std::log2(ZeroCrossingFrequency(Right(frames), Rate) / ZeroCrossingFrequency(Left(frames), Rate)), 50, 0.01);
+  EXPECT_NEAR(1200 * std::log2(ZeroCrossingFrequency(Right(frames), Rate) / ZeroCrossingFrequency(Left(frames), Rate)),
+              50, 0.01);
   Set(5, 0);
   Render(mono, 10);
   EXPECT_EQ(Record(mono).Stereo, 1) << "once stereo, always stereo";
@@ -227,7 +230,8 @@ TEST_F(Voices, RandomPhasesTakeTwoDrawsPerOscillatorInOrder) {
   for (int o = 0; o < 3; ++o) {
     const uint32_t r1 = synth::RandomBelow(r), r2 = synth::RandomBelow(r);
     EXPECT_EQ(Record(voice).Phases[o].Left, (r1 - r / 2) * 256u) << "osc " << o + 1;
-    EXPECT_EQ(Record(voice).Phases[o].Right, static_cast<uint32_t>(Plug->Osc[o].PhaseOffset.load()) + (r2 - r / 2) * 256u)
+    EXPECT_EQ(Record(voice).Phases[o].Right,
+              static_cast<uint32_t>(Plug->Osc[o].PhaseOffset.load()) + (r2 - r / 2) * 256u)
         << "osc " << o + 1;
   }
   // The largest setting spreads the start over the whole cycle; a small one stays near 0.
@@ -261,16 +265,19 @@ TEST_F(Voices, AChangeBetweenBlocksShowsInTheNextBlock) {
       {"noise", param(15, 5)},
       {"inversion", [](TTestPlug& P, kp::VoiceParams&) { P.SetInvert(1, true); }},
       {"AM", [](TTestPlug& P, kp::VoiceParams&) { P.SetAM(true); }},
-      {"supersampling", [](TTestPlug& P, kp::VoiceParams&) { P.HostCommand(kp::pcSetQuality, 0, kp::qfSupersampling); }},
+      {"supersampling",
+       [](TTestPlug& P, kp::VoiceParams&) { P.HostCommand(kp::pcSetQuality, 0, kp::qfSupersampling); }},
       {"sample rate", [](TTestPlug& P, kp::VoiceParams&) { P.HostCommand(kp::pcSetSampleRate, 0, 22050); }},
-      {"custom wave", [&](TTestPlug& P, kp::VoiceParams&) {
+      {"custom wave",
+       [&](TTestPlug& P, kp::VoiceParams&) {
          P.ParamAccess(1, 6, kp::pfStore);
          P.HostCommand(kp::pcSetCustomWave, 0, reinterpret_cast<intptr_t>(custom.data()));
        }},
   };
   const auto setUp = [this](TTestPlug& P) {
     P.HostCommand(kp::pcSetSampleRate, 0, Rate);
-    for (const auto& [index, value] : {std::pair{1, 3}, {6, 64}, {13, 64}, {15, 2}, {2, 12}}) P.ParamAccess(index, value, kp::pfStore);
+    for (const auto& [index, value] : {std::pair{1, 3}, {6, 64}, {13, 64}, {15, 2}, {2, 12}})
+      P.ParamAccess(index, value, kp::pfStore);
   };
   for (const auto& c : cases) {
     auto* running = new TTestPlug(1, &Host);

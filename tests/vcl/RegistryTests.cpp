@@ -42,8 +42,8 @@ TEST_F(RegistryClasses, IniFileReadsGiveDefaultsForWhatDoesNotFit) {
     int Default;
     int Expected;
   } const integers[] = {
-      {"Fancy animations", 2, 1},  {"Smoothing factor", 128, 200}, {"Main PPI", 0, 0},  {"Raw", 9, 9},
-      {"Missing", 5, 5},           {"Negative", 0, -1},
+      {"Fancy animations", 2, 1}, {"Smoothing factor", 128, 200}, {"Main PPI", 0, 0}, {"Raw", 9, 9}, {"Missing", 5, 5},
+      {"Negative", 0, -1},
   };
   for (const auto& c : integers) EXPECT_EQ(ini.ReadInteger("General", c.Ident, c.Default), c.Expected) << c.Ident;
   EXPECT_FALSE(ini.ReadBool("General", "Menu transparency", true));

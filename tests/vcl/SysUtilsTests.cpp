@@ -12,9 +12,20 @@ TEST(SysUtils, StrToIntDef) {
     const char* Text;
     int Expected;
   } const cases[] = {
-      {"42", 42},          {"  -17", -17},       {"+8", 8},           {"$1F", 31},        {"0x10", 16},
-      {"$FFFFFFFF", -1},   {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", 99},
-      {"", 99},            {"12a", 99},          {"--1", 99},         {"1 ", 99},         {"$", 99},
+      {"42", 42},
+      {"  -17", -17},
+      {"+8", 8},
+      {"$1F", 31},
+      {"0x10", 16},
+      {"$FFFFFFFF", -1},
+      {"2147483647", 2147483647},
+      {"-2147483648", INT32_MIN},
+      {"2147483648", 99},
+      {"", 99},
+      {"12a", 99},
+      {"--1", 99},
+      {"1 ", 99},
+      {"$", 99},
   };
   for (const auto& c : cases) EXPECT_EQ(StrToIntDef(c.Text, 99), c.Expected) << '"' << c.Text << '"';
 }
@@ -62,7 +73,7 @@ TEST(SysUtils, RoundingIsHalfToEvenAndMulDivHalfAwayFromZero) {
   EXPECT_EQ(Trunc(-2.7), -2);
   struct {
     int32_t N, Num, Den, Expected;
-  } const muldivs[] = {{43, 3, 2, 65}, {-11, 144, 96, -17}, {10, 144, 96, 15}, {7, 1, 2, 4}, {-7, 1, 2, -4},
+  } const muldivs[] = {{43, 3, 2, 65}, {-11, 144, 96, -17},           {10, 144, 96, 15}, {7, 1, 2, 4}, {-7, 1, 2, -4},
                        {5, 2, 0, -1},  {2147483647, 2, 2, 2147483647}};
   for (const auto& c : muldivs) EXPECT_EQ(MulDiv(c.N, c.Num, c.Den), c.Expected) << c.N << '*' << c.Num << '/' << c.Den;
 }

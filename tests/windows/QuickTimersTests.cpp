@@ -37,8 +37,10 @@ class SteppedClock : public ::testing::Test {
     os::MSG m;
     while (os::PeekMessage(&m, Window, Message, Message, os::PM_REMOVE)) taken.push_back(m);
     for (const os::MSG& t : taken)
-      if (t.message == os::WM_QUIT) os::PostQuitMessage(static_cast<int32_t>(t.wParam));
-      else os::PostMessage(t.hwnd, t.message, t.wParam, t.lParam);
+      if (t.message == os::WM_QUIT)
+        os::PostQuitMessage(static_cast<int32_t>(t.wParam));
+      else
+        os::PostMessage(t.hwnd, t.message, t.wParam, t.lParam);
     return taken;
   }
 };
@@ -106,8 +108,10 @@ TEST_F(SteppedClock, AStoppedTimersQueuedDeliveryNeverFiresAndOthersKeepTheirOrd
   int32_t exitCode = -1;
   while (os::PeekMessage(&m, 0, 0, 0, os::PM_REMOVE)) {
     order.push_back(m.message);
-    if (m.message == os::WM_QUIT) exitCode = static_cast<int32_t>(m.wParam);
-    else os::DispatchMessage(&m);
+    if (m.message == os::WM_QUIT)
+      exitCode = static_cast<int32_t>(m.wParam);
+    else
+      os::DispatchMessage(&m);
   }
   EXPECT_EQ(order, (std::vector<os::UINT>{QTM_TIMER, QTM_TIMER, os::WM_QUIT}));
   EXPECT_EQ(exitCode, 3);
@@ -184,7 +188,7 @@ TEST(QuickTimerClass, PublishesItsDefaults) {
 
 struct TVideoCase {
   int64_t Frequency;
-  int64_t Period;  // R
+  int64_t Period;       // R
   int64_t SinceVBlank;  // C − V
   int32_t Interval;
   int32_t Wait;
@@ -268,17 +272,17 @@ TEST_P(FramePeriodTest, ComesFromCompositionTheModeOrSixtyHertz) {
   EXPECT_EQ(MeasureFramePeriod(c.N, timing), c.Period);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Rates, FramePeriodTest,
-    ::testing::Values(TFrameCase{1, true, 60, 1, 60, 16}, TFrameCase{1, true, 60000, 1001, 60, 16},
-                      TFrameCase{1, true, 144, 1, 144, 12},                              // 6, doubled
-                      TFrameCase{1, true, 30, 1, 30, -16},                               // 33 > 20, 30 Hz mode too low
-                      TFrameCase{1, true, 30, 1, 75, -13},                               // the mode's rate then
-                      TFrameCase{1, false, 0, 1, 60, -16}, TFrameCase{1, false, 0, 1, 144, -13},  // 72 Hz
-                      TFrameCase{1, false, 0, 1, 240, -16}, TFrameCase{1, false, 0, 1, 50, -20},
-                      TFrameCase{1, false, 0, 1, 30, -16}, TFrameCase{1, false, 0, 1, 0, -16},
-                      TFrameCase{2, true, 60, 1, 60, 33}, TFrameCase{2, true, 144, 1, 144, 26},
-                      TFrameCase{3, false, 0, 1, 0, -50}));
+INSTANTIATE_TEST_SUITE_P(Rates, FramePeriodTest,
+                         ::testing::Values(TFrameCase{1, true, 60, 1, 60, 16}, TFrameCase{1, true, 60000, 1001, 60, 16},
+                                           TFrameCase{1, true, 144, 1, 144, 12},  // 6, doubled
+                                           TFrameCase{1, true, 30, 1, 30, -16},   // 33 > 20, 30 Hz mode too low
+                                           TFrameCase{1, true, 30, 1, 75, -13},   // the mode's rate then
+                                           TFrameCase{1, false, 0, 1, 60, -16},
+                                           TFrameCase{1, false, 0, 1, 144, -13},  // 72 Hz
+                                           TFrameCase{1, false, 0, 1, 240, -16}, TFrameCase{1, false, 0, 1, 50, -20},
+                                           TFrameCase{1, false, 0, 1, 30, -16}, TFrameCase{1, false, 0, 1, 0, -16},
+                                           TFrameCase{2, true, 60, 1, 60, 33}, TFrameCase{2, true, 144, 1, 144, 26},
+                                           TFrameCase{3, false, 0, 1, 0, -50}));
 
 TEST_F(SteppedClock, TheFramePeriodIsReadFromTheScreen) {
   struct {

@@ -176,7 +176,8 @@ TEST_F(TouchEngineTest, AContactThatMovesOffItsKnobKeepsDeliveringToItUntilItGoe
 }
 
 TEST_F(TouchEngineTest, TwoFingersOnOneControlAreOneGroupWithOneOwner) {
-  Send({On(Knob, 1, kDown, 5, 5), {2, TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE, ScreenX(Knob, 30), ScreenY(Knob, 30), 8, 6}});
+  Send({On(Knob, 1, kDown, 5, 5),
+        {2, TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE, ScreenX(Knob, 30), ScreenY(Knob, 30), 8, 6}});
   ASSERT_EQ(Seen.size(), 1u);
   ASSERT_EQ(Seen[0].Group.size(), 2u);
   EXPECT_TRUE(Seen[0].Group[0].IsOwner());
@@ -210,7 +211,7 @@ TEST_F(TouchEngineTest, AnInputWithoutChangeDoesNotCallDoTouch) {
     TContact Next;
     bool Delivered;
   } const cases[] = {
-      {On(Knob, 4, kMove, 10, 10), false},  // as the down, now a move: nothing new
+      {On(Knob, 4, kMove, 10, 10), false},   // as the down, now a move: nothing new
       {On(Knob, 4, kMove, 10.5, 10), true},  // half a pixel
       {On(Knob, 4, kMove, 10.5, 10), false},
       {On(Knob, 4, kMove | TOUCHEVENTF_UP, 10.5, 10), true},

@@ -123,9 +123,12 @@ bool Type(const std::string& Text) {
     const std::string one = Text.substr(i, n);
     i += n;
     uint32_t vk = 0;
-    if (c >= 'a' && c <= 'z') vk = c - 'a' + 'A';
-    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) vk = c;
-    else if (c == ' ') vk = VK_SPACE;
+    if (c >= 'a' && c <= 'z')
+      vk = c - 'a' + 'A';
+    else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+      vk = c;
+    else if (c == ' ')
+      vk = VK_SPACE;
     if (!KeyDown(vk, one) || !KeyUp(vk)) return false;
   }
   return true;

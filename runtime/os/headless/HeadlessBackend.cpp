@@ -119,7 +119,8 @@ void THeadlessBackend::SetBounds(TNativeWindow Window, const RECT& Bounds) {
   const LONG nw = Kept(Bounds.right - Bounds.left), nh = Kept(Bounds.bottom - Bounds.top);
   if (ow == nw && oh == nh) return;
   // What the server would keep: the old pixels at the top-left, the rest black.
-  std::vector<uint32_t> pixels(static_cast<size_t>(std::max<LONG>(0, nw)) * static_cast<size_t>(std::max<LONG>(0, nh)), 0);
+  std::vector<uint32_t> pixels(static_cast<size_t>(std::max<LONG>(0, nw)) * static_cast<size_t>(std::max<LONG>(0, nh)),
+                               0);
   for (LONG y = 0; y < std::min(oh, nh); ++y)
     for (LONG x = 0; x < std::min(ow, nw); ++x)
       pixels[static_cast<size_t>(y * nw + x)] = n.Pixels[static_cast<size_t>(y * ow + x)];
@@ -363,7 +364,8 @@ TNativeWindow THeadlessBackend::WindowAtLocked(TNativeWindow Parent, uint32_t Fo
       continue;
     if (!Inside(n.State.Bounds, Point)) continue;
     const POINT inner{Point.x - n.State.Bounds.left, Point.y - n.State.Bounds.top};
-    if (!n.Shape.empty() && std::none_of(n.Shape.begin(), n.Shape.end(), [&](const RECT& r) { return Inside(r, inner); }))
+    if (!n.Shape.empty() &&
+        std::none_of(n.Shape.begin(), n.Shape.end(), [&](const RECT& r) { return Inside(r, inner); }))
       continue;
     if (const TNativeWindow child = WindowAtLocked(*it, 0, inner, Local)) return child;
     Local = inner;

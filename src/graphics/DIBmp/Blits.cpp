@@ -100,8 +100,12 @@ void Copy32To24(const TRows& R) {
 }
 
 TRows RowsOf(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y) {
-  return {Source->PixelPtr(Src.Left, Src.Top), Source->WidthBytes, Target->PixelPtr(X, Y), Target->WidthBytes,
-          Src.Width(), Src.Height()};
+  return {Source->PixelPtr(Src.Left, Src.Top),
+          Source->WidthBytes,
+          Target->PixelPtr(X, Y),
+          Target->WidthBytes,
+          Src.Width(),
+          Src.Height()};
 }
 
 // The rows of a blend. Where source and target are pixels of one image that meet, the
@@ -151,10 +155,13 @@ void TDIB::CopyTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect) {
     // Whole bytes of sub-byte pixels: the bytes that hold the rectangle's pixels.
     const int32_t firstBit = (src.Left + OriginX) * from, targetBit = (X + Target->OriginX) * from;
     const int32_t bytes = (src.Width() * from + 7) / 8;
-    const TRows whole{Image->Bits + static_cast<ptrdiff_t>(src.Top + OriginY) * WidthBytes + firstBit / 8, WidthBytes,
-                      Target->Image->Bits + static_cast<ptrdiff_t>(Y + Target->OriginY) * Target->WidthBytes +
-                          targetBit / 8,
-                      Target->WidthBytes, src.Width(), src.Height()};
+    const TRows whole{
+        Image->Bits + static_cast<ptrdiff_t>(src.Top + OriginY) * WidthBytes + firstBit / 8,
+        WidthBytes,
+        Target->Image->Bits + static_cast<ptrdiff_t>(Y + Target->OriginY) * Target->WidthBytes + targetBit / 8,
+        Target->WidthBytes,
+        src.Width(),
+        src.Height()};
     const int32_t fit = std::min(bytes, std::min(WidthBytes - firstBit / 8, Target->WidthBytes - targetBit / 8));
     CopyRows(whole, fit, nullptr, sameImage);
   } else {

@@ -25,7 +25,8 @@ void ForRows(TDIB& D, const TRect& R, TRow Row) {
 ipp::IppiSize SizeOf(const TRect& R) { return {R.Width(), R.Height()}; }
 
 void ColorBytes(uint32_t Color, int32_t Channels, ipp::Ipp8u* Out, int32_t Alpha) {
-  for (int32_t c = 0; c < Channels; ++c) Out[c] = static_cast<ipp::Ipp8u>((((Color >> (8 * c)) & 0xFF) * static_cast<uint32_t>(Alpha)) >> 8);
+  for (int32_t c = 0; c < Channels; ++c)
+    Out[c] = static_cast<ipp::Ipp8u>((((Color >> (8 * c)) & 0xFF) * static_cast<uint32_t>(Alpha)) >> 8);
 }
 
 }  // namespace
@@ -47,7 +48,8 @@ void TDIB::FillBand(const TRect& R, uint32_t Color, int32_t Alpha) {
         const rows::TBlendPattern p = rows::MakeBlendPattern(Color, channels, a, -1);
         ForRows(*this, R, [&](uint8_t* d, int32_t bytes) { rows::Blend(d, bytes, p); });
       } else if (channels == 4) {
-        ForRows(*this, R, [&](uint8_t* d, int32_t) { rows::StoreWords(reinterpret_cast<uint32_t*>(d), R.Width(), Color); });
+        ForRows(*this, R,
+                [&](uint8_t* d, int32_t) { rows::StoreWords(reinterpret_cast<uint32_t*>(d), R.Width(), Color); });
       } else if (platform::ippiSet_8u_C3R) {
         ipp::Ipp8u value[3];
         ColorBytes(Color, 3, value, 256);
@@ -82,8 +84,7 @@ void TDIB::FillBand(const TRect& R, uint32_t Color, int32_t Alpha) {
         ForRows(*this, R, [&](uint8_t* d, int32_t bytes) { rows::Blend(d, bytes, p); });
       }
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -246,7 +247,8 @@ void BoxFilterPlain(uint8_t* Roi, int32_t Step, int32_t Width, int32_t Height, i
   uint8_t* origin = Roi - static_cast<ptrdiff_t>(Anchor.Y) * Step - static_cast<ptrdiff_t>(Anchor.X) * Channels;
   std::vector<uint8_t> copy(static_cast<size_t>(readW) * static_cast<size_t>(readH) * static_cast<size_t>(Channels));
   const auto rowBytes = static_cast<size_t>(readW) * static_cast<size_t>(Channels);
-  for (int32_t y = 0; y < readH; ++y) std::memcpy(copy.data() + static_cast<size_t>(y) * rowBytes, origin + static_cast<ptrdiff_t>(y) * Step, rowBytes);
+  for (int32_t y = 0; y < readH; ++y)
+    std::memcpy(copy.data() + static_cast<size_t>(y) * rowBytes, origin + static_cast<ptrdiff_t>(y) * Step, rowBytes);
   const int32_t n = Mask.X * Mask.Y;
   std::vector<int32_t> columns(rowBytes);  // column sums over the mask height
   for (int32_t y = 0; y < Height; ++y) {

@@ -52,8 +52,7 @@ struct TDIBAccess {
 
 // Composites Src (image coordinates of Source) onto Target at (X, Y) (image coordinates)
 // through the system's alpha blend; memory images go through a GDI copy.
-void SystemAlphaBlend(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y, uint8_t Alpha,
-                      bool PerPixel);
+void SystemAlphaBlend(TDIB* Source, const TRect& Src, TDIB* Target, int32_t X, int32_t Y, uint8_t Alpha, bool PerPixel);
 
 // Resampling with an explicit mapping: target = source × factor + shift, in image coordinates.
 void ResizeMapped(TDIB* Source, const TRect& SrcImage, TDIB* Target, const TRect& DstImage, int32_t Interpolation,

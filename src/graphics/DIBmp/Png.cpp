@@ -50,7 +50,7 @@ struct TPngInfo {
   int BitDepth = 0;
   int ColorType = 0;
   int32_t PPI = 96;
-  bool Rgba8 = false;  // 8-bit RGBA: read as it is into 32 bits
+  bool Rgba8 = false;   // 8-bit RGBA: read as it is into 32 bits
   size_t RowBytes = 0;  // after the transformations
 };
 
@@ -188,9 +188,12 @@ void TDIB::SavePNG(vcl::TStream* Stream, bool Uncompressed) {
   }
   png_set_write_fn(png, Stream, WriteToStream, FlushStream);
   std::vector<png_bytep> rows = RowPointers(source->Image->Bits, source->WidthBytes, source->Height);
-  const TPngWrite w{static_cast<png_uint_32>(source->Width), static_cast<png_uint_32>(source->Height),
-                    static_cast<int32_t>(std::nearbyint(std::max(96, PPI) * kInchesPerMetre)), Uncompressed,
-                    source->BitCount == 32, rows.data()};
+  const TPngWrite w{static_cast<png_uint_32>(source->Width),
+                    static_cast<png_uint_32>(source->Height),
+                    static_cast<int32_t>(std::nearbyint(std::max(96, PPI) * kInchesPerMetre)),
+                    Uncompressed,
+                    source->BitCount == 32,
+                    rows.data()};
   const bool ok = WritePng(png, info, w);
   png_destroy_write_struct(&png, &info);
   if (!ok) throw vcl::EWriteError("Stream write error");

@@ -21,8 +21,8 @@ namespace {
 
 // Copies a Width × Height block of Bytes-per-pixel pixels with replicated borders into a
 // Top/Left-offset place of a larger block (DstW × DstH).
-void ReplicateBorder(const uint8_t* Src, int32_t SrcStep, int32_t Width, int32_t Height, uint8_t* Dst,
-                     int32_t DstStep, int32_t DstW, int32_t DstH, int32_t Top, int32_t Left, int32_t Bytes) {
+void ReplicateBorder(const uint8_t* Src, int32_t SrcStep, int32_t Width, int32_t Height, uint8_t* Dst, int32_t DstStep,
+                     int32_t DstW, int32_t DstH, int32_t Top, int32_t Left, int32_t Bytes) {
   const auto routine = Bytes == 4   ? platform::ippiCopyReplicateBorder_8u_C4R
                        : Bytes == 3 ? platform::ippiCopyReplicateBorder_8u_C3R
                                     : nullptr;
@@ -195,11 +195,13 @@ void SetPixmanFilter(pixman_image_t* Image, int32_t Interpolation, double XFacto
     pixman_image_set_filter(Image, PIXMAN_FILTER_BILINEAR, nullptr, 0);
     return;
   }
-  const pixman_kernel_t reconstruct = Interpolation == RS_Super     ? PIXMAN_KERNEL_BOX
-                                      : Interpolation == RS_Cubic   ? PIXMAN_KERNEL_CUBIC
-                                                                    : PIXMAN_KERNEL_LANCZOS3;
+  const pixman_kernel_t reconstruct = Interpolation == RS_Super   ? PIXMAN_KERNEL_BOX
+                                      : Interpolation == RS_Cubic ? PIXMAN_KERNEL_CUBIC
+                                                                  : PIXMAN_KERNEL_LANCZOS3;
   const auto sample = [&](double factor) {
-    return factor >= 1 ? PIXMAN_KERNEL_IMPULSE : Interpolation == RS_Lanczos ? PIXMAN_KERNEL_LANCZOS3 : PIXMAN_KERNEL_BOX;
+    return factor >= 1                   ? PIXMAN_KERNEL_IMPULSE
+           : Interpolation == RS_Lanczos ? PIXMAN_KERNEL_LANCZOS3
+                                         : PIXMAN_KERNEL_BOX;
   };
   // Phases as fine as the signal library's (256 while a filter spans at most 64 pixels),
   // so that both round alike: coarser phases let an edge pixel's neighbour leak in.
@@ -212,17 +214,17 @@ void SetPixmanFilter(pixman_image_t* Image, int32_t Interpolation, double XFacto
 }
 
 // The same mapping through pixman, whose padding repeat replicates the source's edge.
-void ResizePixman(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst, int32_t Interpolation,
-                  double XFactor, double YFactor, double XShift, double YShift) {
+void ResizePixman(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst, int32_t Interpolation, double XFactor,
+                  double YFactor, double XShift, double YShift) {
   const pixman_format_code_t format = PixmanFormat(Source->BitCount);
-  uint8_t* srcBits = Source->Image->Bits + static_cast<ptrdiff_t>(Src.Top) * Source->WidthBytes +
-                     Src.Left * Source->BytesPerPixel;
-  uint8_t* dstBits = Target->Image->Bits + static_cast<ptrdiff_t>(Dst.Top) * Target->WidthBytes +
-                     Dst.Left * Target->BytesPerPixel;
+  uint8_t* srcBits =
+      Source->Image->Bits + static_cast<ptrdiff_t>(Src.Top) * Source->WidthBytes + Src.Left * Source->BytesPerPixel;
+  uint8_t* dstBits =
+      Target->Image->Bits + static_cast<ptrdiff_t>(Dst.Top) * Target->WidthBytes + Dst.Left * Target->BytesPerPixel;
   const TPixmanImage s(pixman_image_create_bits_no_clear(format, Src.Width(), Src.Height(),
-                                                        reinterpret_cast<uint32_t*>(srcBits), Source->WidthBytes));
+                                                         reinterpret_cast<uint32_t*>(srcBits), Source->WidthBytes));
   const TPixmanImage d(pixman_image_create_bits_no_clear(format, Dst.Width(), Dst.Height(),
-                                                        reinterpret_cast<uint32_t*>(dstBits), Target->WidthBytes));
+                                                         reinterpret_cast<uint32_t*>(dstBits), Target->WidthBytes));
   if (!s || !d) return;  // out of memory: the target stays as it was
   // Target pixel u of the block is image x = Dst.Left + u, which samples source image
   // (x − XShift) / XFactor, that is block position (x − XShift) / XFactor − Src.Left.
@@ -240,8 +242,8 @@ void ResizePixman(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst
 
 }  // namespace
 
-void ResizeMapped(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst, int32_t Interpolation,
-                  double XFactor, double YFactor, double XShift, double YShift) {
+void ResizeMapped(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst, int32_t Interpolation, double XFactor,
+                  double YFactor, double XShift, double YShift) {
   const int32_t channels = Source->BytesPerPixel;
   const auto routine = channels == 4   ? platform::ippiResizeSqrPixel_8u_C4R
                        : channels == 3 ? platform::ippiResizeSqrPixel_8u_C3R
@@ -256,8 +258,8 @@ void ResizeMapped(TDIB* Source, const TRect& Src, TDIB* Target, const TRect& Dst
   const int32_t bw = Src.Width() + 2 * border, bh = Src.Height() + 2 * border;
   const int32_t step = static_cast<int32_t>(RowBytes(bw, channels * 8));
   std::vector<uint8_t> block(static_cast<size_t>(step) * static_cast<size_t>(bh));
-  const uint8_t* srcBits = Source->Image->Bits + static_cast<ptrdiff_t>(Src.Top) * Source->WidthBytes +
-                           Src.Left * channels;
+  const uint8_t* srcBits =
+      Source->Image->Bits + static_cast<ptrdiff_t>(Src.Top) * Source->WidthBytes + Src.Left * channels;
   ReplicateBorder(srcBits, Source->WidthBytes, Src.Width(), Src.Height(), block.data(), step, bw, bh, border, border,
                   channels);
   // A size or a resampling the library refuses is done without it, never with a buffer it did not size.

@@ -35,7 +35,12 @@ int64_t RowBytes(int64_t Width, int32_t BitCount) { return ((Width * BitCount + 
 
 bool ValidBitCount(int32_t BitCount) {
   switch (BitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: return true;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: return true;
     default: return false;
   }
 }
@@ -215,8 +220,8 @@ void TDIBSharedImage::NewCompressed(int32_t AWidth, int32_t AHeight, int32_t ABi
   MemoryImage = true;
   Size = DataSize;
   MakeInfo(static_cast<int32_t>(Compression));
-  FMemory = static_cast<uint8_t*>(::operator new[](static_cast<size_t>(std::max(DataSize, 1)), std::align_val_t{16},
-                                                   std::nothrow));
+  FMemory = static_cast<uint8_t*>(
+      ::operator new[](static_cast<size_t>(std::max(DataSize, 1)), std::align_val_t{16}, std::nothrow));
   if (!FMemory) RaiseCannotMake();
   std::memcpy(FMemory, Data, static_cast<size_t>(DataSize));
   Bits = FMemory;
@@ -232,8 +237,8 @@ void TDIBSharedImage::CopyPixelsFrom(TDIBSharedImage* Source) {
   if (!Source->MemoryImage) os::GdiFlush();
   const auto rowBytes = static_cast<size_t>(std::min(WidthBytes, Source->WidthBytes));
   for (int32_t y = 0; y < std::min(Height, Source->Height); ++y)
-    std::memcpy(Bits + static_cast<ptrdiff_t>(y) * WidthBytes, Source->Bits + static_cast<ptrdiff_t>(y) * Source->WidthBytes,
-                rowBytes);
+    std::memcpy(Bits + static_cast<ptrdiff_t>(y) * WidthBytes,
+                Source->Bits + static_cast<ptrdiff_t>(y) * Source->WidthBytes, rowBytes);
 }
 
 os::HPALETTE TDIBSharedImage::GetPalette() {

@@ -84,7 +84,8 @@ const TPixelFormat& Format16(const TPixelFormat& F) {
 }  // namespace
 
 TDIBSharedImage* TDIB::MakeImage(int32_t AWidth, int32_t AHeight, int32_t ABitCount, bool MemoryOnly) const {
-  const os::RGBQUAD* colors = BitCount == ABitCount && Image->PaletteCount ? Image->ColorTable : DefaultColors(ABitCount);
+  const os::RGBQUAD* colors =
+      BitCount == ABitCount && Image->PaletteCount ? Image->ColorTable : DefaultColors(ABitCount);
   return BuildImage([&](TDIBSharedImage& image) {
     image.NewImage(AWidth, AHeight, ABitCount, Format16(PixelFormat), colors, 256, MemoryOnly);
   });
@@ -118,14 +119,12 @@ void TDIB::CopyImageFields() {
   Height = Image->Height;
   ImageFormat = &Image->PixelFormat;
   BitmapInfo = Image->BitmapInfo;
-  ColorTableBits = BitmapInfo ? reinterpret_cast<os::RGBQUAD*>(reinterpret_cast<uint8_t*>(BitmapInfo) +
-                                                               Image->ColorTableOffset)
-                              : nullptr;
+  ColorTableBits =
+      BitmapInfo ? reinterpret_cast<os::RGBQUAD*>(reinterpret_cast<uint8_t*>(BitmapInfo) + Image->ColorTableOffset)
+                 : nullptr;
 }
 
-void TDIB::RecomputeBits() {
-  Bits = Image->Bits && !Image->Compressed ? PixelPtr(0, 0) : nullptr;
-}
+void TDIB::RecomputeBits() { Bits = Image->Bits && !Image->Compressed ? PixelPtr(0, 0) : nullptr; }
 
 TRect TDIB::ImageRect() const { return {-OriginX, -OriginY, Width - OriginX, Height - OriginY}; }
 
@@ -231,8 +230,8 @@ uint8_t* TDIB::GetScanLine(int32_t Y) {
 }
 
 uint8_t* TDIB::PixelPtr(int32_t X, int32_t Y) const {
-  const ptrdiff_t offset = static_cast<ptrdiff_t>(Y + OriginY) * WidthBytes +
-                           static_cast<ptrdiff_t>(X + OriginX) * BytesPerPixel;
+  const ptrdiff_t offset =
+      static_cast<ptrdiff_t>(Y + OriginY) * WidthBytes + static_cast<ptrdiff_t>(X + OriginX) * BytesPerPixel;
   return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(Image->Bits) + static_cast<uintptr_t>(offset));
 }
 
