@@ -10,6 +10,9 @@ echo "== release (build only: the demo and the benchmarks)"
 status=0
 passed=0
 failed=0
+
+echo "== format"
+"$root/scripts/check-format.sh" || status=1
 for variant in debug i386 tsan; do
   echo "== $variant"
   "$root/scripts/build.sh" "$variant"
