@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "WaitFor.h"
 #include "XServer.h"
 #include "os/Backend.h"
 #include "os/x11/X11Backend.h"
@@ -40,17 +41,7 @@ class TX11Test : public ::testing::Test {
   // event seen is kept in Seen.
   std::optional<os::TBackendEvent> WaitFor(const std::function<bool(const os::TBackendEvent&)>& Match,
                                            int TimeoutMs = 3000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    for (;;) {
-      for (size_t i = FChecked; i < Seen.size(); ++i)
-        if (Match(Seen[i])) {
-          FChecked = i + 1;
-          return Seen[i];
-        }
-      FChecked = Seen.size();
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      Pump(10);
-    }
+    return WaitForArrival(Seen, FChecked, Match, TimeoutMs, [this](int WaitMs) { Pump(WaitMs); });
   }
 
   void Pump(int WaitMs) {

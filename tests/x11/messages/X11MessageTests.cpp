@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "XPeer.h"
+#include "WaitFor.h"
 #include "XServer.h"
 #include "os/Clipboard.h"
 #include "os/Backend.h"
@@ -102,17 +103,7 @@ class TX11Messages : public ::testing::Test {
 
   // Pumps until a message matches or the time is up.
   std::optional<TMessage> WaitFor(const std::function<bool(const TMessage&)>& Match, int TimeoutMs = 3000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-    for (;;) {
-      for (size_t i = FChecked; i < Received.size(); ++i)
-        if (Match(Received[i])) {
-          FChecked = i + 1;
-          return Received[i];
-        }
-      FChecked = Received.size();
-      if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
-      Pump(10);
-    }
+    return WaitForArrival(Received, FChecked, Match, TimeoutMs, [this](int WaitMs) { Pump(WaitMs); });
   }
 
   void Pump(int WaitMs) {
