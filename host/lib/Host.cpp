@@ -39,8 +39,11 @@ void UseRegistryBeside(const std::string& pluginPath) {
       (slash == std::string::npos ? std::string() : pluginPath.substr(0, slash + 1)) + "registry.reg";
   if (FILE* f = std::fopen(file.c_str(), "rb")) {
     std::fclose(f);
-    setenv("TERNION_REGISTRY", file.c_str(), 0);
-    os::ReloadRegistry();
+    // Given to the OS layer directly: a host process's environment is not ours to change
+    // (setenv races with every other thread's getenv).
+    std::vector<os::TRegistrySource> sources = os::DefaultRegistrySources();
+    sources.push_back({file, os::rhBoth});
+    os::SetRegistrySources(sources);
   }
 }
 

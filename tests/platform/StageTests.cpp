@@ -31,8 +31,7 @@ TEST_F(Stage, HostReadsTheRegistryFileBesideThePlugin) {
   {
     host::TPluginLibrary plugin;
     ASSERT_TRUE(plugin.Load(TERNION_PLUGIN_PATH)) << plugin.Error();
-    ASSERT_NE(std::getenv("TERNION_REGISTRY"), nullptr);
-    EXPECT_EQ(std::string(std::getenv("TERNION_REGISTRY")), StageFolder + "registry.reg");
+    EXPECT_EQ(std::getenv("TERNION_REGISTRY"), nullptr) << "the host's environment changed";
     EXPECT_EQ(vcl::TQuickRegIniFile(platform::HostPathsKey).ReadString("", "Shared DLLs", ""), StageFolder);
 #if defined(TERNION_SIGNAL_PATH)
     EXPECT_NE(dlopen(TERNION_SIGNAL_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "the plug-in loaded the signal library";
