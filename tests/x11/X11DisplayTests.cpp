@@ -317,29 +317,10 @@ TEST_F(TX11Test, ClipboardTextToAnotherClient) {
   ASSERT_TRUE(Backend->ClipboardRead(1, own));
   EXPECT_EQ(own, ansi);
 
-  const uint32_t requestor = xcb_generate_id(Peer);
-  xcb_create_window(Peer, XCB_COPY_FROM_PARENT, requestor, PeerScreen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                    XCB_COPY_FROM_PARENT, 0, nullptr);
-  const uint32_t property = Intern(Peer, "PEER_GOT");
-  xcb_convert_selection(Peer, requestor, Intern(Peer, "CLIPBOARD"), Intern(Peer, "UTF8_STRING"), property,
-                        XCB_CURRENT_TIME);
-  xcb_flush(Peer);
-  bool answered = false;
-  for (int i = 0; i < 300 && !answered; ++i) {
-    Pump(10);  // the backend answers while it pumps
-    while (xcb_generic_event_t* event = xcb_poll_for_event(Peer)) {
-      answered = answered || (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
-      std::free(event);
-    }
-  }
-  ASSERT_TRUE(answered);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      Peer, xcb_get_property(Peer, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-  ASSERT_TRUE(reply);
-  const std::string got(static_cast<const char*>(xcb_get_property_value(reply)),
-                        static_cast<size_t>(xcb_get_property_value_length(reply)));
-  std::free(reply);
-  EXPECT_EQ(got, text);
+  const std::optional<std::string> got = PeerReadsClipboard(
+      Peer, PeerScreen->root, [this](int WaitMs) { Pump(WaitMs); });  // the backend answers while it pumps
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, text);
 }
 
 TEST_F(TX11Test, ClipboardWithoutAnOwnerIsEmpty) {

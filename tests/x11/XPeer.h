@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -21,6 +22,36 @@ inline uint32_t Intern(xcb_connection_t* Peer, const std::string& Name) {
 
 inline void Sync(xcb_connection_t* Peer) {
   std::free(xcb_get_input_focus_reply(Peer, xcb_get_input_focus(Peer), nullptr));
+}
+
+// Asks, as another client, for the CLIPBOARD as UTF8_STRING and waits up to three seconds
+// for the answer, calling Pump(10) (which lets the owner answer) between polls; no text
+// when no answer came.
+template <typename TPump>
+std::optional<std::string> PeerReadsClipboard(xcb_connection_t* Peer, xcb_window_t Root, TPump&& Pump) {
+  const uint32_t requestor = xcb_generate_id(Peer);
+  xcb_create_window(Peer, XCB_COPY_FROM_PARENT, requestor, Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                    XCB_COPY_FROM_PARENT, 0, nullptr);
+  const uint32_t property = Intern(Peer, "PEER_GOT");
+  xcb_convert_selection(Peer, requestor, Intern(Peer, "CLIPBOARD"), Intern(Peer, "UTF8_STRING"), property,
+                        XCB_CURRENT_TIME);
+  xcb_flush(Peer);
+  bool answered = false;
+  for (int i = 0; i < 300 && !answered; ++i) {
+    Pump(10);
+    while (xcb_generic_event_t* event = xcb_poll_for_event(Peer)) {
+      answered = answered || (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
+      std::free(event);
+    }
+  }
+  if (!answered) return std::nullopt;
+  xcb_get_property_reply_t* reply = xcb_get_property_reply(
+      Peer, xcb_get_property(Peer, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
+  if (!reply) return std::nullopt;
+  std::string text(static_cast<const char*>(xcb_get_property_value(reply)),
+                   static_cast<size_t>(xcb_get_property_value_length(reply)));
+  std::free(reply);
+  return text;
 }
 
 // Serves one CLIPBOARD request with Text as UTF8_STRING from another client; with a Piece

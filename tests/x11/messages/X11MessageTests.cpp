@@ -349,29 +349,11 @@ TEST_F(TX11Messages, TheClipboardIsSharedWithOtherClients) {
   ASSERT_EQ(SetClipboardData(1, block), block);  // CF_TEXT
   ASSERT_TRUE(CloseClipboard());
 
-  const uint32_t requestor = xcb_generate_id(Peer);
-  xcb_create_window(Peer, XCB_COPY_FROM_PARENT, requestor, PeerScreen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
-                    XCB_COPY_FROM_PARENT, 0, nullptr);
-  const uint32_t property = Intern(Peer, "PEER_GOT");
-  xcb_convert_selection(Peer, requestor, Intern(Peer, "CLIPBOARD"), Intern(Peer, "UTF8_STRING"), property,
-                        XCB_CURRENT_TIME);
-  xcb_flush(Peer);
-  bool answered = false;
-  for (int i = 0; i < 300 && !answered; ++i) {
-    Pump(10);  // the window system answers while its loop runs
-    while (xcb_generic_event_t* event = xcb_poll_for_event(Peer)) {
-      answered = answered || (event->response_type & 0x7F) == XCB_SELECTION_NOTIFY;
-      std::free(event);
-    }
-  }
-  ASSERT_TRUE(answered);
-  xcb_get_property_reply_t* reply = xcb_get_property_reply(
-      Peer, xcb_get_property(Peer, 1, requestor, property, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024), nullptr);
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(std::string(static_cast<const char*>(xcb_get_property_value(reply)),
-                        static_cast<size_t>(xcb_get_property_value_length(reply))),
-            text);
-  std::free(reply);
+  // The window system answers while its loop runs.
+  const std::optional<std::string> read =
+      PeerReadsClipboard(Peer, PeerScreen->root, [this](int WaitMs) { Pump(WaitMs); });
+  ASSERT_TRUE(read);
+  EXPECT_EQ(*read, text);
 
   // Set by another client, read here.
   {
