@@ -41,6 +41,15 @@ struct TCursorEntry {
 };
 
 POINT Cursor{0, 0};
+// What a window asked of gestures and touch hit testing, forgotten with the window.
+std::map<HWND, std::vector<GESTURECONFIG>>& GestureConfigs() {
+  static std::map<HWND, std::vector<GESTURECONFIG>> configs;
+  return configs;
+}
+std::map<HWND, ULONG>& TouchHitTestingWindows() {
+  static std::map<HWND, ULONG> windows;
+  return windows;
+}
 HWND CaptureWindow = 0;
 HWND PointerWindow = 0;  // the window the pointer was last over
 BYTE Async[256] = {};
@@ -425,6 +434,8 @@ void DropInputState(HWND Window, bool Destroyed) {
   }
   if (within(Tracking.Window)) Tracking = {};
   if (!Destroyed) return;
+  GestureConfigs().erase(Window);
+  TouchHitTestingWindows().erase(Window);
   if (within(PointerWindow)) PointerWindow = 0;
   if (LastClick.Window == Window) LastClick = {};
   std::erase_if(Contacts(), [&](const auto& c) { return c.second == Window; });
@@ -721,17 +732,6 @@ BOOL CloseTouchInputHandle(HTOUCHINPUT Input) {
   return 0;
 }
 
-namespace {
-std::map<HWND, std::vector<GESTURECONFIG>>& GestureConfigs() {
-  static std::map<HWND, std::vector<GESTURECONFIG>> configs;
-  return configs;
-}
-std::map<HWND, ULONG>& TouchHitTestingWindows() {
-  static std::map<HWND, ULONG> windows;
-  return windows;
-}
-}  // namespace
-
 BOOL SetGestureConfig(HWND Window, DWORD, UINT Count, GESTURECONFIG* Config, UINT Size) {
   TGuard guard(Lock());
   if (!Need(Window)) return 0;
@@ -751,7 +751,7 @@ BOOL GetGestureConfig(HWND Window, DWORD, DWORD, UINT* Count, GESTURECONFIG* Con
     return 0;
   }
   const auto it = GestureConfigs().find(Window);
-  if (it == GestureConfigs().end() || !IsWindow(Window)) {
+  if (it == GestureConfigs().end()) {
     *Count = 0;
     return 0;
   }
@@ -815,7 +815,7 @@ LRESULT PackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT* In
 }
 
 TOUCH_HIT_TESTING_PROXIMITY_EVALUATION UnpackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
-                                                                                  LRESULT Packed) {
+                                                                                LRESULT Packed) {
   const auto bits = static_cast<uint32_t>(Packed);
   const auto field = [](uint32_t V) { return static_cast<LONG>(V & 0x200u ? static_cast<int32_t>(V) - 0x400 : V); };
   return {static_cast<uint16_t>(bits & 0xFFFu),

@@ -332,7 +332,8 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
     if (TWindow* parent = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr) {
       const bool visible = IsVisible(*w);
       const bool restacked = !(wp.flags & SWP_NOZORDER);
-      if (wasVisible && (moved || sized || hidden || restacked)) {
+      // SWP_NOREDRAW leaves what it uncovers in the parent alone too.
+      if (wasVisible && (moved || sized || hidden || restacked) && !(wp.flags & SWP_NOREDRAW)) {
         TRegion uncovered(oldRect);
         if (visible && !restacked) uncovered.Subtract(newRect);
         InvalidateLocked(*parent, uncovered, true, true);

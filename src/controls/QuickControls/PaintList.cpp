@@ -323,8 +323,7 @@ void PaintEntries(TQuickPaintList& List, TDIB* Target, const TRect& Area, int32_
 // A container without a list: its background, then its windowless children by their paint messages.
 void PaintWithoutList(TWinControl* Control, os::HDC DC, TDIB* Bitmap, const TRect& Area) {
   const auto intersects = [&](TControl* C) {
-    return !IsWindowed(C) && C->Visible() &&
-           !vcl::Intersect(Moved(OutsideOf(C), C->Left(), C->Top()), Area).IsEmpty();
+    return !IsWindowed(C) && C->Visible() && !vcl::Intersect(Moved(OutsideOf(C), C->Left(), C->Top()), Area).IsEmpty();
   };
   if (Bitmap) {
     CallPaint(Control, Bitmap, 0, false);
@@ -384,9 +383,9 @@ void TQuickPaintList::Clear() {
 }
 
 TPaintEntry* TQuickPaintList::Find(const TControl* Control) const {
-  const int32_t kind = IsWindowed(Control) ? pkWindowed : pkControl;
+  // Compared by address only: the control may be gone.
   for (int32_t i = 0; i < Count; ++i)
-    if (TPaintEntry* e = (*this)[i]; e->Control == Control && e->Kind == kind) return e;
+    if (TPaintEntry* e = (*this)[i]; e->Control == Control && (e->Kind == pkControl || e->Kind == pkWindowed)) return e;
   return nullptr;
 }
 
@@ -633,8 +632,8 @@ void MoveChildren(TWinControl* Container, int32_t DX, int32_t DY, os::UINT Flags
     }
     if (!batch) batch = os::BeginDeferWindowPos(Container->ControlCount());
     const os::UINT flags = QuickOf(w) && !IsRoot(w) ? Flags | os::SWP_NOREDRAW : Flags;
-    if (batch) batch = os::DeferWindowPos(batch, w->Handle(), 0, w->Left() + DX, w->Top() + DY, w->Width(),
-                                          w->Height(), flags);
+    if (batch)
+      batch = os::DeferWindowPos(batch, w->Handle(), 0, w->Left() + DX, w->Top() + DY, w->Width(), w->Height(), flags);
   }
   if (batch) os::EndDeferWindowPos(batch);
   if (!moved) return;
