@@ -1,5 +1,6 @@
 #include "plugin/Modules.h"
 
+#include "controls/CommonQuickControls.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 #include "platform/DSP_IPP.h"
@@ -27,6 +28,7 @@ const TModule ModuleTable[] = {
     // Started here until the popup-menu module starts it.
     {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
     {windows::StartQuickTimers, windows::EndQuickTimers},
+    {controls::StartSelectors, controls::EndSelectors},
     {windows::StartTouchTools, windows::EndTouchTools},
     {StartPlugWrapper, EndPlugWrapper},
 };
