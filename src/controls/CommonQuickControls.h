@@ -3,3 +3,6 @@
 
 // ---- selectors: the value model and the cell-grid selectors
 #include "controls/CommonQuickControls/Selectors.h"
+
+// ---- knobs: drag, wheel, auto-repeat and touch behaviour of knobs and sliders
+#include "controls/CommonQuickControls/Wheel.h"
