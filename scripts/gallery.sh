@@ -12,6 +12,7 @@ mkdir -p "$out"
 galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
+  knobs        # knobs.png
 )
 
 for gallery in "${galleries[@]}"; do

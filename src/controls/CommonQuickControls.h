@@ -6,3 +6,6 @@
 
 // ---- knobs: drag, wheel, auto-repeat and touch behaviour of knobs and sliders
 #include "controls/CommonQuickControls/Wheel.h"
+
+// ---- knobs: the vector knob and slider
+#include "controls/CommonQuickControls/VectorWheel.h"
