@@ -88,25 +88,25 @@ class TPen {
 
   void Disc(uint32_t Color, double CX, double CY, double R, double Alpha = 1) {
     if (R <= 0 || Alpha <= 0) return;
-    if (E) return E->Add(F(CX - R - 1), F(CY - R - 1), F(CX + R + 1), F(CY + R + 1));
+    if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
     D->AADisc(Color, F(CX), F(CY), 0, F(R), F(Alpha));
   }
   void Ring(uint32_t Color, double CX, double CY, double R, double Width, double Alpha = 1) {
     if (R <= 0 || Alpha <= 0) return;
-    if (E) return E->Add(F(CX - R - 1), F(CY - R - 1), F(CX + R + 1), F(CY + R + 1));
+    if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
     D->AADisc(Color, F(CX), F(CY), F(std::max(Width, 1.0)), F(R), F(Alpha));
   }
   void Line(uint32_t Color, double XA, double YA, double XB, double YB, double W, double Alpha = 1) {
     if (Alpha <= 0) return;
     if (E)
-      return E->Add(F(std::min(XA, XB) - W), F(std::min(YA, YB) - W), F(std::max(XA, XB) + W),
-                    F(std::max(YA, YB) + W));
+      return E->Add(F(std::min(XA, XB) - W / 2 - 0.5), F(std::min(YA, YB) - W / 2 - 0.5),
+                    F(std::max(XA, XB) + W / 2 + 0.5), F(std::max(YA, YB) + W / 2 + 0.5));
     D->AALine(Color, 0, F(XA), F(YA), F(XB), F(YB), F(W), F(Alpha));
   }
   // A ring sector from angle A through Sweep (mathematical sense, negative = clockwise).
   void Sector(uint32_t Color, double CX, double CY, double RI, double RO, double A, double Sweep, double Alpha = 1) {
     if (RO <= RI || Sweep == 0 || Alpha <= 0) return;
-    if (E) return E->Add(F(CX - RO - 1), F(CY - RO - 1), F(CX + RO + 1), F(CY + RO + 1));
+    if (E) return E->Add(F(CX - RO - 0.5), F(CY - RO - 0.5), F(CX + RO + 0.5), F(CY + RO + 0.5));
     if (Sweep < 0) A += Sweep, Sweep = -Sweep;
     D->AASector(Color, 0, F(CX), F(CY), F(RI), F(RO), F(Alpha), 0.75f, F(A), F(Sweep), 1, 0);
   }
@@ -129,7 +129,7 @@ class TPen {
   template <class Fn>
   void Gear(uint32_t Top, uint32_t Bottom, uint32_t Outline, double OutlineWidth, double CX, double CY, double RMax,
             Fn Radius) {
-    if (E) return E->Add(F(CX - RMax - 1), F(CY - RMax - 1), F(CX + RMax + 1), F(CY + RMax + 1));
+    if (E) return E->Add(F(CX - RMax - 0.5), F(CY - RMax - 0.5), F(CX + RMax + 0.5), F(CY + RMax + 0.5));
     agg::TVectorEngine* v = D->GetVector();
     if (!v) return Disc(Outline, CX, CY, RMax);
     const int32_t n = std::clamp(Round(RMax * 8), 64, 720);
@@ -359,7 +359,7 @@ const vcl::TClassInfo& TVectorWheel::StaticClass() {
 TVectorWheel::TVectorWheel(vcl::TComponent* AOwner)
     : TBaseVectorWheel(AOwner), FStartAngle(F((1.5 - 1.0 / 7) * kPi)), FEndAngle(F((1.5 + 1.0 / 7) * kPi)) {
   SetQuickFlags(QuickFlags() | qfBuffered | qfNoCanvasHandle | qfTransparent);
-  SetGearOutColor(RailShade() & 0xFFFFFF);
+  SetGearOutColor(graphics::ColorToPixel(RailShade() & 0xFFFFFF));
 }
 
 double TVectorWheel::Sweep() const { return static_cast<double>(FStartAngle) + 2 * kPi - FEndAngle; }
@@ -457,7 +457,7 @@ void TVectorWheel::UpdateGearOutColor() {
 
 void TVectorWheel::SetRailColor(TColor Value) {
   TBaseVectorWheel::SetRailColor(Value);
-  if (!VectorOptions().Contains(vwAutoGearOutColor)) SetGearOutColor(RailShade() & 0xFFFFFF);
+  if (!VectorOptions().Contains(vwAutoGearOutColor)) SetGearOutColor(graphics::ColorToPixel(RailShade() & 0xFFFFFF));
   else UpdateGearOutColor();
 }
 
@@ -551,10 +551,11 @@ void TVectorWheel::LayoutChanged() {
   PaintKnob(nullptr, &e);
   TRect r = vcl::Rect(0, 0, Width(), Height());
   if (!e.Empty()) {
-    r.Left = std::min(r.Left, static_cast<int32_t>(std::floor(e.Left)));
-    r.Top = std::min(r.Top, static_cast<int32_t>(std::floor(e.Top)));
-    r.Right = std::max(r.Right, static_cast<int32_t>(std::ceil(e.Right)) + 1);
-    r.Bottom = std::max(r.Bottom, static_cast<int32_t>(std::ceil(e.Bottom)) + 1);
+    // The extent is in pixel centres: a pixel is touched when its centre lies inside.
+    r.Left = std::min(r.Left, static_cast<int32_t>(std::ceil(e.Left)));
+    r.Top = std::min(r.Top, static_cast<int32_t>(std::ceil(e.Top)));
+    r.Right = std::max(r.Right, static_cast<int32_t>(std::floor(e.Right)) + 1);
+    r.Bottom = std::max(r.Bottom, static_cast<int32_t>(std::floor(e.Bottom)) + 1);
   }
   if (FOutsideKnown && r == FOutside) return;
   if (FOutsideKnown) InvalidateRect(this, FOutside);
@@ -674,7 +675,7 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     const double outline = FGearTexture == VWGT_Plain ? 0 : BS;
     double shadow = FGearShadowSize * 0.5 * Rg;
     if (Pressed()) shadow *= 0.8;
-    pen.Glow(0xFF000000, cx, cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
+    if (shadow > 0) pen.Glow(0xFF000000, cx, cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
     const double step = 2 * kPi / FDentCount;
     double depth = 0, rim = Rg;
     std::function<double(double)> radius;
@@ -856,12 +857,14 @@ void TVectorSlider::LayoutChanged() {
   TSliderLayout& l = FLayout;
   const float handle = F(std::max(FHandleSize, 1));
   const float cross = std::min(across, F(std::max(1.0, std::round(static_cast<double>(handle) * FHandleSizeAspect))));
-  l.HandleBefore = -handle / 2, l.HandleAfter = handle / 2;
+  // The handle position is a pixel of the handle: an odd handle is centred on it.
+  const float before = std::floor(handle / 2);
+  l.HandleBefore = -before, l.HandleAfter = handle - before - 1;
   l.HandleFrom = (across - cross) / 2, l.HandleTo = l.HandleFrom + cross;
   const float rail = F(std::max(FRailSize, FRailPressedSize)) + 2 * FRailOutline;
   l.RailFrom = std::floor((across - rail) / 2), l.RailTo = l.RailFrom + rail;
-  l.FirstPos = handle / 2;
-  l.LastPos = std::max(l.FirstPos, along - 1 - handle / 2);
+  l.FirstPos = before;
+  l.LastPos = std::max(l.FirstPos, along - 1 - l.HandleAfter);
   // Values grow upwards: the travel starts at the bottom.
   l.TravelStart = l.LastPos;
   l.TravelLength = l.FirstPos - l.LastPos;
