@@ -178,6 +178,29 @@ TEST(KnobColours, RailShadeDarkenAndTheHighlightMix) {
   windows::AnimationLevel = 2;
 }
 
+TEST(KnobColours, TheAutomaticGearEdgeFollowsTheParentsColour) {
+  TQuickCustomControl parent(nullptr);
+  parent.SetColor(0x00808080);
+  TVectorWheel k(nullptr);
+  k.SetParent(&parent);
+  k.SetVectorOptions({vwAutoGearOutColor});
+  k.SetGearStyle(VWG_Dented);
+  k.SetGearColor(0x00646464);
+  // Darkened by 100/256 of its own luma (to 60) or to 196/256 of the background's, whichever is darker.
+  EXPECT_EQ(k.GearOutColor(), 0x003C3C3Cu);
+  parent.SetColor(0x00282828);
+  EXPECT_EQ(k.GearOutColor(), 0x001E1E1Eu) << "a darker background darkens the edge";
+  EXPECT_EQ(k.GearColor() & 0xFFFFFF, 0x00646464u) << "the gear itself is untouched";
+  // Without a gear a gauge's edge follows the rail, other rails the background.
+  k.SetGearStyle(VWG_None);
+  k.SetCapColor(0x00646464);
+  k.SetRailColor(0x00141414);
+  EXPECT_EQ(k.GearOutColor(), 0x000C0C0Cu) << "the rail: 20 × 166/256";
+  k.SetRailStyle(VWR_RulerOut);
+  EXPECT_EQ(k.GearOutColor(), 0x001E1E1Eu) << "the background: 40 × 196/256";
+  k.SetParent(nullptr);
+}
+
 // ---- painting
 
 // The knob painted alone into a bitmap of its size on black.

@@ -14,6 +14,7 @@
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
+#include "windows/TouchTools.h"
 
 namespace {
 
@@ -34,8 +35,11 @@ class TWheelTestRoot : public TQuickCustomControl {
 class Wheels : public testing::Test {
  protected:
   void SetUp() override {
-    if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
+    headless::TScreen screen = headless::DefaultScreen();
+    screen.Touch = TouchScreen;
+    if (!headless::SetScreen(screen)) GTEST_SKIP() << "needs the headless window system";
     headless::Reset();
+    headless::SetScreen(screen);
     headless::UseSteppedClock(true);
     Root = std::make_unique<TWheelTestRoot>(nullptr);
     Root->SetQuickFlags(Root->QuickFlags() | qfPaintRoot | qfBuffered);
@@ -92,6 +96,7 @@ class Wheels : public testing::Test {
   std::unique_ptr<TWheelTestRoot> Root;
   TCustomWheel* Knob = nullptr;
   std::vector<std::string> Events;
+  bool TouchScreen = false;
 };
 
 // ---- drags
@@ -371,6 +376,40 @@ TEST_F(Wheels, HotZonesStepTheValueWithTheRepeatTimerAndShowTheirCursor) {
   EXPECT_EQ(Knob->Value(), 15);
   Release(kForward);
   EXPECT_EQ(Knob->GestureState(), gsIdle);
+}
+
+// ---- touch
+
+class WheelTouch : public Wheels {
+ protected:
+  WheelTouch() { TouchScreen = true; }
+  // One contact at a point of the knob.
+  void Touch(uint32_t Flags, int32_t X, int32_t Y) {
+    const vcl::TPoint p = Knob->ClientToScreen({X, Y});
+    headless::Touch(3, Flags | os::TOUCHEVENTF_PRIMARY, p.X * 100, p.Y * 100);
+    vcl::Application->ProcessMessages();
+  }
+};
+
+TEST_F(WheelTouch, ATouchDragMovesTwiceAsFarAndReleasesAtTheEnd) {
+  ASSERT_NE(windows::TouchEngine, nullptr);
+  windows::DetectTouch();
+  ASSERT_TRUE(windows::TouchFunctions.RegisterTouchWindow);
+  ASSERT_TRUE(windows::TouchFunctions.RegisterTouchWindow(Root->Handle(), 0));
+  Touch(os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_INRANGE, 20, 30);
+  EXPECT_EQ(Knob->GestureState(), gsTouch);
+  EXPECT_TRUE(Knob->Pressed());
+  for (int32_t y = 29; y >= 25; --y) Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, 20, y);
+  EXPECT_EQ(Knob->Value(), 10) << "5 pixels of touch are 10 of the mouse";
+  // Sideways out of the control the drag becomes finer: 2^(−m/200) with m = distance − 12.
+  for (int32_t x = 21; x <= 252; ++x) Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, x, 25);
+  Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, 252, 20);
+  EXPECT_EQ(Knob->Value(), 15) << "212 pixels beside the knob: half the speed";
+  Events.clear();
+  Touch(os::TOUCHEVENTF_UP, 252, 20);
+  EXPECT_EQ(Knob->GestureState(), gsIdle);
+  EXPECT_FALSE(Knob->Pressed());
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 15"}));
 }
 
 // ---- the highlight
