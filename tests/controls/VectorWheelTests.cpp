@@ -90,8 +90,8 @@ TEST_P(KnobValueAtPoint, TakesTheAngleOfThePoint) {
 }
 // Centre (30, 30); the sweep of 12π/7 spans 140 values.
 INSTANTIATE_TEST_SUITE_P(Points, KnobValueAtPoint,
-                         testing::Values(TPointCase{30, 0, 0},     // 12 o'clock
-                                         // 3 o'clock: 19/24 of the sweep, 9 o'clock 5/24
+                         testing::Values(TPointCase{30, 0, 0},  // 12 o'clock
+                                                                // 3 o'clock: 19/24 of the sweep, 9 o'clock 5/24
                                          TPointCase{60, 30, 41}, TPointCase{0, 30, -41},
                                          TPointCase{29, 60, -70},  // just left of 6 o'clock: the nearer end
                                          TPointCase{31, 60, 70}));
@@ -104,9 +104,8 @@ TEST(KnobHitTest, PreciseHitsTakeTheDiscAndTheHotSides) {
     bool Precise;
     int32_t HotX;
     bool Hit;
-  } cases[] = {{20, 20, true, 0, true},  {20, 0, true, 0, true},  {1, 1, true, 0, false},
-               {1, 1, false, 0, true},   {40, 40, true, 0, false}, {-3, 20, true, 4, true},
-               {-3, 20, true, 0, false}, {5, 5, true, 0, true}};
+  } cases[] = {{20, 20, true, 0, true},  {20, 0, true, 0, true},  {1, 1, true, 0, false},   {1, 1, false, 0, true},
+               {40, 40, true, 0, false}, {-3, 20, true, 4, true}, {-3, 20, true, 0, false}, {5, 5, true, 0, true}};
   for (const auto& c : cases) {
     k.SetPreciseHitTest(c.Precise);
     k.SetHotSideX(c.HotX);
@@ -155,8 +154,7 @@ TEST(KnobColours, RailShadeDarkenAndTheHighlightMix) {
       // never lightened.
       {0x101010, 0xFFFFFF, 0, 0, 0x101010},
   };
-  for (const auto& d : darken)
-    EXPECT_EQ(DarkenTo(d.C, d.X, d.B, d.W), d.Want) << std::hex << d.C << " " << d.X;
+  for (const auto& d : darken) EXPECT_EQ(DarkenTo(d.C, d.X, d.B, d.W), d.Want) << std::hex << d.C << " " << d.X;
 
   TVectorWheel k(nullptr);
   k.SetRailColor(0x006B655A);  // R 0x5A G 0x65 B 0x6B: luma 98, darker by 30

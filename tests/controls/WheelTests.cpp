@@ -120,16 +120,15 @@ TEST_P(WheelDrags, TurnDragDistanceIntoValues) {
   EXPECT_EQ(Knob->Value(), c.Want);
   EXPECT_EQ(Knob->GestureState(), gsIdle);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WheelDrags,
-    testing::Values(TDragCase{"OneValuePerPixel", 16, 4, false, 0, 10, 10},
-                    TDragCase{"Downwards", 16, 4, false, 0, -7, -7},
-                    TDragCase{"FineModeFourPixelsPerValue", 16, 4, true, 0, 12, 3},
-                    TDragCase{"FineModeRoundsHalfToEven", 16, 4, true, 0, 10, 2},
-                    TDragCase{"FasterSpeed", 32, 4, false, 0, 10, 20},
-                    TDragCase{"SlowMotionDivIsTheFineRatio", 16, 2, true, 0, 8, 4},
-                    TDragCase{"ClampedAtMax", 16, 4, false, 95, 20, 100}),
-    [](const testing::TestParamInfo<TDragCase>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WheelDrags,
+                         testing::Values(TDragCase{"OneValuePerPixel", 16, 4, false, 0, 10, 10},
+                                         TDragCase{"Downwards", 16, 4, false, 0, -7, -7},
+                                         TDragCase{"FineModeFourPixelsPerValue", 16, 4, true, 0, 12, 3},
+                                         TDragCase{"FineModeRoundsHalfToEven", 16, 4, true, 0, 10, 2},
+                                         TDragCase{"FasterSpeed", 32, 4, false, 0, 10, 20},
+                                         TDragCase{"SlowMotionDivIsTheFineRatio", 16, 2, true, 0, 8, 4},
+                                         TDragCase{"ClampedAtMax", 16, 4, false, 95, 20, 100}),
+                         [](const testing::TestParamInfo<TDragCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(Wheels, APauseHoldsTheDragForItsWidthAndModifiersIgnoreIt) {
   Knob->SetDefaultValue(0);
@@ -255,9 +254,9 @@ TEST_F(Wheels, WheelStepsScaleWithMoveSpeedStopAtPausesAndRelease) {
     bool Pause, Alt;
     int32_t Want;
   } cases[] = {
-      {1, 1, 0, false, false, 7},    {1, -1, 0, false, false, -7}, {8, 1, 0, false, false, 60},
-      {8, 2, 0, false, false, 100},  {8, 1, -30, true, false, 0},  {8, 1, 0, true, false, 60},
-      {8, 1, -50, true, true, 0},    {8, 1, 5, true, true, 100},   {8, -1, 5, true, true, 0},
+      {1, 1, 0, false, false, 7},   {1, -1, 0, false, false, -7}, {8, 1, 0, false, false, 60},
+      {8, 2, 0, false, false, 100}, {8, 1, -30, true, false, 0},  {8, 1, 0, true, false, 60},
+      {8, 1, -50, true, true, 0},   {8, 1, 5, true, true, 100},   {8, -1, 5, true, true, 0},
   };
   for (const auto& c : cases) {
     Knob->SetMoveSpeed(c.MoveSpeed);

@@ -36,11 +36,11 @@ const vcl::TEnumInfo VectorWheelGearTextureInfo{
      "VWGT_LinearGlossy", "VWGT_UnderColor", "VWGT_Glass", "VWGT_Glow", "VWGT_Plain", "VWGT_BevelledGlossy"}};
 const vcl::TEnumInfo VectorWheelCapStyleInfo{
     "TVectorWheelCapStyle",
-    {"VWC_None",       "VWC_Nothing",   "VWC_SoftBump",  "VWC_SoftBump2",    "VWC_GearBumpIn", "VWC_GearBumpOut",
-     "VWC_GearHole",   "VWC_GearChrome", "VWC_SofterBump", "VWC_Bevelled",    "VWC_GearGlow",   "VWC_GearGlass",
-     "VWC_GearOutline", "VWC_Chrome",    "VWC_Chrome2",   "VWC_Chrome3",      "VWC_Chrome4",    "VWC_Chrome5",
-     "VWC_Chrome6",    "VWC_ColorRing", "VWC_LEDRing",   "VWC_BevelledArtua", "VWC_Flat",       "VWC_SoftBumpDbl",
-     "VWC_Retro"}};
+    {"VWC_None",        "VWC_Nothing",       "VWC_SoftBump",    "VWC_SoftBump2",   "VWC_GearBumpIn",
+     "VWC_GearBumpOut", "VWC_GearHole",      "VWC_GearChrome",  "VWC_SofterBump",  "VWC_Bevelled",
+     "VWC_GearGlow",    "VWC_GearGlass",     "VWC_GearOutline", "VWC_Chrome",      "VWC_Chrome2",
+     "VWC_Chrome3",     "VWC_Chrome4",       "VWC_Chrome5",     "VWC_Chrome6",     "VWC_ColorRing",
+     "VWC_LEDRing",     "VWC_BevelledArtua", "VWC_Flat",        "VWC_SoftBumpDbl", "VWC_Retro"}};
 const vcl::TEnumInfo VectorWheelPointerStyleInfo{
     "TVectorWheelPointerStyle",
     {"VWP_None", "VWP_Dot", "VWP_GlowDot", "VWP_ShortLine", "VWP_LongLine", "VWP_LongestLine", "VWP_BevelledLine",
@@ -51,10 +51,9 @@ const vcl::TEnumInfo VectorSliderPauseStepStyleInfo{
 const vcl::TEnumInfo VectorSliderRulerStyleInfo{
     "TVectorSliderRulerStyle",
     {"VSRU_None", "VSRU_Transparent", "VSRU_RulerIn", "VSRU_RulerOut", "VSRU_InterFillIn", "VSRU_InterFill"}};
-const vcl::TEnumInfo VectorSliderRailStyleInfo{
-    "TVectorSliderRailStyle",
-    {"VSR_None", "VSR_Line", "VSR_Gauge", "VSR_AltGauge", "VSR_Carved", "VSR_GaugeDarkCenter",
-     "VSR_GaugeDarkCenterAlt"}};
+const vcl::TEnumInfo VectorSliderRailStyleInfo{"TVectorSliderRailStyle",
+                                               {"VSR_None", "VSR_Line", "VSR_Gauge", "VSR_AltGauge", "VSR_Carved",
+                                                "VSR_GaugeDarkCenter", "VSR_GaugeDarkCenterAlt"}};
 const vcl::TEnumInfo VectorSliderHandleStyleInfo{
     "TVectorSliderHandleStyle",
     {"VSH_None", "VSH_Classic", "VSH_ClassicAlt", "VSH_ClassicChromed", "VSH_Mixer", "VSH_Flat", "VSH_SoftBumpKnob",
@@ -252,7 +251,8 @@ void TBaseVectorWheel::BuildRuler(int32_t Big, int32_t Small) {
     // More ticks than pixels on any screen say nothing.
     if (n <= 4096) {
       for (int64_t d = 0; d <= n; ++d)
-        FRuler.push_back({F(static_cast<double>(d) / static_cast<double>(n)), Big > 0 && d % Small == 0 ? -1.0f : 1.0f});
+        FRuler.push_back(
+            {F(static_cast<double>(d) / static_cast<double>(n)), Big > 0 && d % Small == 0 ? -1.0f : 1.0f});
     }
   }
   if (!Reading()) UpdateRulerPauses();
@@ -457,8 +457,10 @@ void TVectorWheel::UpdateGearOutColor() {
 
 void TVectorWheel::SetRailColor(TColor Value) {
   TBaseVectorWheel::SetRailColor(Value);
-  if (!VectorOptions().Contains(vwAutoGearOutColor)) SetGearOutColor(graphics::ColorToPixel(RailShade() & 0xFFFFFF));
-  else UpdateGearOutColor();
+  if (!VectorOptions().Contains(vwAutoGearOutColor))
+    SetGearOutColor(graphics::ColorToPixel(RailShade() & 0xFFFFFF));
+  else
+    UpdateGearOutColor();
 }
 
 void TVectorWheel::SetGearColor(TColor V) {
@@ -579,9 +581,7 @@ void TVectorWheel::Dispatch(vcl::TMessage& Message) {
         return;
       }
       return TBaseVectorWheel::Dispatch(Message);
-    case vcl::CM_PARENTCOLORCHANGED:
-      TBaseVectorWheel::Dispatch(Message);
-      return UpdateGearOutColor();
+    case vcl::CM_PARENTCOLORCHANGED: TBaseVectorWheel::Dispatch(Message); return UpdateGearOutColor();
     default: return TBaseVectorWheel::Dispatch(Message);
   }
 }
@@ -650,13 +650,13 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
       const double len = t.Size < 0 ? bigLen : Ro - smallEnd;
       const double from = outward ? Ri : Ro - std::fabs(t.Size) * len;
       const double to = outward ? Ri + std::fabs(t.Size) * len : Ro;
-      const bool atValue = FDisplayFactor > 0 && std::fabs((static_cast<double>(FValue) - FMin) * FDisplayFactor -
-                                                           t.Position) < 1e-6;
+      const bool atValue =
+          FDisplayFactor > 0 && std::fabs((static_cast<double>(FValue) - FMin) * FDisplayFactor - t.Position) < 1e-6;
       bool lit = (VectorOptions().Contains(vwFillRuler) && inArc(a)) ||
                  (atValue && onPause && FPauseStepStyle == VWPS_InRuler);
       if (disabled) lit = false;
-      pen.Line(lit ? valueColor : shade, PointX(cx, a, from), PointY(cy, a, from), PointX(cx, a, to),
-               PointY(cy, a, to), w);
+      pen.Line(lit ? valueColor : shade, PointX(cx, a, from), PointY(cy, a, from), PointX(cx, a, to), PointY(cy, a, to),
+               w);
     }
   } else if (FRailStyle != VWR_None) {
     // Gauges and lines: the rail along the sweep, the value arc over it.
@@ -710,7 +710,8 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     const uint32_t top = Shade(gear, 34), bottom = Shade(gear, -26);
     pen.Gear(top, bottom, gearOut, outline, cx, cy, rim, radius);
     // The gloss: a soft light on the upper half.
-    if (FGearTexture != VWGT_Plain && !Extent) pen.Glow(0xFFFFFFFF, cx, cy - Rg * 0.45, Rg * 0.8, 2.5, 0.10 + 0.04 * level);
+    if (FGearTexture != VWGT_Plain && !Extent)
+      pen.Glow(0xFFFFFFFF, cx, cy - Rg * 0.45, Rg * 0.8, 2.5, 0.10 + 0.04 * level);
     rimInner = capRadius;
   }
 
@@ -772,8 +773,10 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     const double rho = onCap ? outer : span;
     const double w = std::clamp(rho * 0.1, 5.0 / 6 * BS, 7.0 / 6 * BS) + 0.5;
     double from = inner, to = outer - span / 24;
-    if (FPointerStyle == VWP_ShortLine) from = inner + span / 3;
-    else if (FPointerStyle == VWP_LongLine) from = inner + span / 6;
+    if (FPointerStyle == VWP_ShortLine)
+      from = inner + span / 3;
+    else if (FPointerStyle == VWP_LongLine)
+      from = inner + span / 6;
     pen.Line(pointerColor, PointX(cx, theta, from), PointY(cy, theta, from), PointX(cx, theta, to),
              PointY(cy, theta, to), w, pointerAlpha);
   }
@@ -915,8 +918,10 @@ void TVectorSlider::FillRange(double Position, float& From, float& To) const {
   const double start = FLayout.TravelStart, length = FLayout.TravelLength;
   const double x = start + Position * length;
   double a = start, b = x;
-  if (Options().Contains(wwCentered)) a = start + length / 2;
-  else if (Options().Contains(wwRight)) a = start + length;
+  if (Options().Contains(wwCentered))
+    a = start + length / 2;
+  else if (Options().Contains(wwRight))
+    a = start + length;
   if (a > b) std::swap(a, b);
   if (VectorOptions().Contains(vwSnapRuler)) a = std::round(a), b = std::round(b);
   // The far end takes in its pixel.
@@ -925,7 +930,8 @@ void TVectorSlider::FillRange(double Position, float& From, float& To) const {
 
 uint32_t TVectorSlider::ValueAtPoint(int32_t X, int32_t Y, int32_t& Value) {
   if (FLayout.TravelLength == 0) return 0;
-  const double t = std::clamp((AlongOf(X, Y) - static_cast<double>(FLayout.TravelStart)) / FLayout.TravelLength, 0.0, 1.0);
+  const double t =
+      std::clamp((AlongOf(X, Y) - static_cast<double>(FLayout.TravelStart)) / FLayout.TravelLength, 0.0, 1.0);
   Value = static_cast<int32_t>(FMin + std::nearbyint((static_cast<double>(FMax) - FMin) * t));
   return vpSet | vpDrag;
 }
@@ -938,8 +944,10 @@ int32_t TVectorSlider::HotSideAt(int32_t Coordinate) {
   const float size = FLayout.HandleAfter - FLayout.HandleBefore;
   const float first = at + FLayout.HandleBefore - 0.2f * size, last = at + FLayout.HandleAfter + 0.2f * size;
   int32_t result = base;
-  if (along < first) result = std::max(Round(static_cast<double>(first) - along + 1), 1);
-  else if (along > last) result = std::min(-Round(along - static_cast<double>(last) + 1), -1);
+  if (along < first)
+    result = std::max(Round(static_cast<double>(first) - along + 1), 1);
+  else if (along > last)
+    result = std::min(-Round(along - static_cast<double>(last) + 1), -1);
   if (result != base && GestureState() >= gsHotSide) {
     // Stepping stops when the handle reaches the cursor.
     const int32_t x = Horizontal() ? Coordinate : 0, y = Horizontal() ? 0 : Coordinate;
@@ -959,12 +967,11 @@ void TVectorSlider::RepeatStep(int32_t& Interval) {
 }
 
 void TVectorSlider::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (RelocationRunning() && HotSide() == 0 && !Options().Contains(wwNoMouseRelocation) &&
-      GestureState() == gsDrag) {
+  if (RelocationRunning() && HotSide() == 0 && !Options().Contains(wwNoMouseRelocation) && GestureState() == gsDrag) {
     const vcl::TPoint press = ScreenToClient(RelocationEnd());
     const float at = HandlePos(TargetPos());
-    const vcl::TPoint onHandle = Horizontal() ? vcl::TPoint{Width() - 1 - Round(at), press.Y}
-                                              : vcl::TPoint{press.X, Round(at)};
+    const vcl::TPoint onHandle =
+        Horizontal() ? vcl::TPoint{Width() - 1 - Round(at), press.Y} : vcl::TPoint{press.X, Round(at)};
     SetRelocationEnd(ClientToScreen(onHandle));
   }
   TBaseVectorWheel::MouseUp(Button, Shift, X, Y);
@@ -1000,8 +1007,10 @@ void TVectorSlider::UpdateRulerPauses() {
   const int32_t e = static_cast<int32_t>(n * Round(static_cast<double>(d) / static_cast<double>(n)) - d);
   if (e == 0 || n > d) return;
   const int32_t move = Round(-e / 2.0);
-  if (Horizontal()) SetBounds(Left() + move, Top(), Width() + e, Height());
-  else SetBounds(Left(), Top() + move, Width(), Height() + e);
+  if (Horizontal())
+    SetBounds(Left() + move, Top(), Width() + e, Height());
+  else
+    SetBounds(Left(), Top() + move, Width(), Height() + e);
 }
 
 void TVectorSlider::GetRect_Outside(TRect& R) {
@@ -1037,8 +1046,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap) {
   if (disabled) fill = Shade(fill, -96);
   float fillFrom, fillTo;
   FillRange(p, fillFrom, fillTo);
-  TParams_VectorSlider params{graphics::ColorToPixel(fill & 0xFFFFFF) | 0xFF000000u, fillFrom, fillTo,
-                              l.ShadowLength};
+  TParams_VectorSlider params{graphics::ColorToPixel(fill & 0xFFFFFF) | 0xFF000000u, fillFrom, fillTo, l.ShadowLength};
   if (OnAdjustParams) OnAdjustParams(this, params);
   fill = Pixel(params.Color);
 
@@ -1093,8 +1101,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap) {
   const double shadow = std::max(0.0f, params.ShadowLength);
   for (int32_t i = 4; i >= 1; --i) {
     const double grow = shadow * i / 4;
-    box(h0 + grow * 0.3, h1 + grow, l.HandleFrom + 1 - grow * 0.25, l.HandleTo - 1 + grow * 0.25, 0xFF000000,
-        0.09);
+    box(h0 + grow * 0.3, h1 + grow, l.HandleFrom + 1 - grow * 0.25, l.HandleTo - 1 + grow * 0.25, 0xFF000000, 0.09);
   }
   const double corner = std::max(1.0, FHandleCornerSize * (h1 - h0));
   const auto rrect = [&](uint32_t Top, uint32_t Bottom, double A0, double A1, double C0, double C1) {
@@ -1127,8 +1134,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap) {
 }
 
 namespace {
-const bool Registered =
-    (vcl::RegisterClasses({&TVectorWheel::StaticClass(), &TVectorSlider::StaticClass()}), true);
+const bool Registered = (vcl::RegisterClasses({&TVectorWheel::StaticClass(), &TVectorSlider::StaticClass()}), true);
 }  // namespace
 
 }  // namespace controls

@@ -147,7 +147,9 @@ class TCustomWheel : public TCustomSelector {
   int32_t ValueAtPress() const { return FValueAtPress; }
   bool ValueIsPause(int32_t V) const;
   // Drag units of a value and of one pause.
-  double DragUnits(int32_t V) const { return static_cast<double>(FSlowMotionDiv) * 16 * (static_cast<double>(V) - FMin); }
+  double DragUnits(int32_t V) const {
+    return static_cast<double>(FSlowMotionDiv) * 16 * (static_cast<double>(V) - FMin);
+  }
   double PauseWidth() const { return static_cast<double>(FMoveSpeed) * 20 * FSlowMotionDiv; }
   // The main drag axis is vertical (Orientation and wwFlipOrientation agree).
   bool VerticalAxis() const { return (FOrientation == trVertical) != FOptions.Contains(wwFlipOrientation); }
