@@ -476,4 +476,39 @@ TEST_F(VectorJumps, TheKnobJumpsWithoutDraggingTheSliderJumpsAndFollows) {
   EXPECT_EQ(s->GestureState(), gsIdle);
 }
 
+TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor) {
+  auto* s = new TVectorSlider(Root.get());
+  s->SetBounds(100, 10, 34, 85);
+  s->SetParent(Root.get());
+  s->SetMin(-50);
+  s->SetMax(50);
+  s->SetMoveSpeed(8);
+  s->SetHandleSize(13);
+  s->SetOptions({wwSliderIncMode});
+  s->SetValue(0);
+  MoveTo(s, 17, 10);
+  EXPECT_GT(s->HotSide(), 1) << "above the handle: towards the maximum";
+  Button(1, true);
+  EXPECT_EQ(s->GestureState(), gsHotSide);
+  EXPECT_EQ(s->Value(), 1) << "the first step at once";
+  for (int i = 0; i < 100; ++i) {
+    headless::Step(10);
+    vcl::Application->ProcessMessages();
+  }
+  // The handle, grown by a fifth of its size, now covers the cursor and the stepping ends.
+  const int32_t stopped = s->Value();
+  EXPECT_GT(stopped, 20);
+  EXPECT_LT(stopped, 45) << "short of the value under the cursor";
+  const TRect handle = s->HandleRect(s->DisplayPos());
+  EXPECT_LE(handle.Top - 13 / 5 - 1, 10);
+  headless::Step(500);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(s->Value(), stopped);
+  Button(1, false);
+  EXPECT_EQ(s->GestureState(), gsIdle);
+  // Below the handle the steps go down.
+  MoveTo(s, 17, 80);
+  EXPECT_LT(s->HotSide(), -1);
+}
+
 }  // namespace

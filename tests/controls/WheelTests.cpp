@@ -176,6 +176,25 @@ TEST_F(Wheels, ReleaseFollowsADragOnlyWhenTheValueMovedUnlessAlwaysAsked) {
   EXPECT_EQ(Events, (std::vector<std::string>{"release 5"}));
 }
 
+TEST_F(Wheels, ADelayedChangeReleasesSixtyMillisecondsAfterTheLastMove) {
+  Knob->SetOptions({wwDelayedChange});
+  MoveTo(20, 30);
+  Press();
+  MoveTo(20, 28);
+  Step(40);
+  MoveTo(20, 27);
+  Step(59);
+  EXPECT_TRUE(Events.empty() || Events.back() != "release 3") << "the second move restarted the wait";
+  Step(2);
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events.back(), "release 3");
+  Events.clear();
+  Step(200);
+  EXPECT_TRUE(Events.empty()) << "once per pause in the drag";
+  Release();
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 3"}));
+}
+
 TEST_F(Wheels, AnEndlessKnobWrapsAndItsDisplayGoesTheShortWay) {
   Knob->SetMin(0);
   Knob->SetMax(359);
