@@ -56,7 +56,7 @@ constexpr TFrameLook Looks[] = {
   {fkShade,    false,   6, -12,  12, 255, 255, ekDark, 255, 255,  14,   0,   0, true },  // FS_Channel
   {fkShade,    false,  20,   8,  14, 255, 255, ekLuma,  90, 150,  30,   0,   0, false},  // FS_PanelTab
   {fkShade,    false,  20, -20,  16, 255, 255, ekDark, 255, 255,  36,   0, 110, false},  // FS_DistinctArrow
-  {fkSolid,    false,   0,   0,   0, 255, 255, ekLuma, 150, 255,   0,   0,  90, false},  // FS_ColorBtn
+  {fkSolid,    false,   0,   0,   8, 255, 255, ekLuma, 150, 255,   0,   0,  90, false},  // FS_ColorBtn
   {fkTwoColor, false,   6,  -6,   0, 255, 255, ekDark, 255, 255,  22,   0,  80, false},  // FS_Pad2Color
 };
 // clang-format on
@@ -116,6 +116,8 @@ class TFramePainter {
     Amount = Clamp01(Frame.Amount);
     const float flash = Clamp01(Frame.Flash);
     Lift = static_cast<int32_t>(std::lrint(L.Lift * Amount + 72 * flash));
+    // A flash also shows the faces that only appear with the amount.
+    Opacity = std::max(Amount, flash);
     Outer = OutlineRect(Frame);
     Edged = L.Edge != ekNone;
     Inner = Edged ? Inset(Outer, Unit) : Outer;
@@ -124,9 +126,9 @@ class TFramePainter {
   void Paint() {
     V->NoLine();
     V->ShadowOffset(0, 0);
-    const TFloatRect face = Edged ? Inset(Outer, Unit / 2) : Outer;
     if (L.Shadow && L.Face != fkNone) Shadow();
-    if (L.Face != fkNone) Face(face);
+    // The face reaches under the whole edge line, so a translucent line shows one colour.
+    if (L.Face != fkNone) Face(Outer);
     if (L.Gloss) Light({Inner.Left, Inner.Top, Inner.Right, Inner.Top + (Inner.Bottom - Inner.Top) / 2}, L.Gloss, 5);
     if (L.Sheen) Light(Inner, L.Sheen, 0);
     if (L.Accent) Accent();
@@ -184,7 +186,7 @@ class TFramePainter {
   }
 
   void Face(const TFloatRect& R) {
-    const uint8_t alpha = Lerp(L.Alpha, L.AlphaOn, Amount);
+    const uint8_t alpha = Lerp(L.Alpha, L.AlphaOn, Opacity);
     if (alpha == 0) return;
     const TColor base = Base();
     const uint32_t a = Pixel(Brighten(base, L.ShadeA + Lift), alpha), b = Pixel(Brighten(base, L.ShadeB + Lift), alpha);
@@ -219,7 +221,7 @@ class TFramePainter {
   void Accent() {
     const TColor c = F.ExtraColor ? F.ExtraColor : Brighten(F.FillColor, 64);
     const float y = Inner.Bottom - std::min(2 * Unit, (Inner.Bottom - Inner.Top) / 3);
-    const uint32_t bar = Pixel(Brighten(c, Lift), Lerp(110, 255, Amount));
+    const uint32_t bar = Pixel(Brighten(c, Lift), Lerp(110, 255, Opacity));
     Gradient(Inner, bar & 0xFFFFFFu, bar, y - 0.5f, y + 0.5f, 0, kLightTable);
   }
 
@@ -234,7 +236,7 @@ class TFramePainter {
 
   void Edge() {
     V->NoFill();
-    V->LineColor(Pixel(EdgeColor(), Lerp(L.EdgeAlpha, L.EdgeAlphaOn, Amount)));
+    V->LineColor(Pixel(EdgeColor(), Lerp(L.EdgeAlpha, L.EdgeAlphaOn, Opacity)));
     V->LineWidth(Unit);
     V->LineJoin(2);  // round joins keep the pointed corners inside the frame
     if (Path(Inset(Outer, Unit / 2))) V->DrawPath(agg::dpStroke);
@@ -245,7 +247,7 @@ class TFramePainter {
   const TFrameLook& L;
   agg::TVectorEngine* V;
   float Unit;
-  float Amount = 0;
+  float Amount = 0, Opacity = 0;
   int32_t Lift = 0;
   bool Edged = false;
   TFloatRect Outer, Inner;
