@@ -68,8 +68,8 @@ void Text(TDIB& D, double X, double Y, const std::string& S, double Size, uint32
 }
 
 // What a button of Style hands the painter, with its colours.
-TFrameDesc Button(int Style, float W, float H, const uint8_t (&Corners)[4], const windows::TDispMetrics& M, float Amount,
-                  float Flash) {
+TFrameDesc Button(int Style, float W, float H, const uint8_t (&Corners)[4], const windows::TDispMetrics& M,
+                  float Amount, float Flash) {
   TFrameDesc f;
   f.Style = static_cast<uint8_t>(Style);
   f.Amount = Amount;
@@ -142,11 +142,11 @@ int main(int argc, char** argv) {
     int Opacity;
     bool Round;
   };
-  const TColumn columns[] = {{"amount 0", medium, 0, 0, 256, false},    {"0.5", medium, 0.5f, 0, 256, false},
-                             {"1", medium, 1, 0, 256, false},           {"flash", medium, 0, 0.6f, 256, false},
-                             {"disabled", medium, 0, 0, 100, false},    {"square", square, 0, 0, 256, false},
-                             {"full", full, 0, 0, 256, false},          {"tab", tab, 1, 0, 256, false},
-                             {"round", full, 0, 0, 256, true},          {"round 1", full, 1, 0, 256, true}};
+  const TColumn columns[] = {{"amount 0", medium, 0, 0, 256, false}, {"0.5", medium, 0.5f, 0, 256, false},
+                             {"1", medium, 1, 0, 256, false},        {"flash", medium, 0, 0.6f, 256, false},
+                             {"disabled", medium, 0, 0, 100, false}, {"square", square, 0, 0, 256, false},
+                             {"full", full, 0, 0, 256, false},       {"tab", tab, 1, 0, 256, false},
+                             {"round", full, 0, 0, 256, true},       {"round 1", full, 1, 0, 256, true}};
   const int labelWidth = 190, gap = 10;
   const float factors[2] = {1, 2};
   int width = labelWidth;

@@ -94,7 +94,7 @@ struct TInnerCase {
   uint8_t Style;
   int32_t PPI;
   const uint8_t (&Corners)[4];
-  float Inset;        // in border units of the metrics
+  float Inset;       // in border units of the metrics
   float NarrowLeft;  // the outline's own left edge (inward corners)
 };
 
@@ -121,9 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TInnerCase{FS_Sober, 96, kSquare, 1, 4}, TInnerCase{FS_Sober, 192, kRound, 1, 4},
                       TInnerCase{FS_SoberOutlineSwitch, 192, kRound, 1, 4}, TInnerCase{FS_Pad, 96, kTab, 1, 4},
                       // the outline narrows from the left by 12 × 0.3709171875 rounded, less 0.15
-                      TInnerCase{FS_SoberFlat, 96, kArrowIn, 1, 4 + 3.85f},
-                      TInnerCase{FS_SoberPlain, 192, kTab, 0, 4}, TInnerCase{FS_TitleBar, 96, kSquare, 0, 4},
-                      TInnerCase{FS_SoberPlainFadeIn, 192, kRound, 0, 4},
+                      TInnerCase{FS_SoberFlat, 96, kArrowIn, 1, 4 + 3.85f}, TInnerCase{FS_SoberPlain, 192, kTab, 0, 4},
+                      TInnerCase{FS_TitleBar, 96, kSquare, 0, 4}, TInnerCase{FS_SoberPlainFadeIn, 192, kRound, 0, 4},
                       // classic frames: their bevel lines
                       TInnerCase{FS_Gol3D, 96, kSquare, 2, 4}, TInnerCase{FS_Raised, 96, kSquare, 1, 4}));
 
@@ -178,7 +177,8 @@ TEST(PaintFrame, ClassicStylesTakeThePressedBevelFromHalfTheAmount) {
     auto expected = Canvas(32, 24);
     DrawClassicFrame(FS_Raised, expected.get(), {2, 2, 30, 20}, BevelColors(f.FillColor, 86), amount >= 0.5f);
     for (int y = 0; y < 24; ++y)
-      for (int x = 0; x < 32; ++x) ASSERT_EQ(At(*painted, x, y), At(*expected, x, y)) << amount << ": " << x << "," << y;
+      for (int x = 0; x < 32; ++x)
+        ASSERT_EQ(At(*painted, x, y), At(*expected, x, y)) << amount << ": " << x << "," << y;
   }
 }
 
@@ -309,7 +309,8 @@ TEST(PaintFrame, HitTestAgreesWithThePaintedShape) {
   };
   for (const auto& s : shapes) {
     const bool round = &s.Corners == &kRound;
-    const TFrameDesc f = Frame(FS_SoberFlat, {0, 0, round ? 40.0f : 60.0f, round ? 40.0f : 20.0f}, s.Corners, Factor1());
+    const TFrameDesc f =
+        Frame(FS_SoberFlat, {0, 0, round ? 40.0f : 60.0f, round ? 40.0f : 20.0f}, s.Corners, Factor1());
     auto d = Painted(f);
     auto probe = Canvas(64, 48);
     for (const TPoint& p : s.Points) {

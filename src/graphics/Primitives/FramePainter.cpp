@@ -20,9 +20,9 @@ enum TEdgeKind : uint8_t { ekNone, ekLuma, ekDark, ekFill };
 
 struct TFrameLook {
   TFaceKind Face;
-  bool FaceFromBack;     // the face takes the background colour instead of the fill colour
-  int8_t ShadeA, ShadeB;  // brightness offsets: top and bottom (cylinder: ends and middle)
-  int8_t Lift;           // brightness added to face and edge at amount 1
+  bool FaceFromBack;       // the face takes the background colour instead of the fill colour
+  int8_t ShadeA, ShadeB;   // brightness offsets: top and bottom (cylinder: ends and middle)
+  int8_t Lift;             // brightness added to face and edge at amount 1
   uint8_t Alpha, AlphaOn;  // face opacity at amount 0 and 1
   TEdgeKind Edge;
   uint8_t EdgeAlpha, EdgeAlphaOn;
