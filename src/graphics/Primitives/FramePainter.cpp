@@ -35,13 +35,13 @@ struct TFrameLook {
 // clang-format off
 constexpr TFrameLook Looks[] = {
   //  face        back   shade      lift  alpha     edge    edge alpha  sheen gloss shadow accent
-  {fkShade,    false,   6,  -8,  16, 255, 255, ekLuma, 150, 200,  20,   0,  70, false},  // FS_Sober
+  {fkShade,    false,   6,  -8,  16, 255, 255, ekLuma, 220, 255,  20,   0,  70, false},  // FS_Sober
   {fkShade,    false, -14,   2,  14, 255, 255, ekLuma, 190, 240, -40,   0,   0, false},  // FS_SoberCombo
-  {fkSplit,    false,   4, -20,  16, 255, 255, ekLuma, 140, 200,  16,   0,  70, false},  // FS_SoberDarkBottom
+  {fkSplit,    false,   4, -20,  16, 255, 255, ekLuma, 200, 255,  16,   0,  70, false},  // FS_SoberDarkBottom
   {fkSolid,    false,   0,   0,  18, 255, 255, ekDark, 255, 255,   0,   0,   0, false},  // FS_SoberFlat
-  {fkSolid,    false,   0,   0,  10,  96, 170, ekLuma, 190, 255,   0,   0,   0, false},  // FS_SoberLight
+  {fkSolid,    false,   0,   0,  10,  96, 170, ekLuma, 255, 255,   0,   0,   0, false},  // FS_SoberLight
   {fkShade,    false,  34,  24,  16, 255, 255, ekLuma, 200, 255,  24,   0,  60, false},  // FS_SoberLightFill
-  {fkShade,    false,   8, -14,  14, 255, 255, ekLuma, 160, 220,   0,  64,  70, false},  // FS_SoberGlass
+  {fkShade,    false,   8, -14,  14, 255, 255, ekLuma, 210, 255,   0,  64,  70, false},  // FS_SoberGlass
   {fkSolid,    false,   0,   0,  14, 255, 255, ekNone,   0,   0,   0,   0,   0, false},  // FS_SoberPlain
   {fkShade,    false,  14, -10,   0, 255, 255, ekDark, 255, 255,  28,   0,  80, false},  // FS_Pad
   {fkShade,    false,  14,  -6,   0, 255, 255, ekNone,   0,   0,  18,   0,   0, false},  // FS_TitleBar
@@ -54,7 +54,7 @@ constexpr TFrameLook Looks[] = {
   {fkSolid,    true,    0,   0,  12, 255, 255, ekFill, 255, 255,   0,   0,   0, false},  // FS_SoberOutlineFill
   {fkSolid,    false,   0,   0,   0,   0, 255, ekNone,   0,   0,   0,   0,   0, false},  // FS_SoberPlainFadeIn
   {fkShade,    false,   6, -12,  12, 255, 255, ekDark, 255, 255,  14,   0,   0, true },  // FS_Channel
-  {fkShade,    false,  20,   8,  14, 255, 255, ekLuma,  90, 150,  30,   0,   0, false},  // FS_PanelTab
+  {fkShade,    false,  20,   8,  14, 255, 255, ekLuma, 140, 200,  30,   0,   0, false},  // FS_PanelTab
   {fkShade,    false,  20, -20,  16, 255, 255, ekDark, 255, 255,  36,   0, 110, false},  // FS_DistinctArrow
   {fkSolid,    false,   0,   0,   8, 255, 255, ekLuma, 150, 255,   0,   0,  90, false},  // FS_ColorBtn
   {fkTwoColor, false,   6,  -6,   0, 255, 255, ekDark, 255, 255,  22,   0,  80, false},  // FS_Pad2Color
@@ -228,7 +228,7 @@ class TFramePainter {
   TColor EdgeColor() const {
     const TColor fill = F.FillColor;
     switch (L.Edge) {
-      case ekLuma: return Brighten(fill, Luma(fill) * 120 / 256 + 24 + Lift / 2);
+      case ekLuma: return Brighten(fill, Luma(fill) * 120 / 256 + Lift / 2);
       case ekDark: return Brighten(ScaleColor(fill, 150), Lift / 2);
       default: return Brighten(fill, Lift);
     }
