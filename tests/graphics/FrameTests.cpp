@@ -126,6 +126,34 @@ INSTANTIATE_TEST_SUITE_P(
                       // classic frames: their bevel lines
                       TInnerCase{FS_Gol3D, 96, kSquare, 2, 4}, TInnerCase{FS_Raised, 96, kSquare, 1, 4}));
 
+// Frames narrower or lower than their border lines, as layouts produce them.
+TEST(InnerRect, OfAFrameTooSmallForItsBorderIsEmptyAtItsMiddle) {
+  for (uint8_t style : {FS_Sober, FS_SoberOutlineSwitch, FS_Gol3D2})
+    for (TFloatRect r : {TFloatRect{10, 10, 11, 30}, TFloatRect{10, 10, 40, 12}, TFloatRect{20, 10, 20, 30}}) {
+      const TFrameDesc f = Frame(style, r, kRound, Factor2(), 1, 1);
+      auto d = Canvas(48, 40);
+      const TFloatRect in = PaintFrame(f, d.get());
+      EXPECT_LE(in.Left, in.Right);
+      EXPECT_LE(in.Top, in.Bottom);
+      EXPECT_GE(in.Left, r.Left);
+      EXPECT_LE(in.Right, r.Right);
+      if (r.Right - r.Left < 4) {
+        EXPECT_FLOAT_EQ(in.Left, (r.Left + r.Right) / 2) << int(style);
+      }
+      if (r.Bottom - r.Top < 4) {
+        EXPECT_FLOAT_EQ(in.Top, (r.Top + r.Bottom) / 2) << int(style);
+      }
+      for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 48; ++x) {
+          const float px = static_cast<float>(x), py = static_cast<float>(y);
+          const bool in_frame = px >= r.Left && px < r.Right && py >= r.Top && py < r.Bottom + 2;
+          if (!in_frame) {
+            ASSERT_EQ(At(*d, x, y), kBack) << int(style) << " at " << x << "," << y;
+          }
+        }
+    }
+}
+
 struct TExtentCase {
   const uint8_t (&Corners)[4];
   TFrameSide Side;

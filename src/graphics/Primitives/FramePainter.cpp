@@ -81,7 +81,13 @@ float LineUnit(const TFrameDesc& F) { return F.Metrics ? F.Metrics->BorderSizeF 
 
 float Clamp01(float X) { return std::isfinite(X) ? std::clamp(X, 0.0f, 1.0f) : 0.0f; }
 
-TFloatRect Inset(const TFloatRect& R, float D) { return {R.Left + D, R.Top + D, R.Right - D, R.Bottom - D}; }
+// R inset by D on every side; a side pair that would cross meets in its middle.
+TFloatRect Inset(const TFloatRect& R, float D) {
+  TFloatRect r{R.Left + D, R.Top + D, R.Right - D, R.Bottom - D};
+  if (r.Right < r.Left) r.Left = r.Right = (R.Left + R.Right) / 2;
+  if (r.Bottom < r.Top) r.Top = r.Bottom = (R.Top + R.Bottom) / 2;
+  return r;
+}
 
 TFloatRect RectOf(const TFrameDesc& F) { return {F.Left, F.Top, F.Right, F.Bottom}; }
 
