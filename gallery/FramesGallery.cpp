@@ -2,10 +2,14 @@
 // row, on the editor's background, at factors 1 and 2. Per factor: amount 0, 0.5 and 1,
 // a flash, the disabled opacity, then the corner styles square, full rounding, the tabs'
 // pointed right corners and a round button. Each frame carries a caption in its inner
-// rectangle, coloured as a button colours it.
+// rectangle, coloured as a button colours it. A last row shows the editor's oscillator tabs
+// and invert buttons at their own sizes.
 #include <cairo.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 #include <string>
 
 #include "graphics/DIBmp.h"
@@ -111,17 +115,59 @@ TColor CaptionOf(const TFrameDesc& F, TColor Color) {
 }
 
 // Paints F at (X, Y) of D, through a scratch surface at Opacity (of 256) when below 256.
-void Place(TDIB& D, int X, int Y, const TFrameDesc& F, int Opacity, const std::string& Caption) {
+void Place(TDIB& D, int X, int Y, const TFrameDesc& F, int Opacity, const std::string& Caption,
+           TColor CaptionColor = 0xFFFFFFFF) {
   const int w = static_cast<int>(F.Right) + 4, h = static_cast<int>(F.Bottom) + 6;
   TDIB layer(w, h, 32, true);
   layer.FillRect(layer.ImageRect(), 0);
   const TFloatRect inner = PaintFrame(F, &layer);
   const TColor color = F.FillColor;
-  const TColor caption = CaptionOf(F, F.Style == FS_SoberOutlineSwitch ? kLime : color);
+  const TColor caption =
+      CaptionColor != 0xFFFFFFFF ? CaptionColor : CaptionOf(F, F.Style == FS_SoberOutlineSwitch ? kLime : color);
   const float size = (inner.Bottom - inner.Top) * 0.5f;
   Text(layer, (inner.Left + inner.Right) / 2, (inner.Top + inner.Bottom) / 2 + size * 0.36, Caption, size,
        ColorToOpaquePixel(caption), true);
   layer.AlphaDrawTo(&D, X, Y, layer.ImageRect(), Opacity);
+}
+
+constexpr int kEditorRow = 150;
+
+// The editor's own buttons at their sizes: an oscillator tab up and pressed, and an invert
+// button up, hovered, down, and down and hovered; at factors 1 and 2.
+void EditorButtons(TDIB& D, int Y) {
+  Text(D, 10, Y + 24, "editor: oscillator tab (FS_SoberPlain, 36 x 52), invert button (FS_SoberOutlineSwitch, 34 x 34)",
+       12, 0xFFE8E4DC);
+  constexpr uint8_t tab[4] = {BC_Square, BC_Arrow_Out_H, BC_Arrow_Out_H, BC_Square};
+  constexpr uint8_t round[4] = {BC_Rounded_Full, BC_Rounded_Full, BC_Rounded_Full, BC_Rounded_Full};
+  int x = 190;
+  for (int k = 1; k <= 2; ++k) {
+    windows::TDispMetrics m;
+    m.SetPPI(96 * k, 96 * k);
+    const float f = static_cast<float>(k);
+    for (float amount : {0.0f, 1.0f}) {
+      TFrameDesc t;
+      t.Style = FS_SoberPlain;
+      t.Amount = amount;
+      t.Right = 36 * f, t.Bottom = 52 * f;
+      std::copy(std::begin(tab), std::end(tab), t.CornerStyles);
+      t.Metrics = &m;
+      SetFrameColors(t, 0x003E382D, 0x008E887D, 0, 0x006E685D, amount > 0);
+      Place(D, x, Y + 36, t, 256, "1");
+      x += static_cast<int>(t.Right) + 12;
+    }
+    for (auto [hover, down] : {std::pair{0.0f, false}, {1.0f, false}, {0.0f, true}, {1.0f, true}}) {
+      TFrameDesc b;
+      b.Style = FS_SoberOutlineSwitch;
+      b.Amount = hover;
+      b.Right = b.Bottom = 34 * f;
+      std::copy(std::begin(round), std::end(round), b.CornerStyles);
+      b.Metrics = &m;
+      SetFrameColors(b, kLime, 0x008E887D, 0, 0x006E685D, down);
+      Place(D, x, Y + 36, b, 256, down ? "/" : "-", down ? kLime : 0x008E887D);
+      x += static_cast<int>(b.Right) + 12;
+    }
+    x += 30;
+  }
 }
 
 }  // namespace
@@ -156,6 +202,7 @@ int main(int argc, char** argv) {
   const int styles = FS_Pad2Color - FS_Sober + 1;
   int height = 44;
   for (int s = 0; s < styles; ++s) height += static_cast<int>(26 * 2) + 14;
+  height += kEditorRow;
 
   TDIB d(width, height, 32, true);
   d.FillRect(d.ImageRect(), kEditorBack);
@@ -189,6 +236,7 @@ int main(int argc, char** argv) {
     }
     y += rowHeight;
   }
+  EditorButtons(d, y);
   d.SaveToFile(folder + "/frames.png");
   kp::EndModules();
   cairo_debug_reset_static_data();

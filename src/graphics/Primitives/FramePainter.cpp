@@ -50,7 +50,7 @@ constexpr TFrameLook Looks[] = {
   {fkSolid,    true,    0,   0,   0,   0,  70, ekFill, 255, 255,   0,   0,   0, false},  // FS_SoberOutline
   {fkSolid,    false,   0,   0,   0,   0,  40, ekFill, 255, 255,   0,   0,   0, false},  // FS_SoberOutlineColor
   {fkNone,     false,   0,   0,  24,   0,   0, ekFill,  96, 255,   0,   0,   0, false},  // FS_SoberOutlineTransparent
-  {fkSolid,    true,    0,   0,   0,   0, 200, ekFill, 255, 255,   0,   0,   0, false},  // FS_SoberOutlineSwitch
+  {fkSolid,    true,    0,   0,   0,   0, 120, ekFill, 255, 255,   0,   0,   0, false},  // FS_SoberOutlineSwitch
   {fkSolid,    true,    0,   0,  12, 255, 255, ekFill, 255, 255,   0,   0,   0, false},  // FS_SoberOutlineFill
   {fkSolid,    false,   0,   0,   0,   0, 255, ekNone,   0,   0,   0,   0,   0, false},  // FS_SoberPlainFadeIn
   {fkShade,    false,   6, -12,  12, 255, 255, ekDark, 255, 255,  14,   0,   0, true },  // FS_Channel
