@@ -186,6 +186,10 @@ struct TAVX2Channel {
     for (int32_t k = 0; k < Count; ++k) Phase[k] = _mm256_add_epi32(Phase[k], Step[k]);
     return out;
   }
+  // The first lane holds each phase after the frames stepped so far.
+  AVX2_FN void StoreTo(const TOscPass* Passes) const {
+    for (int32_t k = 0; k < Count; ++k) *Passes[k].Phase = static_cast<uint32_t>(_mm256_cvtsi256_si32(Phase[k]));
+  }
 };
 
 // Eight left and eight right samples as eight interleaved frames.
@@ -210,8 +214,8 @@ struct TAVX2Fused {
       const __m256 l = left.Next();
       StoreFrames8(Frames + 2 * i, l, Stereo ? right.Next() : l);
     }
-    AdvancePasses(Left, Count, whole);
-    if (Stereo) AdvancePasses(Right, Count, whole);
+    left.StoreTo(Left);
+    if (Stereo) right.StoreTo(Right);
     if (whole < Length) FusedScalar<Count, Modulates, Stereo>(Left, Right, Frames + 2 * whole, Length - whole);
   }
 };
