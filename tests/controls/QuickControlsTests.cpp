@@ -75,6 +75,16 @@ class TTestQuickPanel : public TQuickCustomControl {
   int Paints = 0;
 };
 
+// An ordinary framework window that paints its colour.
+class TPlainWindow : public vcl::TCustomControl {
+ public:
+  using vcl::TCustomControl::TCustomControl;
+  void Paint() override {
+    Canvas()->Brush()->SetColor(vcl::clBlack);
+    Canvas()->FillRect(vcl::Rect(0, 0, Width(), Height()));
+  }
+};
+
 class TQuickTestForm : public vcl::TForm {
   VCL_DECLARE_CLASS
 
@@ -268,6 +278,28 @@ TEST_F(QuickControls, WindowlessControlsOnAnOrdinaryContainerPaintThroughTheirOw
   };
   for (const auto& c : cases) EXPECT_EQ(At(c.X, c.Y) & 0xFFFFFF, c.Pixel & 0xFFFFFF) << c.X << "," << c.Y;
   for (TTestQuickBox* b : {direct, buffered, glass}) EXPECT_EQ(b->Paints, 1);
+}
+
+TEST_F(QuickControls, AnOrdinaryWindowInsideARootPaintsItsOwnToolkitChildren) {
+  auto* plain = new TPlainWindow(nullptr);
+  plain->SetBounds(10, 10, 60, 40);
+  plain->SetParent(Root.get());
+  TTestQuickBox* box = Box(plain, vcl::Bounds(5, 5, 10, 10), kRed);
+  Child<TTestQuickPanel>(plain, vcl::Bounds(30, 5, 20, 20), kGreen);
+  Paint();
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(At(2, 2), kBlue);
+  EXPECT_EQ(At(12, 12) & 0xFFFFFF, 0u) << "the ordinary window, not the root's background";
+  EXPECT_EQ(At(17, 17) & 0xFFFFFF, kRed & 0xFFFFFF);
+  EXPECT_EQ(At(45, 20) & 0xFFFFFF, kGreen & 0xFFFFFF) << "a toolkit window there paints itself";
+  EXPECT_EQ(List()->Find(box), nullptr);
+  TakeUpdate();
+  os::ValidateRect(plain->Handle(), nullptr);
+  box->Invalidate();
+  os::RECT r{};
+  EXPECT_TRUE(TakeUpdate().empty());
+  ASSERT_TRUE(os::GetUpdateRect(plain->Handle(), &r, 0));
+  EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), vcl::Bounds(5, 5, 10, 10));
 }
 
 TEST_F(QuickControls, PaintToAndPaintParentBackgroundDrawIntoABitmap) {

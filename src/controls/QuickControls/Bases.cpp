@@ -481,8 +481,9 @@ void TQuickWinControl::Invalidate() {
 
 void TQuickWinControl::Update() {
   TPoint offset;
-  auto* root = dynamic_cast<TWinControl*>(FindPaintRoot(this, offset));
-  if (root && root->HandleAllocated()) os::UpdateWindow(root->Handle());
+  TWinControl* root = detail::ListingRoot(this, offset);
+  if (!root) root = this;
+  if (root->HandleAllocated()) os::UpdateWindow(root->Handle());
 }
 
 void TQuickWinControl::ChangeScale(int32_t M, int32_t D) {
