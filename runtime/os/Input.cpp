@@ -2,6 +2,9 @@
 #include "os/Input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,6 +41,15 @@ struct TCursorEntry {
 };
 
 POINT Cursor{0, 0};
+// What a window asked of gestures and touch hit testing, forgotten with the window.
+std::map<HWND, std::vector<GESTURECONFIG>>& GestureConfigs() {
+  static std::map<HWND, std::vector<GESTURECONFIG>> configs;
+  return configs;
+}
+std::map<HWND, ULONG>& TouchHitTestingWindows() {
+  static std::map<HWND, ULONG> windows;
+  return windows;
+}
 HWND CaptureWindow = 0;
 HWND PointerWindow = 0;  // the window the pointer was last over
 BYTE Async[256] = {};
@@ -422,6 +434,8 @@ void DropInputState(HWND Window, bool Destroyed) {
   }
   if (within(Tracking.Window)) Tracking = {};
   if (!Destroyed) return;
+  GestureConfigs().erase(Window);
+  TouchHitTestingWindows().erase(Window);
   if (within(PointerWindow)) PointerWindow = 0;
   if (LastClick.Window == Window) LastClick = {};
   std::erase_if(Contacts(), [&](const auto& c) { return c.second == Window; });
@@ -718,9 +732,94 @@ BOOL CloseTouchInputHandle(HTOUCHINPUT Input) {
   return 0;
 }
 
-BOOL SetGestureConfig(HWND Window, DWORD, UINT, GESTURECONFIG*, UINT) {
+BOOL SetGestureConfig(HWND Window, DWORD, UINT Count, GESTURECONFIG* Config, UINT Size) {
   TGuard guard(Lock());
-  return Need(Window) != nullptr;
+  if (!Need(Window)) return 0;
+  if ((Count && !Config) || Size != sizeof(GESTURECONFIG)) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  GestureConfigs()[Window].assign(Config, Config + Count);
+  return 1;
+}
+
+BOOL GetGestureConfig(HWND Window, DWORD, DWORD, UINT* Count, GESTURECONFIG* Config, UINT Size) {
+  TGuard guard(Lock());
+  if (!Need(Window)) return 0;
+  if (!Count || Size != sizeof(GESTURECONFIG)) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto it = GestureConfigs().find(Window);
+  if (it == GestureConfigs().end()) {
+    *Count = 0;
+    return 0;
+  }
+  const UINT n = std::min<UINT>(*Count, static_cast<UINT>(it->second.size()));
+  if (Config) std::copy_n(it->second.begin(), n, Config);
+  *Count = static_cast<UINT>(it->second.size());
+  return 1;
+}
+
+BOOL RegisterTouchHitTestingWindow(HWND Window, ULONG Value) {
+  TGuard guard(Lock());
+  if (!Need(Window)) return 0;
+  if (Value > TOUCH_HIT_TESTING_NONE) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  TouchHitTestingWindows()[Window] = Value;
+  return 1;
+}
+
+ULONG TouchHitTestingRegistration(HWND Window) {
+  TGuard guard(Lock());
+  const auto it = TouchHitTestingWindows().find(Window);
+  return it == TouchHitTestingWindows().end() || !Find(Window) ? TOUCH_HIT_TESTING_DEFAULT : it->second;
+}
+
+BOOL EvaluateProximityToRect(const RECT* ControlBoundingBox, const TOUCH_HIT_TESTING_INPUT* Input,
+                             TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Evaluation) {
+  if (!ControlBoundingBox || !Input || !Evaluation) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const RECT& r = *ControlBoundingBox;
+  const POINT p = Input->point;
+  Evaluation->score = TOUCH_HIT_TESTING_PROXIMITY_FARTHEST;
+  Evaluation->adjustedPoint = p;
+  if (r.right <= r.left || r.bottom <= r.top) return 1;
+  const POINT nearest{std::clamp(p.x, r.left, r.right - 1), std::clamp(p.y, r.top, r.bottom - 1)};
+  if (nearest.x == p.x && nearest.y == p.y) {
+    Evaluation->score = TOUCH_HIT_TESTING_PROXIMITY_CLOSEST;
+    return 1;
+  }
+  const RECT& c = Input->boundingBox;
+  if (c.right <= r.left || r.right <= c.left || c.bottom <= r.top || r.bottom <= c.top) return 1;
+  const double reach = std::max({(c.right - c.left) / 2.0, (c.bottom - c.top) / 2.0, 1.0});
+  const double d = std::hypot(static_cast<double>(nearest.x - p.x), static_cast<double>(nearest.y - p.y));
+  const double score = std::clamp(std::round(d / reach * TOUCH_HIT_TESTING_PROXIMITY_FARTHEST), 1.0,
+                                  static_cast<double>(TOUCH_HIT_TESTING_PROXIMITY_FARTHEST));
+  Evaluation->score = static_cast<uint16_t>(score);
+  Evaluation->adjustedPoint = nearest;
+  return 1;
+}
+
+LRESULT PackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT* Input,
+                                               const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Evaluation) {
+  if (!Input || !Evaluation) return TOUCH_HIT_TESTING_PROXIMITY_FARTHEST;
+  const auto field = [](LONG Delta) { return static_cast<uint32_t>(std::clamp<LONG>(Delta, -511, 511)) & 0x3FFu; };
+  const uint32_t packed = (Evaluation->score & 0xFFFu) | field(Evaluation->adjustedPoint.x - Input->point.x) << 12 |
+                          field(Evaluation->adjustedPoint.y - Input->point.y) << 22;
+  return static_cast<LRESULT>(static_cast<int32_t>(packed));
+}
+
+TOUCH_HIT_TESTING_PROXIMITY_EVALUATION UnpackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
+                                                                                LRESULT Packed) {
+  const auto bits = static_cast<uint32_t>(Packed);
+  const auto field = [](uint32_t V) { return static_cast<LONG>(V & 0x200u ? static_cast<int32_t>(V) - 0x400 : V); };
+  return {static_cast<uint16_t>(bits & 0xFFFu),
+          {Input.point.x + field(bits >> 12 & 0x3FFu), Input.point.y + field(bits >> 22 & 0x3FFu)}};
 }
 
 }  // namespace os
