@@ -229,13 +229,13 @@ constexpr uint16_t TOUCH_HIT_TESTING_PROXIMITY_CLOSEST = 0;
 constexpr uint16_t TOUCH_HIT_TESTING_PROXIMITY_FARTHEST = 0xFFF;
 struct TOUCH_HIT_TESTING_INPUT {
   uint32_t pointerId;
-  POINT point;  // screen
+  POINT point;       // screen
   RECT boundingBox;  // the contact area, screen
   RECT nonOccludedBoundingBox;
   uint32_t orientation;
 };
 struct TOUCH_HIT_TESTING_PROXIMITY_EVALUATION {
-  uint16_t score;  // 0 best .. 4095 worst
+  uint16_t score;       // 0 best .. 4095 worst
   POINT adjustedPoint;  // where the contact is taken to be, screen
 };
 BOOL RegisterTouchHitTestingWindow(HWND Window, ULONG Value);
@@ -251,6 +251,6 @@ BOOL EvaluateProximityToRect(const RECT* ControlBoundingBox, const TOUCH_HIT_TES
 LRESULT PackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT* Input,
                                                const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Evaluation);
 TOUCH_HIT_TESTING_PROXIMITY_EVALUATION UnpackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
-                                                                                  LRESULT Packed);
+                                                                                LRESULT Packed);
 
 }  // namespace os

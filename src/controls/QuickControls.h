@@ -26,20 +26,20 @@ using vcl::TRect;
 using vcl::TWinControl;
 
 // ---- QuickFlags
-constexpr uint32_t qfBuffered = 0x1;           // paints through a temporary bitmap (NoFlicker)
-constexpr uint32_t qfClipRects = 0x2;          // Paint once per rectangle of a complex clip
-constexpr uint32_t qfNoCanvasHandle = 0x4;     // draws only into the bitmap
-constexpr uint32_t qfTransparent = 0x8;        // the parent paints beneath first (Transparent)
-constexpr uint32_t qfPaintRoot = 0x10;         // owns a paint list and paints its subtree
-constexpr uint32_t qfNotListed = 0x20;         // left out of the parent's list; no background entry
-constexpr uint32_t qfOverlay = 0x40;           // an extra entry painted above all children
-constexpr uint32_t qfEraseBackground = 0x80;   // windowed: the system erase runs
-constexpr uint32_t qfSolid = 0x200;            // hit by the mouse
-constexpr uint32_t qfTouchTarget = 0x400;      // takes part in touch hit testing
-constexpr uint32_t qfPreciseHitTest = 0x800;   // the control's own shape decides hits
-constexpr uint32_t qfNoScroll = 0x1000;        // not moved when the parent scrolls
-constexpr uint32_t qfHotMargins = 0x2000;      // the hot rectangle includes Margins
-constexpr uint32_t qfNoFocusOnShow = 0x4000;   // forms only
+constexpr uint32_t qfBuffered = 0x1;          // paints through a temporary bitmap (NoFlicker)
+constexpr uint32_t qfClipRects = 0x2;         // Paint once per rectangle of a complex clip
+constexpr uint32_t qfNoCanvasHandle = 0x4;    // draws only into the bitmap
+constexpr uint32_t qfTransparent = 0x8;       // the parent paints beneath first (Transparent)
+constexpr uint32_t qfPaintRoot = 0x10;        // owns a paint list and paints its subtree
+constexpr uint32_t qfNotListed = 0x20;        // left out of the parent's list; no background entry
+constexpr uint32_t qfOverlay = 0x40;          // an extra entry painted above all children
+constexpr uint32_t qfEraseBackground = 0x80;  // windowed: the system erase runs
+constexpr uint32_t qfSolid = 0x200;           // hit by the mouse
+constexpr uint32_t qfTouchTarget = 0x400;     // takes part in touch hit testing
+constexpr uint32_t qfPreciseHitTest = 0x800;  // the control's own shape decides hits
+constexpr uint32_t qfNoScroll = 0x1000;       // not moved when the parent scrolls
+constexpr uint32_t qfHotMargins = 0x2000;     // the hot rectangle includes Margins
+constexpr uint32_t qfNoFocusOnShow = 0x4000;  // forms only
 constexpr uint32_t qfGraphicDefault = qfSolid | qfTouchTarget;
 constexpr uint32_t qfWindowedDefault = qfSolid;
 
@@ -59,9 +59,9 @@ class TQuickPaintList : public graphics::TBufListOf<TPaintEntry> {
   TQuickPaintList() : TBufListOf(true) {}
   ~TQuickPaintList() override;
 
-  bool Valid = false;      // matches the current tree
-  int32_t LockCount = 0;   // above 0: not rebuilt on invalidation
-  os::HRGN RootClip = 0;   // owned
+  bool Valid = false;     // matches the current tree
+  int32_t LockCount = 0;  // above 0: not rebuilt on invalidation
+  os::HRGN RootClip = 0;  // owned
 
   // Deletes every entry's region and the root clip.
   void Clear();

@@ -123,9 +123,7 @@ bool FadeStep(T* Control, float& Amount) {
 
 // ---- shared pieces
 
-IQuickControl* QuickOf(const TControl* Control) {
-  return dynamic_cast<IQuickControl*>(const_cast<TControl*>(Control));
-}
+IQuickControl* QuickOf(const TControl* Control) { return dynamic_cast<IQuickControl*>(const_cast<TControl*>(Control)); }
 
 uint32_t QuickFlagsOf(const TControl* Control) {
   const IQuickControl* q = Control ? QuickOf(Control) : nullptr;
@@ -184,8 +182,9 @@ const vcl::TClassInfo& TQuickGraphicControl::StaticClass() {
   static const vcl::TClassInfo info = [] {
     vcl::TClassBuilder<C> b("TQuickGraphicControl", &vcl::TControl::StaticClass());
     PublishQuickFlags(b);
-    b.Object("QuickFont", [](C& c) -> vcl::TPersistent* { return c.QuickFont(); })
-        .Stored([](const C& c) { return c.HasQuickFont() && !(c.ParentFont() && ParentQuickFont(&c)); });
+    b.Object("QuickFont", [](C& c) -> vcl::TPersistent* { return c.QuickFont(); }).Stored([](const C& c) {
+      return c.HasQuickFont() && !(c.ParentFont() && ParentQuickFont(&c));
+    });
     return b.Done();
   }();
   return info;
@@ -303,12 +302,8 @@ void TQuickGraphicControl::Dispatch(TMessage& Message) {
   switch (Message.Msg) {
     case WM_PAINT: return PaintMessage(Message);
     case vcl::CM_HITTEST: Message.Result = (FQuickFlags & qfSolid) ? 1 : 0; return;
-    case vcl::CM_VISIBLECHANGED:
-      InvalidatePaintList(Parent());
-      return vcl::TControl::Dispatch(Message);
-    case vcl::CM_ENABLEDCHANGED:
-      StartDisabledFade();
-      return vcl::TControl::Dispatch(Message);
+    case vcl::CM_VISIBLECHANGED: InvalidatePaintList(Parent()); return vcl::TControl::Dispatch(Message);
+    case vcl::CM_ENABLEDCHANGED: StartDisabledFade(); return vcl::TControl::Dispatch(Message);
     case vcl::CM_PARENTFONTCHANGED:
       vcl::TControl::Dispatch(Message);
       return TakeParentQuickFont(this, FQuickFont ? FQuickFont : (ParentQuickFont(this) ? QuickFont() : nullptr));
@@ -350,7 +345,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
   const TRect area = vcl::Intersect({box.left, box.top, box.right, box.bottom}, detail::OutsideOf(this));
   if (area.IsEmpty()) return;
   graphics::TDIB* buffer = graphics::AcquireTempDIB(area.Width(), area.Height(), false);
-  buffer->MoveOrigin(-area.Left, -area.Top);
+  buffer->MoveOrigin(-area.Left, -area.Top, graphics::CF_UpdateVector);
   try {
     if (FQuickFlags & qfTransparent) PaintParentBackground(this, buffer, 0, 0);
     detail::PaintEntryControl(this, buffer, 0, pkControl);
@@ -369,8 +364,9 @@ const vcl::TClassInfo& TQuickWinControl::StaticClass() {
   static const vcl::TClassInfo info = [] {
     vcl::TClassBuilder<C> b("TQuickWinControl", &vcl::TWinControl::StaticClass());
     PublishQuickFlags(b);
-    b.Object("QuickFont", [](C& c) -> vcl::TPersistent* { return c.QuickFont(); })
-        .Stored([](const C& c) { return c.HasQuickFont() && !(c.ParentFont() && ParentQuickFont(&c)); });
+    b.Object("QuickFont", [](C& c) -> vcl::TPersistent* { return c.QuickFont(); }).Stored([](const C& c) {
+      return c.HasQuickFont() && !(c.ParentFont() && ParentQuickFont(&c));
+    });
     return b.Done();
   }();
   return info;
@@ -576,9 +572,7 @@ void TQuickCustomControl::Dispatch(TMessage& Message) {
     case WM_PAINT: return PaintRootMessage(this, Message);
     case WM_NCHITTEST: Message.Result = (QuickFlags() & qfSolid) ? HTCLIENT : HTTRANSPARENT; return;
     case WM_TOUCHHITTESTING: return TouchHitTest(Message);
-    case vcl::CM_ENABLEDCHANGED:
-      StartDisabledFade();
-      return TQuickWinControl::Dispatch(Message);
+    case vcl::CM_ENABLEDCHANGED: StartDisabledFade(); return TQuickWinControl::Dispatch(Message);
     default: return TQuickWinControl::Dispatch(Message);
   }
 }

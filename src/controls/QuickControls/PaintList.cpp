@@ -61,7 +61,7 @@ class TTempDIB {
  public:
   TTempDIB(const TRect& Area) : DIB(graphics::AcquireTempDIB(Area.Width(), Area.Height(), false)) {
     // Drawing coordinates are those of Area.
-    DIB->MoveOrigin(-Area.Left, -Area.Top);
+    DIB->MoveOrigin(-Area.Left, -Area.Top, graphics::CF_UpdateVector);
   }
   ~TTempDIB() { graphics::ReleaseTempDIB(DIB); }
   TTempDIB(const TTempDIB&) = delete;
@@ -73,10 +73,10 @@ class TTempDIB {
 class TOriginShift {
  public:
   TOriginShift(TDIB* Target, int32_t DX, int32_t DY) : FTarget(Target), FDX(DX), FDY(DY), FClip(Target->ClipRect) {
-    Target->MoveOrigin(DX, DY);
+    Target->MoveOrigin(DX, DY, graphics::CF_UpdateVector);
   }
   ~TOriginShift() {
-    FTarget->MoveOrigin(-FDX, -FDY);
+    FTarget->MoveOrigin(-FDX, -FDY, graphics::CF_UpdateVector);
     FTarget->SetClipRect(FClip);
   }
   TOriginShift(const TOriginShift&) = delete;
@@ -323,8 +323,7 @@ void PaintEntries(TQuickPaintList& List, TDIB* Target, const TRect& Area, int32_
 // A container without a list: its background, then its windowless children by their paint messages.
 void PaintWithoutList(TWinControl* Control, os::HDC DC, TDIB* Bitmap, const TRect& Area) {
   const auto intersects = [&](TControl* C) {
-    return !IsWindowed(C) && C->Visible() &&
-           !vcl::Intersect(Moved(OutsideOf(C), C->Left(), C->Top()), Area).IsEmpty();
+    return !IsWindowed(C) && C->Visible() && !vcl::Intersect(Moved(OutsideOf(C), C->Left(), C->Top()), Area).IsEmpty();
   };
   if (Bitmap) {
     CallPaint(Control, Bitmap, 0, false);
@@ -633,8 +632,8 @@ void MoveChildren(TWinControl* Container, int32_t DX, int32_t DY, os::UINT Flags
     }
     if (!batch) batch = os::BeginDeferWindowPos(Container->ControlCount());
     const os::UINT flags = QuickOf(w) && !IsRoot(w) ? Flags | os::SWP_NOREDRAW : Flags;
-    if (batch) batch = os::DeferWindowPos(batch, w->Handle(), 0, w->Left() + DX, w->Top() + DY, w->Width(),
-                                          w->Height(), flags);
+    if (batch)
+      batch = os::DeferWindowPos(batch, w->Handle(), 0, w->Left() + DX, w->Top() + DY, w->Width(), w->Height(), flags);
   }
   if (batch) os::EndDeferWindowPos(batch);
   if (!moved) return;
