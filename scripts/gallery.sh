@@ -12,6 +12,7 @@ mkdir -p "$out"
 galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
+  controls     # controls.png
 )
 
 for gallery in "${galleries[@]}"; do

@@ -16,9 +16,10 @@ namespace {
 
 const vcl::TEnumInfo BorderStyleInfo{
     "TQuickBorderStyle",
-    {"bsNone", "bsUnknown", "bsRaised", "bsRounded", "bsBlack", "bsSingle", "bsFlatSingle", "bsOpaqueSingle",
-     "bsMiterSingle", "bsOpaqueMiterSingle", "bsColorSingle", "bsColorMiterSingle", "bsRoomSingle", "bsDouble",
-     "bsFlatDouble", "bsOpaqueDouble", "bsMiterDouble", "bsColorDouble", "bsOutlineDouble", "bsOpaqueDoubleAlt"}};
+    {"bsNone",         "bsUnknown",          "bsRaised",       "bsRounded",       "bsBlack",
+     "bsSingle",       "bsFlatSingle",       "bsOpaqueSingle", "bsMiterSingle",   "bsOpaqueMiterSingle",
+     "bsColorSingle",  "bsColorMiterSingle", "bsRoomSingle",   "bsDouble",        "bsFlatDouble",
+     "bsOpaqueDouble", "bsMiterDouble",      "bsColorDouble",  "bsOutlineDouble", "bsOpaqueDoubleAlt"}};
 
 // Border width in pixels, by style.
 constexpr uint8_t BorderWidths[] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2};
@@ -26,9 +27,7 @@ static_assert(sizeof BorderWidths == graphics::bsOpaqueDoubleAlt + 1);
 
 }  // namespace
 
-int32_t BorderStyleWidth(TQuickBorderStyle Style) {
-  return Style < sizeof BorderWidths ? BorderWidths[Style] : 0;
-}
+int32_t BorderStyleWidth(TQuickBorderStyle Style) { return Style < sizeof BorderWidths ? BorderWidths[Style] : 0; }
 
 const vcl::TClassInfo& TQuickBorderedControl::StaticClass() {
   using C = TQuickBorderedControl;

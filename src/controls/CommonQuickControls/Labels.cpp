@@ -22,8 +22,8 @@ constexpr uint32_t kReportInk = graphics::QTF_MeasureFromTop;
 // The far side of a box the text may run into.
 constexpr double kOpen = 1048576;
 
-const vcl::TEnumInfo LabelStyleInfo{"TQuickLabelStyle",
-                                    {"QL_Square", "QL_Rounded", "QL_RoundedTop", "QL_RoundedBottom", "QL_RoundedSubtle"}};
+const vcl::TEnumInfo LabelStyleInfo{
+    "TQuickLabelStyle", {"QL_Square", "QL_Rounded", "QL_RoundedTop", "QL_RoundedBottom", "QL_RoundedSubtle"}};
 const vcl::TEnumInfo LabelOptionInfo{
     "TQuickLabelOption",
     {"loAutoSize", "loAutoWidth", "loKeepInside", "loVCenter", "loVCenterUpper", "loWordWrap", "loEndEllipsis",
