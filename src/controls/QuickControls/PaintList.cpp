@@ -78,7 +78,7 @@ class TTempDIB {
  public:
   TTempDIB(const TRect& Area) : DIB(graphics::AcquireTempDIB(Area.Width(), Area.Height(), false)) {
     // Drawing coordinates are those of Area.
-    DIB->MoveOrigin(-Area.Left, -Area.Top);
+    DIB->MoveOrigin(-Area.Left, -Area.Top, graphics::CF_UpdateVector);
   }
   ~TTempDIB() { graphics::ReleaseTempDIB(DIB); }
   TTempDIB(const TTempDIB&) = delete;
@@ -90,10 +90,10 @@ class TTempDIB {
 class TOriginShift {
  public:
   TOriginShift(TDIB* Target, int32_t DX, int32_t DY) : FTarget(Target), FDX(DX), FDY(DY), FClip(Target->ClipRect) {
-    Target->MoveOrigin(DX, DY);
+    Target->MoveOrigin(DX, DY, graphics::CF_UpdateVector);
   }
   ~TOriginShift() {
-    FTarget->MoveOrigin(-FDX, -FDY);
+    FTarget->MoveOrigin(-FDX, -FDY, graphics::CF_UpdateVector);
     FTarget->SetClipRect(FClip);
   }
   TOriginShift(const TOriginShift&) = delete;
