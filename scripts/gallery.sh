@@ -12,6 +12,7 @@ mkdir -p "$out"
 galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
+  cursors      # cursors.png, cursors.txt
 )
 
 for gallery in "${galleries[@]}"; do
