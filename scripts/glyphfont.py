@@ -161,6 +161,22 @@ def glyph_contours(path):
     return width, contours
 
 
+def subdivided(contour, step=SCALE):
+    """The same contour with points inserted along its long straight edges, about every
+    step units. Emboldening moves a straight edge only as far as its end points move, and
+    those barely move at sharp corners; points between them keep the edge growing."""
+    points = contour.points
+    out = []
+    for i, (x, y, kind) in enumerate(points):
+        if kind == "line" and out:
+            px, py = out[-1][0], out[-1][1]
+            pieces = int(math.hypot(x - px, y - py) // step)
+            for k in range(1, pieces):
+                out.append((round(px + (x - px) * k / pieces), round(py + (y - py) * k / pieces), "line"))
+        out.append((x, y, kind))
+    return Contour(out)
+
+
 class Collect:
     """A point pen keeping the merged contours."""
 
@@ -206,7 +222,7 @@ def build(folder, output, family):
         advance = round(width * SCALE)
         pen = T2CharStringPen(advance, None)
         bounds = BoundsPen(None)
-        for contour in merged.contours:
+        for contour in map(subdivided, merged.contours):
             contour.drawPoints(PointToSegmentPen(pen))
             contour.drawPoints(PointToSegmentPen(bounds))
         charstrings[glyph_name] = pen.getCharString()

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 
 #include "os/Display.h"
@@ -17,39 +18,6 @@ using graphics::TQuickFont;
 using graphics::TTextBox;
 using vcl::TRect;
 
-const std::vector<TCursorGlyph> CursorGlyphs = {
-    {crHotSideLeft, 'C'},
-    {crHotSideRight, 'D'},
-    {crHotSideUp, 'E'},
-    {crHotSideDown, 'F'},
-    // 204 has no glyph.
-    {205, 'V'},
-    {206, 'm'},
-    {207, 'W'},
-    {208, 'Q'},
-    {209, 'R'},
-    {210, 'P'},
-    {211, 't'},
-    {212, 'u'},
-    {213, 'v'},
-    {vcl::crArrow, 'Z'},
-    {vcl::crSizeAll, 'M'},
-    {vcl::crHandPoint, 'U'},
-    {vcl::crHelp, 'R'},
-    {vcl::crNo, 'l'},
-    {vcl::crMultiDrag, 's'},
-    {vcl::crVSplit, 'J'},
-    {vcl::crHSplit, 'I'},
-    {vcl::crNoDrop, 'q'},
-    {vcl::crDrag, 'n'},
-    {vcl::crUpArrow, 'P'},
-    {vcl::crSizeWE, 'G'},
-    {vcl::crSizeNWSE, 'O'},
-    {vcl::crSizeNS, 'H'},
-    {vcl::crSizeNESW, 'N'},
-    {vcl::crCross, 'A'},
-};
-
 namespace {
 
 constexpr uint32_t Black = 0x000000, White = 0xFFFFFF;
@@ -59,7 +27,13 @@ constexpr float OutlineWeight = 1.25f;
 // Two 3 × 3 box blurs reach two pixels beyond what they blur.
 constexpr int32_t Margin = 2;
 
-std::vector<TBuiltCursor> Built;
+// The module's start and end run outside the library's static lifetime (the end after its
+// destructors): the set is made on first use and freed by the module's end.
+std::vector<TBuiltCursor>* BuiltSet = nullptr;
+std::vector<TBuiltCursor>& Built() {
+  if (!BuiltSet) BuiltSet = new std::vector<TBuiltCursor>;
+  return *BuiltSet;
+}
 
 int32_t RoundUp16(int32_t X) { return (X + 15) / 16 * 16; }
 
@@ -83,10 +57,21 @@ bool CursorShadow() {
   return os::SystemParametersInfo(os::SPI_GETCURSORSHADOW, 0, &on, 0) && on;
 }
 
+// The cursor takes a copy of the pixels from a bitmap of its own, selected into no device context.
 os::HCURSOR MakeCursor(const TCursorImage& Image) {
-  os::ICONINFO info{0, static_cast<os::DWORD>(Image.HotSpot.x), static_cast<os::DWORD>(Image.HotSpot.y), 0,
-                    Image.Bitmap->Image->Handle};
-  return os::CreateIconIndirect(&info);
+  TDIB& bitmap = *Image.Bitmap;
+  os::BITMAPINFO header{};
+  header.bmiHeader = {sizeof(os::BITMAPINFOHEADER), bitmap.Width, -bitmap.Height, 1, 32, os::BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  const os::HBITMAP color = os::CreateDIBSection(0, &header, os::DIB_RGB_COLORS, &bits, 0, 0);
+  if (!color || !bits) return 0;
+  const auto row = static_cast<size_t>(bitmap.Width) * 4;
+  for (int32_t y = 0; y < bitmap.Height; ++y)
+    std::memcpy(static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * row, bitmap.RowPtr(y), row);
+  os::ICONINFO info{0, static_cast<os::DWORD>(Image.HotSpot.x), static_cast<os::DWORD>(Image.HotSpot.y), 0, color};
+  const os::HCURSOR cursor = os::CreateIconIndirect(&info);
+  os::DeleteObject(color);
+  return cursor;
 }
 
 }  // namespace
@@ -117,7 +102,7 @@ TCursorImage DrawCursorGlyph(TQuickFont& Font, char Glyph, bool Shadow) {
   const auto height = static_cast<int32_t>(std::ceil(ink.Bottom)) - top;
   if (width <= 0 || height <= 0) return image;
   const int32_t side = RoundUp16(std::max(width + 2 * Margin + ShadowOffset.x, height + 2 * Margin + ShadowOffset.y));
-  image.Bitmap = std::make_unique<TDIB>(side, side, 32, false);
+  image.Bitmap = std::make_unique<TDIB>(side, side, 32, true);
   TDIB& bitmap = *image.Bitmap;
   bitmap.FillRect(bitmap.ImageRect(), 0, 256);
   const os::POINT origin{Margin - left, Margin - top};
@@ -135,16 +120,16 @@ TCursorImage DrawCursorGlyph(TQuickFont& Font, char Glyph, bool Shadow) {
   return image;
 }
 
-const std::vector<TBuiltCursor>& BuiltCursors() { return Built; }
+const std::vector<TBuiltCursor>& BuiltCursors() { return Built(); }
 
 void ReleaseCursors() {
-  for (const TBuiltCursor& c : Built)
+  for (const TBuiltCursor& c : Built())
     // Only while it is still ours: the program may have put another one there.
     if (vcl::Screen && vcl::Screen->Cursors(c.Cursor) == c.Handle)
       vcl::Screen->SetCursors(c.Cursor, 0);
     else
       os::DestroyCursor(c.Handle);
-  Built.clear();
+  Built().clear();
 }
 
 void RebuildCursors() {
@@ -154,7 +139,7 @@ void RebuildCursors() {
   UseCursorFont(font, CursorGlyphHeight(windows::CursorsPPI, os::GetSystemMetrics(os::SM_CXCURSOR),
                                         os::GetSystemMetrics(os::SM_CYCURSOR)));
   const bool shadow = CursorShadow();
-  std::vector<TCursorGlyph> wanted = CursorGlyphs;
+  std::vector<TCursorGlyph> wanted(std::begin(CursorGlyphs), std::end(CursorGlyphs));
   wanted.push_back({vcl::crDefault, DefaultCursorGlyph(windows::InputDeviceType)});
   std::map<char, TCursorImage> images;
   for (const TCursorGlyph& c : wanted) {
@@ -165,7 +150,7 @@ void RebuildCursors() {
     const os::HCURSOR handle = MakeCursor(it->second);
     if (!handle) continue;
     vcl::Screen->SetCursors(c.Cursor, handle);
-    Built.push_back({c.Cursor, c.Glyph, handle});
+    Built().push_back({c.Cursor, c.Glyph, handle});
   }
 }
 
@@ -177,6 +162,8 @@ void StartQuickCursors() {
 void EndQuickCursors() {
   if (windows::DisplayHooks.RebuildCursors == RebuildCursors) windows::DisplayHooks.RebuildCursors = nullptr;
   ReleaseCursors();
+  delete BuiltSet;
+  BuiltSet = nullptr;
 }
 
 }  // namespace controls

@@ -26,7 +26,38 @@ struct TCursorGlyph {
   char Glyph;
 };
 // Every cursor the set replaces but crDefault, whose glyph follows the input device.
-extern const std::vector<TCursorGlyph> CursorGlyphs;
+inline constexpr TCursorGlyph CursorGlyphs[] = {
+    {crHotSideLeft, 'C'},
+    {crHotSideRight, 'D'},
+    {crHotSideUp, 'E'},
+    {crHotSideDown, 'F'},
+    // 204 has no glyph.
+    {205, 'V'},
+    {206, 'm'},
+    {207, 'W'},
+    {208, 'Q'},
+    {209, 'R'},
+    {210, 'P'},
+    {211, 't'},
+    {212, 'u'},
+    {213, 'v'},
+    {vcl::crArrow, 'Z'},
+    {vcl::crSizeAll, 'M'},
+    {vcl::crHandPoint, 'U'},
+    {vcl::crHelp, 'R'},
+    {vcl::crNo, 'l'},
+    {vcl::crMultiDrag, 's'},
+    {vcl::crVSplit, 'J'},
+    {vcl::crHSplit, 'I'},
+    {vcl::crNoDrop, 'q'},
+    {vcl::crDrag, 'n'},
+    {vcl::crUpArrow, 'P'},
+    {vcl::crSizeWE, 'G'},
+    {vcl::crSizeNWSE, 'O'},
+    {vcl::crSizeNS, 'H'},
+    {vcl::crSizeNESW, 'N'},
+    {vcl::crCross, 'A'},
+};
 char DefaultCursorGlyph(int32_t InputDeviceType);
 
 // The glyph height for the CursorsPPI setting and the system cursor size: the cursor is
