@@ -1,8 +1,9 @@
 // Contact sheet of the toolkit cursors: every glyph of the set at the glyph heights of
 // 32, 48 and 64 pixel cursors, on white, on black and on the editor's colour, enlarged,
-// with the hot spot framed in red.
+// with the hot spot framed in red; the sizes, hot spots and the time to build the set.
 //   gallery_cursors OUTPUT_FOLDER   writes cursors.png and cursors.txt there
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -62,6 +63,11 @@ int main(int argc, char** argv) {
     TDIB sheet(Columns * Cell, static_cast<int>(std::size(heights) * std::size(Backgrounds)) * rows * Cell, 32, true);
     sheet.FillRect(sheet.ImageRect(), 0xFF808080u, 256);
     std::ofstream sizes(std::string(argv[1]) + "/cursors.txt");
+    // What building the whole set costs at start-up and on every input-device change.
+    const auto start = std::chrono::steady_clock::now();
+    controls::RebuildCursors();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    sizes << controls::BuiltCursors().size() << " cursors built in " << took.count() << " ms\n";
     int band = 0;
     for (int height : heights) {
       TQuickFont font;
