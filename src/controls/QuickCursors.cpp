@@ -16,7 +16,6 @@ namespace controls {
 using graphics::TDIB;
 using graphics::TQuickFont;
 using graphics::TTextBox;
-using vcl::TRect;
 
 namespace {
 
@@ -64,7 +63,11 @@ os::HCURSOR MakeCursor(const TCursorImage& Image) {
   header.bmiHeader = {sizeof(os::BITMAPINFOHEADER), bitmap.Width, -bitmap.Height, 1, 32, os::BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
   const os::HBITMAP color = os::CreateDIBSection(0, &header, os::DIB_RGB_COLORS, &bits, 0, 0);
-  if (!color || !bits) return 0;
+  if (!color) return 0;
+  if (!bits) {
+    os::DeleteObject(color);
+    return 0;
+  }
   const auto row = static_cast<size_t>(bitmap.Width) * 4;
   for (int32_t y = 0; y < bitmap.Height; ++y)
     std::memcpy(static_cast<uint8_t*>(bits) + static_cast<size_t>(y) * row, bitmap.RowPtr(y), row);
