@@ -359,10 +359,10 @@ TEST_F(Wheels, HotZonesStepTheValueWithTheRepeatTimerAndShowTheirCursor) {
   MoveTo(20, 2);
   // 60 pixels high: zones of 20, margin 7; 2 pixels from the top is 5 into the zone.
   EXPECT_EQ(Knob->HotSide(), 5);
-  EXPECT_EQ(Knob->Cursor(), crHotUp);
+  EXPECT_EQ(Knob->Cursor(), crHotSideUp);
   MoveTo(20, 57);
   EXPECT_EQ(Knob->HotSide(), -5);
-  EXPECT_EQ(Knob->Cursor(), crHotDown);
+  EXPECT_EQ(Knob->Cursor(), crHotSideDown);
   MoveTo(20, 30);
   EXPECT_EQ(Knob->HotSide(), 0);
   EXPECT_EQ(Knob->Cursor(), vcl::crHandPoint);

@@ -476,7 +476,7 @@ void TCustomWheel::UpdateHotCursor() {
   if (FHotSide != 0) {
     if (!FCursorSaved) FSavedCursor = Cursor(), FCursorSaved = true;
     const bool vertical = VerticalAxis();
-    SetCursor(FHotSide < 0 ? (vertical ? crHotDown : crHotLeft) : (vertical ? crHotUp : crHotRight));
+    SetCursor(FHotSide < 0 ? (vertical ? crHotSideDown : crHotSideLeft) : (vertical ? crHotSideUp : crHotSideRight));
   } else if (FCursorSaved) {
     FCursorSaved = false;
     SetCursor(FSavedCursor);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/CommonQuickControls/Selectors.h"
+#include "controls/QuickCursors.h"
 #include "vcl/Classes.h"
 #include "vcl/Controls.h"
 #include "vcl/TypInfo.h"
@@ -52,10 +53,6 @@ enum TTrackBarOrientation { trHorizontal, trVertical };
 extern const vcl::TEnumInfo FXWhenInfo;
 extern const vcl::TEnumInfo FXBlinkInfo;
 extern const vcl::TEnumInfo TrackBarOrientationInfo;
-
-// The toolkit's hot-side cursors: decrease and increase of a horizontal control, then
-// increase and decrease of a vertical one.
-constexpr vcl::TCursor crHotLeft = 200, crHotRight = 201, crHotUp = 202, crHotDown = 203;
 
 // ValueAtPoint flags.
 constexpr uint32_t vpSet = 1;   // a value was found and is to be set
