@@ -12,6 +12,7 @@ mkdir -p "$out"
 galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
+  frames       # frames.png
 )
 
 for gallery in "${galleries[@]}"; do
