@@ -13,6 +13,7 @@ galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
   frames       # frames.png
+  buttons      # buttons.png
 )
 
 for gallery in "${galleries[@]}"; do

@@ -209,6 +209,8 @@ class TCustomQuickBtn : public TCustomSelector {
   int32_t FXRelease() const { return FFXRelease; }
   void SetFXRelease(int32_t Value) { FFXRelease = ClampSpeed(Value); }
   int32_t FXAmount() const { return FFXAmount; }
+  // Shows the effect at an amount without animating (previews and snapshots).
+  void SetFXAmount(int32_t Value);
   bool FXTarget() const { return FFXTarget; }
   TBtnCornerStyle Corner(int32_t Index) const { return FCorners[Index]; }
   void SetCorner(int32_t Index, TBtnCornerStyle Value);

@@ -166,7 +166,7 @@ const TPressCase PressCases[] = {
     {"direct click push", {tbDirectClick}, false, false, false, true, false, "change 1, click 1",
      "change 0, release 0"},
     {"no release", {tbNoRelease}, true, true, false, true, true, "", "release 1"},
-    {"no lost focus", {tbNoLostFocus}, false, false, true, true, false, "change 1", "change 0, release 0"},
+    {"no lost focus", {tbNoLostFocus}, false, false, true, true, false, "change 1", "click 1, change 0, release 0"},
 };
 
 TEST_F(Buttons, PressAndReleaseFollowTheOptions) {
@@ -314,7 +314,9 @@ TEST_F(Buttons, APressAnimatesAnOnPressEffectAndBlinkingTurnsItAtItsEnds) {
   // A toggle release keeps it down; a second click releases from the full effect.
   Press();
   EXPECT_FALSE(Btn->Down());
-  EXPECT_EQ(Btn->FXAmount(), 0) << "released: from 12288 down in one step";
+  EXPECT_EQ(Btn->FXAmount(), FXFull) << "released: from the full effect";
+  Frame();
+  EXPECT_EQ(Btn->FXAmount(), 0);
   Release();
 }
 
@@ -346,7 +348,7 @@ TEST_F(Buttons, DisablingADownButtonReleasesItAtOnce) {
   Btn->SetEnabled(false);
   EXPECT_FALSE(Btn->Down());
   EXPECT_EQ(Btn->FXAmount(), 0) << "no animation";
-  EXPECT_FALSE(windows::RemoveAllAnimations(Btn));
+  EXPECT_FALSE(Btn->FXTarget());
   MoveTo(10, 10);
   EXPECT_FALSE(Btn->Hot()) << "a disabled button is never hot";
 }

@@ -96,6 +96,11 @@ void TCustomQuickBtn::SetFXType(TFXType Value) {
   if (HighVisibilitySetting && HighVisibility() == HV_Always) StartFX(true, false);
 }
 
+void TCustomQuickBtn::SetFXAmount(int32_t Value) {
+  FFXAmount = std::clamp(Value, 0, FXFull);
+  Invalidate();
+}
+
 void TCustomQuickBtn::SetDownNow(bool Flag) {
   if (FFXAmount > 0 && FFXAmount <= FXFull - 1) return SetDown(Flag);
   const TFXType type = FFXType;
@@ -294,7 +299,8 @@ void TCustomQuickBtn::MouseMove(vcl::TShiftState Shift, int32_t X, int32_t Y) {
 
 void TCustomQuickBtn::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
   const bool touch = PressedByTouch(Shift);
-  if (Button == vcl::mbLeft && !FOptions.Contains(tbDirectClick) && FHot) {
+  // Only a press in progress completes a click (a refused press of tbNoRelease does not).
+  if (Button == vcl::mbLeft && !FOptions.Contains(tbDirectClick) && FHot && FPressState != 2) {
     if (touch && !StayDown()) TouchPulse();
     Click();
   }

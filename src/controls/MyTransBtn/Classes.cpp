@@ -83,8 +83,10 @@ template <class C>
 void PublishButton(vcl::TClassBuilder<C>& b, TBtnFrameStyle Style, int32_t Spacing, TTextAlign Align,
                    vcl::TColor Extra = 0, TTransBtnOptions Options = {tbHasDownGlyph}) {
   using namespace graphics;
+  PublishQuickFlags(b, Options.Contains(tbTransparent), true);
   b.Color("Color", &C::Color, &C::SetColor, vcl::clBtnFace, &vcl::ColorIdents())
       .Stored([](const C& c) { return !c.ParentColor(); })
+      .Bool("ParentColor", &C::ParentColor, &C::SetParentColor, false)
       .Color("ExtraColor", &C::ExtraColor, &C::SetExtraColor, Extra, &vcl::ColorIdents())
       .SetOf("Options", &C::Options, &C::SetOptions, TransBtnOptionInfo, Options)
       .SetOf("Options2", &C::Options2, &C::SetOptions2, TransBtnOption2Info, TTransBtnOptions2{tbStayDown})
@@ -189,7 +191,6 @@ const vcl::TClassInfo& TVectorCheckBox::StaticClass() {
     vcl::TClassBuilder<C> b("TVectorCheckBox", &TQuickCheckBox::StaticClass());
     PublishButton(b, graphics::FS_VectorTransparent, 4, ttaBitmapRight, vcl::clNone,
                   TTransBtnOptions{tbHasDownGlyph, tbTransparent});
-    PublishQuickFlags(b, true);
     b.Bool("Checked", &C::Checked, &C::SetChecked, false)
         .Int("CheckSize", &C::CheckSize, &C::SetCheckSize, 0)
         .Enum("CheckStyle", &C::CheckStyle, &C::SetCheckStyle, CheckStyleInfo, VCS_RoundLed)

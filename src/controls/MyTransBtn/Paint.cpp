@@ -145,6 +145,8 @@ void TCustomQuickBtn::PaintContent(const TRect& R) {
 void TCustomQuickBtn::PaintFace() {
   using namespace graphics;
   TDIB* dib = Canvas()->DIB;
+  // The engine keeps the transform it was last given: this control's origin from here on.
+  if (dib->GetVector()) dib->ApplyOrigin();
   const windows::TDispMetrics* m = MetricsOf(this);
   const int32_t bs = m ? m->BorderSize : 1;
   TRect r = vcl::Rect(0, 0, Width(), Height());
