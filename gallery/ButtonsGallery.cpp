@@ -32,8 +32,7 @@ void Text(TDIB& D, double X, double Y, const std::string& S, double Size = 11, u
   cairo_t* c = cairo_create(s);
   cairo_select_font_face(c, "Open Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
   cairo_set_font_size(c, Size);
-  cairo_set_source_rgba(c, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0,
-                        1);
+  cairo_set_source_rgba(c, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0, 1);
   cairo_move_to(c, X, Y);
   cairo_show_text(c, S.c_str());
   cairo_destroy(c);

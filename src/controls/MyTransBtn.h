@@ -136,9 +136,9 @@ struct TButtonPopupRequest {
   vcl::TPopupMenu* Menu;
   vcl::TPoint ScreenPos;
   TPopupAlign Align;
-  int32_t MinWidth;      // 0: none
-  bool TrackLeft;        // the menu tracks the left button
-  bool OwnColors;        // tbOwnPopupProp: colours from ButtonPopupColors
+  int32_t MinWidth;  // 0: none
+  bool TrackLeft;    // the menu tracks the left button
+  bool OwnColors;    // tbOwnPopupProp: colours from ButtonPopupColors
 };
 extern bool (*QuickPopupShow)(const TButtonPopupRequest& Request);
 struct TButtonPopupColors {

@@ -400,7 +400,9 @@ TButtonPopupColors ButtonPopupColors(TCustomQuickBtn* Button) {
   const int32_t v = std::max({r, g, b});
   // The HSV value doubled, at most 1: every channel scaled alike.
   const double f = v > 0 ? std::min(2.0 * v, 255.0) / v : 1.0;
-  const auto channel = [f](int32_t C) { return static_cast<vcl::TColor>(std::clamp<long>(std::lround(C * f), 0, 255)); };
+  const auto channel = [f](int32_t C) {
+    return static_cast<vcl::TColor>(std::clamp<long>(std::lround(C * f), 0, 255));
+  };
   TButtonPopupColors colors;
   colors.Text = channel(r) | channel(g) << 8 | channel(b) << 16;
   colors.Background = LightenColor(vcl::ColorToRGB(Button->Color()), 128);
@@ -434,9 +436,9 @@ void TCustomQuickBtn::ShowButtonPopup(vcl::TPopupMenu* Menu, TPopupAlign Align, 
     x0 = std::max(b - 1, 0);
     l = Width() - 2 * x0;
   } else {
-    const graphics::TFrameExtent e = graphics::FrameInnerExtent(
-        FrameDesc({0, 0, static_cast<float>(Width()), static_cast<float>(Height())}),
-        Align == Popup_Bottom ? graphics::sdBottom : graphics::sdRight);
+    const graphics::TFrameExtent e =
+        graphics::FrameInnerExtent(FrameDesc({0, 0, static_cast<float>(Width()), static_cast<float>(Height())}),
+                                   Align == Popup_Bottom ? graphics::sdBottom : graphics::sdRight);
     x0 = static_cast<int32_t>(std::floor(e.Start));
     l = static_cast<int32_t>(std::ceil(e.Start + e.Length)) - x0;
     x0 = std::max(x0 + b - bs, bs);
