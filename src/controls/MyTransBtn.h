@@ -269,6 +269,8 @@ class TCustomQuickBtn : public TCustomSelector {
   void ChangeScale(int32_t M, int32_t D) override;
   void Dispatch(vcl::TMessage& Message) override;
   void Click() override;
+  void DoTouch() override;
+  bool HandlesTouch() const override { return true; }
 
  protected:
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;

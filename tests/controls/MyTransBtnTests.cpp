@@ -360,6 +360,33 @@ TEST_F(Buttons, DisablingADownButtonReleasesItAtOnce) {
   EXPECT_FALSE(Btn->Hot()) << "a disabled button is never hot";
 }
 
+struct THighVisibilityCase {
+  THighVisibilityMode Mode;
+  bool Down;
+  bool LitAfterLeave;
+};
+
+TEST_F(Buttons, HighVisibilityKeepsTheEffectLitByItsMode) {
+  const THighVisibilityCase cases[] = {
+      {HV_Off, true, false}, {HV_Always, false, true}, {HV_OnDown, true, true}, {HV_OnDown, false, false}};
+  windows::AnimationLevel = 0;
+  Btn->SetFXType(FX_Blend);
+  Btn->SetFXWhen(FX_OnOver);
+  for (const THighVisibilityCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " down " << c.Down);
+    HighVisibilitySetting = true;
+    Btn->SetHighVisibility(c.Mode);
+    Btn->SetDownNow(c.Down);
+    Btn->Perform(vcl::CM_MOUSEENTER, 0, 0);
+    Btn->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Btn->FXAmount(), c.LitAfterLeave ? FXFull : 0);
+    HighVisibilitySetting = false;
+    Btn->Perform(vcl::CM_MOUSEENTER, 0, 0);
+    Btn->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Btn->FXAmount(), 0) << "the setting off: hover alone decides";
+  }
+}
+
 // ---- glyph cells
 
 struct TCellCase {
@@ -415,6 +442,27 @@ TEST_F(Buttons, ABitmapButtonTakesTheGlyphSizeWithAutoSize) {
   EXPECT_EQ(Btn->GlyphHeight(), 12);
   EXPECT_EQ(Btn->Width(), 24);
   EXPECT_EQ(Btn->Height(), 12);
+}
+
+TEST_F(Buttons, TheGlyphComesFromTheEndOfTheSourceChainAndVectorStylesDropIt) {
+  graphics::TDIBmp strip(16, 8, 32, true);
+  strip.ILCount = 2;
+  auto* first = new TQuickBtn(Root.get());
+  first->SetGlyph(&strip);
+  first->SetILIndex(1);
+  auto* middle = new TQuickBtn(Root.get());
+  middle->SetSourceButton(first);
+  Btn->SetSourceButton(middle);
+  Btn->Loaded();
+  ASSERT_NE(Btn->GlyphIfAny(), nullptr);
+  EXPECT_EQ(Btn->GlyphIfAny()->Width, 16);
+  EXPECT_EQ(Btn->ILIndex(), 1);
+  EXPECT_EQ(Btn->GlyphWidth(), 8);
+  delete first;
+  EXPECT_EQ(middle->SourceButton(), nullptr) << "a freed source is forgotten";
+  Btn->SetStyle(graphics::FS_Sober);
+  Btn->Loaded();
+  EXPECT_EQ(Btn->GlyphIfAny(), nullptr);
 }
 
 // ---- caption colours
@@ -595,6 +643,19 @@ TEST_F(Buttons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormalMenuO
   Release(kRight);
   EXPECT_EQ(menu.Shown, 2);
   EXPECT_EQ(menu.PopupPoint().X, Btn->ClientToScreen({7, 8}).X);
+}
+
+TEST_F(Buttons, AnOwnPopupTakesItsColoursFromTheButton) {
+  Btn->QuickFont()->SetColor(0x00607080);
+  Btn->SetColor(0x00102030);
+  TButtonPopupColors colors = ButtonPopupColors(Btn);
+  EXPECT_EQ(colors.Text, 0x006080A0u) << "darkened by 48, then its value doubled";
+  EXPECT_EQ(colors.Background, 0x0090A0B0u) << "Color lightened by 128";
+  EXPECT_EQ(colors.DisabledOpacity, 0);
+  Btn->SetShowDisabled(true);
+  EXPECT_EQ(ButtonPopupColors(Btn).DisabledOpacity, 160);
+  Btn->QuickFont()->SetColor(0x00F0F0F0);
+  EXPECT_EQ(ButtonPopupColors(Btn).Text, 0x00FFFFFFu) << "the value stops at 1";
 }
 
 // ---- check boxes

@@ -10,6 +10,7 @@
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
+#include "windows/TouchTools.h"
 
 namespace controls {
 
@@ -21,6 +22,9 @@ constexpr auto FXStepOf = windows::AnimStepOf<TCustomQuickBtn, &TCustomQuickBtn:
 constexpr float kDecayFloor = 0.000244140625f;
 
 bool IsVectorStyle(TBtnFrameStyle S) { return S > graphics::FS_VectorTransparent; }
+
+// Mouse messages the system made from touch carry this signature in their extra information.
+bool MouseFromTouch() { return (static_cast<uint32_t>(os::GetMessageExtraInfo()) & 0xFFFFFF00u) == 0xFF515700u; }
 
 // Bit 30 of a character message's key data: the key was down before.
 bool IsRepeat(os::LPARAM KeyData) { return (static_cast<uint32_t>(KeyData) & 0x40000000u) != 0; }
@@ -259,6 +263,8 @@ void TCustomQuickBtn::TouchPulse() {
 
 void TCustomQuickBtn::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
   TCustomSelector::MouseDown(Button, Shift, X, Y);
+  // Touch reaches the button through DoTouch; the system's copy as a mouse press is dropped.
+  if (Button == vcl::mbLeft && !Shift.Contains(vcl::ssTouch) && MouseFromTouch()) return;
   if (FPopupEnabled && Button == FPopupButton && (PopupMenu() || BeforePopup)) {
     if (FPopupAlign != Popup_Normal) ShowButtonPopup(PopupMenu(), FPopupAlign, 0);
     return;
@@ -298,6 +304,10 @@ void TCustomQuickBtn::MouseMove(vcl::TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TCustomQuickBtn::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == vcl::mbLeft && !Shift.Contains(vcl::ssTouch) && MouseFromTouch()) {
+    TCustomSelector::MouseUp(Button, Shift, X, Y);
+    return;
+  }
   const bool touch = PressedByTouch(Shift);
   // Only a press in progress completes a click (a refused press of tbNoRelease does not).
   if (Button == vcl::mbLeft && !FOptions.Contains(tbDirectClick) && FHot && FPressState != 2) {
@@ -328,6 +338,15 @@ void TCustomQuickBtn::TouchContact(uint32_t Event, vcl::TPoint P) {
   } else if (Event & os::TOUCHEVENTF_MOVE) {
     MouseMove(vcl::TShiftState(shift).Include(vcl::ssLeft), P.X, P.Y);
   }
+}
+
+void TCustomQuickBtn::DoTouch() {
+  TCustomSelector::DoTouch();
+  const windows::TTouchRecord* t = windows::TouchEngine ? windows::TouchEngine->CurrentTouch(0) : nullptr;
+  if (!t || !t->IsOwner()) return;
+  const uint32_t events = os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_UP | os::TOUCHEVENTF_MOVE;
+  TouchContact(t->Flags & events,
+               {static_cast<int32_t>(std::nearbyint(t->X)), static_cast<int32_t>(std::nearbyint(t->Y))});
 }
 
 void TCustomQuickBtn::Click() { TCustomSelector::Click(); }
