@@ -13,6 +13,8 @@ galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
   frames       # frames.png
+  controls     # controls.png
+  cursors      # cursors.png, cursors.txt
   buttons      # buttons.png
 )
 

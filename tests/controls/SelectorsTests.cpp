@@ -123,6 +123,11 @@ class Selectors : public testing::Test {
     headless::Step(static_cast<uint32_t>(windows::AnimTickLength()));
     vcl::Application->ProcessMessages();
   }
+  TRect UpdateBox() const {
+    os::RECT r{};
+    os::GetUpdateRect(Root->Handle(), &r, 0);
+    return {r.left, r.top, r.right, r.bottom};
+  }
   uint32_t At(int32_t X, int32_t Y) const {
     std::vector<uint32_t> pixels(static_cast<size_t>(Root->Width() * Root->Height()));
     EXPECT_TRUE(os::ReadWindowPixels(Root->Handle(), pixels.data(), Root->Width(), Root->Height()));
@@ -142,6 +147,9 @@ struct TValueCase {
   uint64_t Options;
   int32_t Min, Max, Set, Want;
 };
+void PrintTo(const TValueCase& C, std::ostream* Out) {
+  *Out << "options " << C.Options << " " << C.Min << ".." << C.Max << " set " << C.Set;
+}
 class SelectorValues : public Selectors, public testing::WithParamInterface<TValueCase> {};
 
 TEST_P(SelectorValues, AreClampedOrWrappedIntoTheRange) {
@@ -216,6 +224,10 @@ struct TCellAtCase {
   int32_t Cols, Rows, Width, Height;
   int32_t X, Y, Cell;
 };
+void PrintTo(const TCellAtCase& C, std::ostream* Out) {
+  *Out << "options " << C.Options << " " << C.Cols << "x" << C.Rows << " in " << C.Width << "x" << C.Height << " at "
+       << C.X << "," << C.Y;
+}
 constexpr uint64_t kAlt = 1u << seAltOrder, kFit = 1u << seMustFit, kCache = 1u << seCacheCellRect;
 class CellAt : public Selectors, public testing::WithParamInterface<TCellAtCase> {};
 
@@ -453,30 +465,31 @@ TEST_F(Selectors, TheOwnerPaintsEveryCellOfTheRangeTheSelectedOneLast) {
   Sel->SetMax(6);
   Sel->SetValue(3);
   Sel->SetTransparent(true);
-  int paints = 0;
-  Sel->OnPaint = [&](vcl::TObject*) {
-    ++paints;
-    EXPECT_TRUE(Cells.empty()) << "OnPaint comes first";
-  };
+  // OnPaint as cell −1.
+  Sel->OnPaint = [&](vcl::TObject*) { Cells.push_back({-1, 0, {}}); };
   Paint();
   std::vector<int32_t> order;
   for (const TCellCall& c : Cells) {
     order.push_back(c.Cell);
+    if (c.Cell < 0) continue;
     EXPECT_EQ(c.R, Sel->CellRect(c.Cell));
     EXPECT_EQ(c.Level, c.Cell == 3 ? 1.0f : 0.0f);
   }
-  EXPECT_EQ(order, (std::vector<int32_t>{0, 1, 2, 4, 5, 6, 3}));
-  EXPECT_EQ(paints, 1);
+  EXPECT_EQ(order, (std::vector<int32_t>{-1, 0, 1, 2, 4, 5, 6, 3}));
   // Each cell lands where its rectangle lies in the root: cell 5 is column 1, row 1.
   EXPECT_EQ(At(20 + 45, 10 + 45), 0xFF000060u);
   EXPECT_EQ(At(20 + 105, 10 + 15), 0xFF000041u) << "the selected cell";
   EXPECT_EQ(At(20 + 105, 10 + 45), TSelectorTestRoot::kBackground) << "the eighth cell is no value";
-  // A value change repaints the two cells involved.
-  Cells.clear();
+  // A value change repaints the two cells involved, or with seMultiImage the whole control.
   Sel->SetValueEx(5, true);
+  EXPECT_EQ(UpdateBox(), Rect(20 + 30, 10, 20 + 120, 10 + 60));
   os::UpdateWindow(Root->Handle());
   EXPECT_EQ(At(20 + 45, 10 + 45), 0xFF000061u);
   EXPECT_EQ(At(20 + 105, 10 + 15), 0xFF000040u);
+  Sel->SetOptions({seNoAutoMax, seMultiImage});
+  os::UpdateWindow(Root->Handle());
+  Sel->SetValueEx(0, true);
+  EXPECT_EQ(UpdateBox(), Rect(20, 10, 20 + 120, 10 + 60));
 }
 
 // ---- form resources and settings

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls/CommonQuickControls.h"
+#include "controls/QuickHints.h"
 #include "os/Input.h"
 #include "os/Window.h"
 #include "vcl/Forms.h"
@@ -35,15 +36,6 @@ constexpr int64_t kMaxCachedCells = 65536;
 constexpr float kLevelSnap = 1.0f / 2048;
 
 int32_t Saturate(int64_t V) { return static_cast<int32_t>(std::clamp<int64_t>(V, INT32_MIN, INT32_MAX)); }
-
-// The cell hint: the long text of the control's hint, ": " when it has one, then the entry,
-// shown at once through the application's direct hint.
-// TODO(merge): QuickHints' ShowCellHint replaces this.
-void ShowCellHint(vcl::TControl* Control, const vcl::String& Entry) {
-  if (!vcl::Application) return;
-  const vcl::String text = vcl::GetLongHint(Control->Hint());
-  vcl::Application->DirectHint(Control, text.empty() ? Entry : text + ": " + Entry);
-}
 
 constexpr auto HighlightStepOf = windows::AnimStepOf<TNoPaintSelector, &TNoPaintSelector::HighlightStep>;
 
