@@ -232,6 +232,7 @@ class TCustomQuickBtn : public TCustomSelector {
   bool PopupEnabled() const { return FPopupEnabled; }
   void SetPopupEnabled(bool Value) { FPopupEnabled = Value; }
   bool Hot() const { return FHot; }
+  bool Shrunk() const { return FShrunk; }
   bool ShowDisabled() const { return FOptions.Contains(tbShowDisabled); }
   void SetShowDisabled(bool Value);
 
@@ -294,6 +295,7 @@ class TCustomQuickBtn : public TCustomSelector {
   void AccelChar(vcl::TMessage& Message);
   bool PreciseHit(int32_t X, int32_t Y);
   void ApplyAutoSize();
+  void ShrinkToGlyph();
   void PaintFace();
   void PaintCaption(const vcl::TRect& R, vcl::TColor Color, int32_t Alpha, double Offset = 0);
 

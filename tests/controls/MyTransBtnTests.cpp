@@ -74,7 +74,7 @@ constexpr uint32_t kLeft = 1, kRight = 3;
 constexpr TColor kFace = 0x003E382D, kCaption = 0x008E887D, kLime = 0x0058E7B1;
 
 // A paint root of 200 × 100 with one TQuickBtn of 40 × 30 at (20, 10).
-class Buttons : public testing::Test {
+class QuickButtons : public testing::Test {
  protected:
   void SetUp() override {
     if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
@@ -176,7 +176,7 @@ const TPressCase PressCases[] = {
     {"no lost focus", {tbNoLostFocus}, false, false, true, true, false, "change 1", "click 1, change 0, release 0"},
 };
 
-TEST_F(Buttons, PressAndReleaseFollowTheOptions) {
+TEST_F(QuickButtons, PressAndReleaseFollowTheOptions) {
   Show();
   for (const TPressCase& c : PressCases) {
     SCOPED_TRACE(c.Name);
@@ -197,7 +197,7 @@ TEST_F(Buttons, PressAndReleaseFollowTheOptions) {
   }
 }
 
-TEST_F(Buttons, MovingBackOntoTheButtonPressesItAgainAndOtherButtonsDoNotPress) {
+TEST_F(QuickButtons, MovingBackOntoTheButtonPressesItAgainAndOtherButtonsDoNotPress) {
   Show();
   Btn->SetStayDown(false);
   MoveTo(5, 5);
@@ -215,7 +215,7 @@ TEST_F(Buttons, MovingBackOntoTheButtonPressesItAgainAndOtherButtonsDoNotPress) 
   EXPECT_EQ(Joined(), "");
 }
 
-TEST_F(Buttons, ANotifyingValueClicksAndTheCaptionComesFromOnGetText) {
+TEST_F(QuickButtons, ANotifyingValueClicksAndTheCaptionComesFromOnGetText) {
   Btn->OnGetText = [](vcl::TObject*, int32_t V, vcl::String& Text) { Text = V ? "On" : "Off"; };
   Btn->SetValueEx(1, false);
   EXPECT_TRUE(Btn->Down());
@@ -250,7 +250,7 @@ const TAccelCase AccelCases[] = {
     {"push button clicks only", 'A', "Go", 'a', false, true, false, true, "click 0"},
 };
 
-TEST_F(Buttons, AcceleratorKeysToggleOrClick) {
+TEST_F(QuickButtons, AcceleratorKeysToggleOrClick) {
   for (const TAccelCase& c : AccelCases) {
     SCOPED_TRACE(c.Name);
     Btn->SetDownNow(false);
@@ -268,7 +268,7 @@ TEST_F(Buttons, AcceleratorKeysToggleOrClick) {
 
 // ---- hover and the effect
 
-TEST_F(Buttons, HoverRaisesTheEffectStepByStepAndLeavingLowersItThenTheStepLeavesTheTimer) {
+TEST_F(QuickButtons, HoverRaisesTheEffectStepByStepAndLeavingLowersItThenTheStepLeavesTheTimer) {
   ASSERT_NE(windows::AnimTimer(), nullptr);
   Btn->SetFXType(FX_Blend);
   Btn->SetFXWhen(FX_OnOver);
@@ -303,7 +303,7 @@ TEST_F(Buttons, HoverRaisesTheEffectStepByStepAndLeavingLowersItThenTheStepLeave
   EXPECT_EQ(Btn->FXAmount(), 0);
 }
 
-TEST_F(Buttons, APressAnimatesAnOnPressEffectAndBlinkingTurnsItAtItsEnds) {
+TEST_F(QuickButtons, APressAnimatesAnOnPressEffectAndBlinkingTurnsItAtItsEnds) {
   Btn->SetFXType(FX_Blend);
   Btn->SetFXAttack(12288);
   Btn->SetFXRelease(12288);
@@ -327,7 +327,7 @@ TEST_F(Buttons, APressAnimatesAnOnPressEffectAndBlinkingTurnsItAtItsEnds) {
   Release();
 }
 
-TEST_F(Buttons, ATouchTapFlashesAnOnOverEffectOnce) {
+TEST_F(QuickButtons, ATouchTapFlashesAnOnOverEffectOnce) {
   Btn->SetFXType(FX_Blend);
   Btn->SetFXWhen(FX_OnOver);
   Btn->SetStayDown(false);
@@ -347,7 +347,7 @@ TEST_F(Buttons, ATouchTapFlashesAnOnOverEffectOnce) {
   EXPECT_FALSE(Btn->FXTarget());
 }
 
-TEST_F(Buttons, DisablingADownButtonReleasesItAtOnce) {
+TEST_F(QuickButtons, DisablingADownButtonReleasesItAtOnce) {
   Btn->SetFXType(FX_Blend);
   Show();
   Btn->SetDownNow(true);
@@ -366,7 +366,7 @@ struct THighVisibilityCase {
   bool LitAfterLeave;
 };
 
-TEST_F(Buttons, HighVisibilityKeepsTheEffectLitByItsMode) {
+TEST_F(QuickButtons, HighVisibilityKeepsTheEffectLitByItsMode) {
   const THighVisibilityCase cases[] = {
       {HV_Off, true, false}, {HV_Always, false, true}, {HV_OnDown, true, true}, {HV_OnDown, false, false}};
   windows::AnimationLevel = 0;
@@ -402,7 +402,7 @@ const TCellCase CellCases[] = {
     {{tbHasOnOverGlyph}, 1, 2, 2, 1},  // the hover cell stands in for the down cell
 };
 
-TEST_F(Buttons, TheGlyphCellFollowsTheStateAndTheOptions) {
+TEST_F(QuickButtons, TheGlyphCellFollowsTheStateAndTheOptions) {
   // Five 8 × 8 cells, each in its own colour.
   graphics::TDIBmp strip(40, 8, 32, true);
   for (int32_t i = 0; i < 5; ++i)
@@ -434,7 +434,7 @@ TEST_F(Buttons, TheGlyphCellFollowsTheStateAndTheOptions) {
   }
 }
 
-TEST_F(Buttons, ABitmapButtonTakesTheGlyphSizeWithAutoSize) {
+TEST_F(QuickButtons, ABitmapButtonTakesTheGlyphSizeWithAutoSize) {
   graphics::TDIBmp strip(48, 12, 32, true);
   strip.ILCount = 2;
   Btn->SetGlyph(&strip);
@@ -444,7 +444,7 @@ TEST_F(Buttons, ABitmapButtonTakesTheGlyphSizeWithAutoSize) {
   EXPECT_EQ(Btn->Height(), 12);
 }
 
-TEST_F(Buttons, TheGlyphComesFromTheEndOfTheSourceChainAndVectorStylesDropIt) {
+TEST_F(QuickButtons, TheGlyphComesFromTheEndOfTheSourceChainAndVectorStylesDropIt) {
   graphics::TDIBmp strip(16, 8, 32, true);
   strip.ILCount = 2;
   auto* first = new TQuickBtn(Root.get());
@@ -463,6 +463,22 @@ TEST_F(Buttons, TheGlyphComesFromTheEndOfTheSourceChainAndVectorStylesDropIt) {
   Btn->SetStyle(graphics::FS_Sober);
   Btn->Loaded();
   EXPECT_EQ(Btn->GlyphIfAny(), nullptr);
+}
+
+TEST_F(QuickButtons, ATransparentCaptionlessButtonShrinksToItsGlyphAndKeepsItsHotArea) {
+  graphics::TDIBmp strip(8, 8, 32, true);
+  Btn->SetOptions({tbTransparent});
+  Btn->SetGlyph(&strip);
+  Btn->SetCaption("x");
+  Btn->Loaded();
+  EXPECT_FALSE(Btn->Shrunk()) << "a caption keeps the size";
+  Btn->SetCaption("");
+  Btn->Loaded();
+  EXPECT_TRUE(Btn->Shrunk());
+  EXPECT_EQ(Btn->BoundsRect(), vcl::Rect(36, 21, 44, 29));
+  EXPECT_EQ(Btn->HotRect(), vcl::Rect(-16, -11, 24, 19));
+  EXPECT_FALSE(Btn->Transparent());
+  EXPECT_FALSE(Btn->Options().Contains(tbTransparent));
 }
 
 // ---- caption colours
@@ -494,7 +510,7 @@ const TColorCase ColorCases[] = {
     {"but not on pads", graphics::FS_Pad, {tbDownArrow}, true, 0, 0x00000000},
 };
 
-TEST_F(Buttons, TheCaptionColourFollowsTheStyleTheAmountAndTheHighlight) {
+TEST_F(QuickButtons, TheCaptionColourFollowsTheStyleTheAmountAndTheHighlight) {
   Btn->SetColor(kFace);
   Btn->QuickFont()->SetColor(static_cast<int32_t>(kCaption));
   for (const TColorCase& c : ColorCases) {
@@ -507,7 +523,7 @@ TEST_F(Buttons, TheCaptionColourFollowsTheStyleTheAmountAndTheHighlight) {
   }
 }
 
-TEST_F(Buttons, TheCaptionColourBlendsWithTheEffectAmount) {
+TEST_F(QuickButtons, TheCaptionColourBlendsWithTheEffectAmount) {
   Btn->SetColor(0x00FF8000);
   Btn->QuickFont()->SetColor(0x00000080);
   Btn->SetStyle(graphics::FS_SoberOutlineColor);
@@ -531,9 +547,41 @@ TEST_F(Buttons, TheCaptionColourBlendsWithTheEffectAmount) {
   EXPECT_EQ(Btn->CaptionColor(), 0x00FF8000u);
 }
 
+// ---- the arrow glyph
+
+struct TArrowCase {
+  const char* Name;
+  float Angle;
+  int DX, DY;  // towards the apex
+};
+
+TEST_F(QuickButtons, TheArrowGlyphPointsWhereItsAngleSays) {
+  const float pi = 3.14159265f;
+  const TArrowCase cases[] = {
+      {"down", 1.5f * pi, 0, 1}, {"up", 0.5f * pi, 0, -1}, {"right", 0, 1, 0}, {"left", pi, -1, 0}};
+  for (const TArrowCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    graphics::TDIB d(24, 24, 32, true);
+    d.FillRect(vcl::Rect(0, 0, 24, 24), 0);
+    DrawArrowGlyph(&d, 0xFFFFFFFF, 12, 1, true, 0, 12, 12, c.Angle, false);  // centred on pixel 12
+    // The covered width across the arrow two pixels towards the apex and two away.
+    const auto across = [&](int Offset) {
+      int n = 0;
+      for (int t = 0; t < 24; ++t) {
+        const int x = c.DX ? 12 + c.DX * Offset : t, y = c.DY ? 12 + c.DY * Offset : t;
+        n += (d.GetPixel(x, y) >> 24) > 0x80 ? 1 : 0;
+      }
+      return n;
+    };
+    EXPECT_GT(across(-2), 0);
+    EXPECT_LT(across(2), across(-2)) << "narrow at the apex, wide at the wings";
+    EXPECT_EQ(d.GetPixel(12 + c.DX * 9, 12 + c.DY * 9) >> 24, 0u) << "nothing beyond the apex";
+  }
+}
+
 // ---- hit tests
 
-TEST_F(Buttons, SolidFalseGivesNoHitAndARoundButtonHitsOnlyInsideItsShape) {
+TEST_F(QuickButtons, SolidFalseGivesNoHitAndARoundButtonHitsOnlyInsideItsShape) {
   Btn->SetBounds(20, 10, 34, 34);
   Btn->SetStyle(graphics::FS_SoberOutlineSwitch);
   Btn->SetAllCorners(graphics::BC_Rounded_Full);
@@ -575,7 +623,7 @@ const TPopupCase PopupCases[] = {
     {"top with border", Popup_Top, vcl::paLeft, true, {1, 2}},
 };
 
-TEST_F(Buttons, ThePopupOpensAtThePointOfItsAlignmentWithTheButtonDown) {
+TEST_F(QuickButtons, ThePopupOpensAtThePointOfItsAlignmentWithTheButtonDown) {
   TRecordingMenu menu(nullptr);
   Btn->SetPopupMenu(&menu);
   Btn->SetStyle(graphics::FS_Plain);
@@ -618,7 +666,7 @@ TEST_F(Buttons, ThePopupOpensAtThePointOfItsAlignmentWithTheButtonDown) {
   EXPECT_FALSE(seen.TrackLeft);
 }
 
-TEST_F(Buttons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormalMenuOpensOnRelease) {
+TEST_F(QuickButtons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormalMenuOpensOnRelease) {
   TRecordingMenu menu(nullptr);
   Btn->SetPopupMenu(&menu);
   Btn->SetStyle(graphics::FS_Sober);
@@ -645,7 +693,7 @@ TEST_F(Buttons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormalMenuO
   EXPECT_EQ(menu.PopupPoint().X, Btn->ClientToScreen({7, 8}).X);
 }
 
-TEST_F(Buttons, AnOwnPopupTakesItsColoursFromTheButton) {
+TEST_F(QuickButtons, AnOwnPopupTakesItsColoursFromTheButton) {
   Btn->QuickFont()->SetColor(0x00607080);
   Btn->SetColor(0x00102030);
   TButtonPopupColors colors = ButtonPopupColors(Btn);
@@ -660,7 +708,7 @@ TEST_F(Buttons, AnOwnPopupTakesItsColoursFromTheButton) {
 
 // ---- check boxes
 
-TEST_F(Buttons, AVectorCheckBoxTogglesAndLightsItsLed) {
+TEST_F(QuickButtons, AVectorCheckBoxTogglesAndLightsItsLed) {
   auto* box = new TVectorCheckBox(nullptr);
   box->SetBounds(100, 40, 88, 31);
   box->SetCheckSize(17);
@@ -697,7 +745,7 @@ struct TFormDeleter {
   void operator()(vcl::TCustomForm* F) const { vcl::Free(F); }
 };
 
-TEST_F(Buttons, AFormResourceSetsThePublishedPropertiesAndWritesThemBack) {
+TEST_F(QuickButtons, AFormResourceSetsThePublishedPropertiesAndWritesThemBack) {
   std::unique_ptr<TButtonTestForm, TFormDeleter> form(vcl::Construct<TButtonTestForm>(nullptr));
   auto* inv = dynamic_cast<TQuickBtn*>(form->FindComponent("InvBtn"));
   auto* tab = dynamic_cast<TQuickBtn*>(form->FindComponent("TabBtn"));

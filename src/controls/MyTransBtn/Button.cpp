@@ -628,9 +628,27 @@ void TCustomQuickBtn::Loaded() {
     FGlyph = nullptr;
   }
   UpdateGlyphCells();
+  ShrinkToGlyph();
   if (FDown) FFXAmount = FFXType != FX_None ? FXFull : 0;
   FFXTarget = FDown;
   if (FMirrorsValue) MirrorDown();
+}
+
+void TCustomQuickBtn::ShrinkToGlyph() {
+  const bool frameless =
+      FStyle == graphics::FS_Bitmap || FStyle == graphics::FS_Transparent || FStyle == graphics::FS_VectorTransparent;
+  if (FShrunk || !frameless || !Caption().empty() || !FOptions.Contains(tbTransparent) ||
+      FOptions.Contains(tbShowPressed) || FOptions.Contains(tbBorder) || FGlyphWidth <= 0 || FGlyphHeight <= 0)
+    return;
+  // The glyph where it is drawn, centred; hits in the old bounds still count.
+  const int32_t dx = (Width() - FGlyphWidth) / 2, dy = (Height() - FGlyphHeight) / 2;
+  const int32_t w = Width(), h = Height();
+  FShrunk = true;
+  FStyle = graphics::FS_Bitmap;
+  FOptions.Exclude(tbTransparent);
+  SetTransparent(false);
+  SetBounds(Left() + dx, Top() + dy, FGlyphWidth, FGlyphHeight);
+  SetHotRect({-dx, -dy, w - dx, h - dy});
 }
 
 void TCustomQuickBtn::ChangeScale(int32_t M, int32_t D) {
