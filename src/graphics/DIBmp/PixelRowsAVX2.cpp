@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #define ROWS_AVX2 1
 #define AVX2_FN __attribute__((target("avx2")))
+// Inlined into the row loop, so that its constants are made once per call.
+#define AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
 #else
 #define ROWS_AVX2 0
 #endif
@@ -171,7 +173,7 @@ AVX2_FN void Flush(const TPending& P) {
 // row's ends, composed from the pixels as they are on entry and stored last, so where
 // they overlap the groups between they write the same values.
 template <bool Scaled>
-AVX2_FN void OverRow(uint8_t* D, const uint8_t* S, int32_t Pixels, __m256i Scale) {
+AVX2_INLINE void OverRow(uint8_t* D, const uint8_t* S, int32_t Pixels, __m256i Scale) {
   const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
   const auto address = reinterpret_cast<uintptr_t>(D);
   const int32_t head = Pixels >= 64 && address % 4 == 0 ? static_cast<int32_t>((0 - address) % 64 / 4) : 0;
