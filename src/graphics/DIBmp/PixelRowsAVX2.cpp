@@ -149,7 +149,8 @@ AVX2_FN __m256i Over8(__m256i S, __m256i D, __m256i Scale) {
 AVX2_FN bool AllZero(__m256i V) { return _mm256_testz_si256(V, V); }
 AVX2_FN bool AllOpaque(__m256i S, __m256i Opaque) { return _mm256_testc_si256(S, Opaque); }
 
-// Eight pixels composed from what S and D hold now; stored at Pending's place later.
+// Eight pixels composed from what S and D hold now, to be stored later (nowhere when S is
+// all transparent).
 struct TPending {
   uint8_t* At;
   __m256i Value;
