@@ -12,6 +12,9 @@ mkdir -p "$out"
 galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
+  frames       # frames.png
+  controls     # controls.png
+  cursors      # cursors.png, cursors.txt
 )
 
 for gallery in "${galleries[@]}"; do

@@ -2,6 +2,9 @@
 #include "os/Input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <map>
+#include <vector>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -38,6 +41,15 @@ struct TCursorEntry {
 };
 
 POINT Cursor{0, 0};
+// What a window asked of gestures and touch hit testing, forgotten with the window.
+std::map<HWND, std::vector<GESTURECONFIG>>& GestureConfigs() {
+  static std::map<HWND, std::vector<GESTURECONFIG>> configs;
+  return configs;
+}
+std::map<HWND, ULONG>& TouchHitTestingWindows() {
+  static std::map<HWND, ULONG> windows;
+  return windows;
+}
 HWND CaptureWindow = 0;
 HWND PointerWindow = 0;  // the window the pointer was last over
 BYTE Async[256] = {};
@@ -62,6 +74,12 @@ std::unordered_map<uint32_t, HWND>& Contacts() {
   static auto* contacts = new std::unordered_map<uint32_t, HWND>;
   return *contacts;
 }
+// The primary contact that no window took as touch: it drives the mouse until it goes up.
+struct TPromoted {
+  uint32_t Id = 0;
+  bool Active = false;
+};
+TPromoted Promoted;
 
 bool IsStandardCursor(HCURSOR C) { return C >= IDC_ARROW && C <= IDC_HELP; }
 
@@ -121,8 +139,9 @@ void Leave(TGuard&) {
   Tracking = {};
 }
 
-// A pointer event: finds the target, sends WM_SETCURSOR and WM_MOUSEACTIVATE, posts the message.
-void Pointer(const TBackendEvent& E) {
+// A pointer event: finds the target, sends WM_SETCURSOR and WM_MOUSEACTIVATE, posts the message
+// with ExtraInfo as its extra word.
+void Pointer(const TBackendEvent& E, LPARAM ExtraInfo = 0) {
   const POINT screen{E.ScreenX, E.ScreenY};
   HWND start = 0;
   HWND capture;
@@ -211,7 +230,7 @@ void Pointer(const TBackendEvent& E) {
   } else {
     lParam = MAKELPARAM(screen.x, screen.y);
   }
-  PostInput(*w, mouseMessage, wParam, lParam, screen, time);
+  PostInput(*w, mouseMessage, wParam, lParam, screen, time, ExtraInfo);
   if (Tracking.Window == target && (Tracking.Flags & TME_HOVER) && E.Kind == TBackendEvent::TKind::PointerMove)
     Tracking.HoverDueNs = NowNs() + uint64_t{Tracking.HoverTime} * 1000000u;
   ApplyCursor();
@@ -264,22 +283,65 @@ void Wheel(const TBackendEvent& E) {
             E.Time ? E.Time : TickNow());
 }
 
-void Touch(const TBackendEvent& E) {
-  const POINT screen{E.TouchX / 100, E.TouchY / 100};
+// A primary contact no window takes as touch moves and presses the left button, as a mouse
+// would; the messages carry the touch signature in their extra word.
+void TouchAsMouse(const TBackendEvent& E, POINT Screen) {
+  TBackendEvent mouse;
+  mouse.Window = E.Window;
+  mouse.ScreenX = Screen.x, mouse.ScreenY = Screen.y;
+  mouse.Button = 1;
+  mouse.Time = E.Time;
+  const auto send = [&](TBackendEvent::TKind Kind) {
+    mouse.Kind = Kind;
+    Pointer(mouse, static_cast<LPARAM>(MI_WP_SIGNATURE | MI_TOUCH_BIT));
+  };
+  if (E.TouchFlags & TOUCHEVENTF_UP) {
+    send(TBackendEvent::TKind::ButtonUp);
+    return;
+  }
+  send(TBackendEvent::TKind::PointerMove);
+  if (E.TouchFlags & TOUCHEVENTF_DOWN) send(TBackendEvent::TKind::ButtonDown);
+}
+
+// The window a contact's touch input goes to: where it went down, else the nearest window
+// under it (or above it) that asked for touch; 0 for none.
+HWND TouchWindow(const TBackendEvent& E, POINT Screen) {
   HWND target = 0;
   {
     TGuard guard(Lock());
     const auto it = Contacts().find(E.TouchId);
-    if (it != Contacts().end() && Find(it->second)) target = it->second;
+    if (it != Contacts().end() && Find(it->second)) return it->second;
   }
-  if (!target) {
-    LRESULT hit;
-    target = HitTest(screen, 0, hit);
-  }
+  LRESULT hit;
+  target = HitTest(Screen, 0, hit);
   TGuard guard(Lock());
-  // The nearest window that asked for touch input receives it.
   const TWindow* w = Find(target);
   while (w && !w->Touch) w = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr;
+  return w ? w->Handle : 0;
+}
+
+void Touch(const TBackendEvent& E) {
+  const POINT screen{E.TouchX / 100, E.TouchY / 100};
+  bool promoted;
+  {
+    TGuard guard(Lock());
+    if ((E.TouchFlags & TOUCHEVENTF_DOWN) && Promoted.Active && Promoted.Id == E.TouchId) Promoted = {};
+    promoted = Promoted.Active && Promoted.Id == E.TouchId;
+  }
+  const HWND window = promoted ? 0 : TouchWindow(E, screen);
+  if (!window) {
+    // Only a contact that went down as the primary one becomes the mouse.
+    const bool starts = (E.TouchFlags & TOUCHEVENTF_DOWN) && (E.TouchFlags & TOUCHEVENTF_PRIMARY);
+    if (!promoted && !starts) return;
+    {
+      TGuard guard(Lock());
+      Promoted = {E.TouchId, (E.TouchFlags & TOUCHEVENTF_UP) == 0};
+    }
+    TouchAsMouse(E, screen);
+    return;
+  }
+  TGuard guard(Lock());
+  const TWindow* w = Find(window);
   if (!w) return;
   if (E.TouchFlags & TOUCHEVENTF_DOWN) Contacts()[E.TouchId] = w->Handle;
   if (E.TouchFlags & TOUCHEVENTF_UP) Contacts().erase(E.TouchId);
@@ -422,6 +484,8 @@ void DropInputState(HWND Window, bool Destroyed) {
   }
   if (within(Tracking.Window)) Tracking = {};
   if (!Destroyed) return;
+  GestureConfigs().erase(Window);
+  TouchHitTestingWindows().erase(Window);
   if (within(PointerWindow)) PointerWindow = 0;
   if (LastClick.Window == Window) LastClick = {};
   std::erase_if(Contacts(), [&](const auto& c) { return c.second == Window; });
@@ -445,6 +509,7 @@ void ResetInput() {
   Lost = false;
   TouchInputs().clear();
   Contacts().clear();
+  Promoted = {};
 }
 
 uint32_t NativeCursorOf(HCURSOR C) {
@@ -718,9 +783,94 @@ BOOL CloseTouchInputHandle(HTOUCHINPUT Input) {
   return 0;
 }
 
-BOOL SetGestureConfig(HWND Window, DWORD, UINT, GESTURECONFIG*, UINT) {
+BOOL SetGestureConfig(HWND Window, DWORD, UINT Count, GESTURECONFIG* Config, UINT Size) {
   TGuard guard(Lock());
-  return Need(Window) != nullptr;
+  if (!Need(Window)) return 0;
+  if ((Count && !Config) || Size != sizeof(GESTURECONFIG)) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  GestureConfigs()[Window].assign(Config, Config + Count);
+  return 1;
+}
+
+BOOL GetGestureConfig(HWND Window, DWORD, DWORD, UINT* Count, GESTURECONFIG* Config, UINT Size) {
+  TGuard guard(Lock());
+  if (!Need(Window)) return 0;
+  if (!Count || Size != sizeof(GESTURECONFIG)) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto it = GestureConfigs().find(Window);
+  if (it == GestureConfigs().end()) {
+    *Count = 0;
+    return 0;
+  }
+  const UINT n = std::min<UINT>(*Count, static_cast<UINT>(it->second.size()));
+  if (Config) std::copy_n(it->second.begin(), n, Config);
+  *Count = static_cast<UINT>(it->second.size());
+  return 1;
+}
+
+BOOL RegisterTouchHitTestingWindow(HWND Window, ULONG Value) {
+  TGuard guard(Lock());
+  if (!Need(Window)) return 0;
+  if (Value > TOUCH_HIT_TESTING_NONE) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  TouchHitTestingWindows()[Window] = Value;
+  return 1;
+}
+
+ULONG TouchHitTestingRegistration(HWND Window) {
+  TGuard guard(Lock());
+  const auto it = TouchHitTestingWindows().find(Window);
+  return it == TouchHitTestingWindows().end() || !Find(Window) ? TOUCH_HIT_TESTING_DEFAULT : it->second;
+}
+
+BOOL EvaluateProximityToRect(const RECT* ControlBoundingBox, const TOUCH_HIT_TESTING_INPUT* Input,
+                             TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Evaluation) {
+  if (!ControlBoundingBox || !Input || !Evaluation) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const RECT& r = *ControlBoundingBox;
+  const POINT p = Input->point;
+  Evaluation->score = TOUCH_HIT_TESTING_PROXIMITY_FARTHEST;
+  Evaluation->adjustedPoint = p;
+  if (r.right <= r.left || r.bottom <= r.top) return 1;
+  const POINT nearest{std::clamp(p.x, r.left, r.right - 1), std::clamp(p.y, r.top, r.bottom - 1)};
+  if (nearest.x == p.x && nearest.y == p.y) {
+    Evaluation->score = TOUCH_HIT_TESTING_PROXIMITY_CLOSEST;
+    return 1;
+  }
+  const RECT& c = Input->boundingBox;
+  if (c.right <= r.left || r.right <= c.left || c.bottom <= r.top || r.bottom <= c.top) return 1;
+  const double reach = std::max({(c.right - c.left) / 2.0, (c.bottom - c.top) / 2.0, 1.0});
+  const double d = std::hypot(static_cast<double>(nearest.x - p.x), static_cast<double>(nearest.y - p.y));
+  const double score = std::clamp(std::round(d / reach * TOUCH_HIT_TESTING_PROXIMITY_FARTHEST), 1.0,
+                                  static_cast<double>(TOUCH_HIT_TESTING_PROXIMITY_FARTHEST));
+  Evaluation->score = static_cast<uint16_t>(score);
+  Evaluation->adjustedPoint = nearest;
+  return 1;
+}
+
+LRESULT PackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT* Input,
+                                               const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Evaluation) {
+  if (!Input || !Evaluation) return TOUCH_HIT_TESTING_PROXIMITY_FARTHEST;
+  const auto field = [](LONG Delta) { return static_cast<uint32_t>(std::clamp<LONG>(Delta, -511, 511)) & 0x3FFu; };
+  const uint32_t packed = (Evaluation->score & 0xFFFu) | field(Evaluation->adjustedPoint.x - Input->point.x) << 12 |
+                          field(Evaluation->adjustedPoint.y - Input->point.y) << 22;
+  return static_cast<LRESULT>(static_cast<int32_t>(packed));
+}
+
+TOUCH_HIT_TESTING_PROXIMITY_EVALUATION UnpackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
+                                                                                LRESULT Packed) {
+  const auto bits = static_cast<uint32_t>(Packed);
+  const auto field = [](uint32_t V) { return static_cast<LONG>(V & 0x200u ? static_cast<int32_t>(V) - 0x400 : V); };
+  return {static_cast<uint16_t>(bits & 0xFFFu),
+          {Input.point.x + field(bits >> 12 & 0x3FFu), Input.point.y + field(bits >> 22 & 0x3FFu)}};
 }
 
 }  // namespace os

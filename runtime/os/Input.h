@@ -175,6 +175,19 @@ UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT Milliseconds);
 
 // ---- touch
+// A primary contact that goes down where no window takes touch input (RegisterTouchWindow)
+// moves and presses the mouse's left button until it goes up. Those mouse messages carry a
+// signature in GetMessageExtraInfo(): (extra & SIGNATURE_MASK) == MI_WP_SIGNATURE for pen
+// and touch, with MI_TOUCH_BIT set for touch.
+constexpr uint32_t MI_WP_SIGNATURE = 0xFF515700;
+constexpr uint32_t SIGNATURE_MASK = 0xFFFFFF00;
+constexpr uint32_t MI_TOUCH_BIT = 0x80;
+constexpr bool IsPenOrTouchExtraInfo(LPARAM ExtraInfo) {
+  return (static_cast<uint32_t>(ExtraInfo) & SIGNATURE_MASK) == MI_WP_SIGNATURE;
+}
+constexpr bool IsTouchExtraInfo(LPARAM ExtraInfo) {
+  return IsPenOrTouchExtraInfo(ExtraInfo) && (static_cast<uint32_t>(ExtraInfo) & MI_TOUCH_BIT) != 0;
+}
 using HTOUCHINPUT = uint32_t;
 constexpr DWORD TOUCHEVENTF_MOVE = 0x0001;
 constexpr DWORD TOUCHEVENTF_DOWN = 0x0002;
@@ -214,6 +227,43 @@ struct GESTURECONFIG {
   DWORD dwWant;
   DWORD dwBlock;
 };
+constexpr DWORD GID_ALL = 0;  // dwID of an entry that applies to every gesture
+constexpr DWORD GC_ALLGESTURES = 0x00000001;
 BOOL SetGestureConfig(HWND Window, DWORD Reserved, UINT Count, GESTURECONFIG* Config, UINT Size);
+// The entries last set for the window (Count in: room, out: entries); FALSE when none were set.
+BOOL GetGestureConfig(HWND Window, DWORD Reserved, DWORD Flags, UINT* Count, GESTURECONFIG* Config, UINT Size);
+
+// ---- touch hit testing: WM_TOUCHHITTESTING asks a registered window how well a contact
+// meets it; lParam points to the input, the answer is a packed evaluation.
+constexpr ULONG TOUCH_HIT_TESTING_DEFAULT = 0;
+constexpr ULONG TOUCH_HIT_TESTING_CLIENT = 1;
+constexpr ULONG TOUCH_HIT_TESTING_NONE = 2;
+constexpr uint16_t TOUCH_HIT_TESTING_PROXIMITY_CLOSEST = 0;
+constexpr uint16_t TOUCH_HIT_TESTING_PROXIMITY_FARTHEST = 0xFFF;
+struct TOUCH_HIT_TESTING_INPUT {
+  uint32_t pointerId;
+  POINT point;       // screen
+  RECT boundingBox;  // the contact area, screen
+  RECT nonOccludedBoundingBox;
+  uint32_t orientation;
+};
+struct TOUCH_HIT_TESTING_PROXIMITY_EVALUATION {
+  uint16_t score;       // 0 best .. 4095 worst
+  POINT adjustedPoint;  // where the contact is taken to be, screen
+};
+BOOL RegisterTouchHitTestingWindow(HWND Window, ULONG Value);
+// TOUCH_HIT_TESTING_DEFAULT when the window never registered.
+ULONG TouchHitTestingRegistration(HWND Window);
+// Score 0 with the point itself when the point lies inside Rect; otherwise the distance to
+// the nearest point of Rect against the contact's half extent, scaled to 1..4095, with that
+// nearest point; 4095 and the point when the contact area does not meet Rect.
+BOOL EvaluateProximityToRect(const RECT* ControlBoundingBox, const TOUCH_HIT_TESTING_INPUT* Input,
+                             TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Evaluation);
+// The answer to WM_TOUCHHITTESTING: the score in bits 0..11 and the adjusted point as an
+// offset from the input point, x in bits 12..21 and y in bits 22..31 (signed, clamped to ±511).
+LRESULT PackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT* Input,
+                                               const TOUCH_HIT_TESTING_PROXIMITY_EVALUATION* Evaluation);
+TOUCH_HIT_TESTING_PROXIMITY_EVALUATION UnpackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
+                                                                                LRESULT Packed);
 
 }  // namespace os

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <cctype>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <vector>
 
 #include "os/Display.h"
 #include "os/Input.h"
@@ -329,7 +332,8 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
     if (TWindow* parent = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr) {
       const bool visible = IsVisible(*w);
       const bool restacked = !(wp.flags & SWP_NOZORDER);
-      if (wasVisible && (moved || sized || hidden || restacked)) {
+      // SWP_NOREDRAW leaves what it uncovers in the parent alone too.
+      if (wasVisible && (moved || sized || hidden || restacked) && !(wp.flags & SWP_NOREDRAW)) {
         TRegion uncovered(oldRect);
         if (visible && !restacked) uncovered.Subtract(newRect);
         InvalidateLocked(*parent, uncovered, true, true);
@@ -349,6 +353,8 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
     if (shown)
       InvalidateLocked(*w, TRegion(RECT{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top}),
                        true, true);
+    if ((shown || sized || (wp.flags & SWP_FRAMECHANGED)) && !(wp.flags & SWP_NOREDRAW) && HasFrame(*w))
+      w->FramePending = true;
     if (w->Native && !FromNative) {
       if (sized || moved) Backend().SetBounds(w->Native, NativeBounds(*w));
       if (shown || hidden)
@@ -1063,6 +1069,70 @@ BOOL SetWindowPos(HWND Window, HWND InsertAfter, int32_t X, int32_t Y, int32_t W
 
 BOOL MoveWindow(HWND Window, int32_t X, int32_t Y, int32_t Width, int32_t Height, BOOL Repaint) {
   return SetWindowPos(Window, 0, X, Y, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE | (Repaint ? 0 : SWP_NOREDRAW));
+}
+
+namespace {
+struct TDeferredPos {
+  HWND Window, InsertAfter;
+  int32_t X, Y, Width, Height;
+  UINT Flags;
+};
+std::mutex& DeferLock() {
+  static std::mutex m;
+  return m;
+}
+std::map<HDWP, std::vector<TDeferredPos>>& DeferBatches() {
+  static std::map<HDWP, std::vector<TDeferredPos>> batches;
+  return batches;
+}
+}  // namespace
+
+HDWP BeginDeferWindowPos(int32_t Count) {
+  if (Count < 0) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  static HDWP next = 0xD0000000u;
+  std::lock_guard<std::mutex> guard(DeferLock());
+  const HDWP batch = ++next;
+  DeferBatches()[batch].reserve(static_cast<size_t>(Count));
+  return batch;
+}
+
+HDWP DeferWindowPos(HDWP Batch, HWND Window, HWND InsertAfter, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                    UINT Flags) {
+  const bool valid = IsWindow(Window) != 0;
+  std::lock_guard<std::mutex> guard(DeferLock());
+  const auto it = DeferBatches().find(Batch);
+  if (it == DeferBatches().end()) {
+    Fail(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!valid) {
+    DeferBatches().erase(it);
+    Fail(ERROR_INVALID_WINDOW_HANDLE);
+    return 0;
+  }
+  it->second.push_back({Window, InsertAfter, X, Y, Width, Height, Flags});
+  return Batch;
+}
+
+BOOL EndDeferWindowPos(HDWP Batch) {
+  std::vector<TDeferredPos> list;
+  {
+    std::lock_guard<std::mutex> guard(DeferLock());
+    const auto it = DeferBatches().find(Batch);
+    if (it == DeferBatches().end()) {
+      Fail(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    list = std::move(it->second);
+    DeferBatches().erase(it);
+  }
+  BOOL all = 1;
+  for (const TDeferredPos& p : list)
+    if (!SetWindowPos(p.Window, p.InsertAfter, p.X, p.Y, p.Width, p.Height, p.Flags)) all = 0;
+  return all;
 }
 
 BOOL BringWindowToTop(HWND Window) { return SetWindowPos(Window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); }

@@ -259,6 +259,13 @@ BOOL IsZoomed(HWND Window);
 BOOL SetWindowPos(HWND Window, HWND InsertAfter, int32_t X, int32_t Y, int32_t Width, int32_t Height, UINT Flags);
 BOOL MoveWindow(HWND Window, int32_t X, int32_t Y, int32_t Width, int32_t Height, BOOL Repaint);
 BOOL BringWindowToTop(HWND Window);
+// A batch of positions applied together by EndDeferWindowPos (each as SetWindowPos would);
+// Count is a hint. A failed call frees the batch and answers 0.
+using HDWP = uint32_t;
+HDWP BeginDeferWindowPos(int32_t Count);
+HDWP DeferWindowPos(HDWP Batch, HWND Window, HWND InsertAfter, int32_t X, int32_t Y, int32_t Width, int32_t Height,
+                    UINT Flags);
+BOOL EndDeferWindowPos(HDWP Batch);
 
 struct WINDOWPLACEMENT {
   UINT length;

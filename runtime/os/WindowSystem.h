@@ -95,11 +95,16 @@ struct TKeyText {
   std::string Text;
 };
 
+// An input message and the extra word GetMessageExtraInfo answers while it is handled.
+struct TInputMessage : MSG {
+  LPARAM ExtraInfo = 0;
+};
+
 struct TQueue {
   DWORD Thread = 0;
   std::deque<std::shared_ptr<TSent>> Sent;
   std::deque<MSG> Posted;
-  std::deque<MSG> Input;
+  std::deque<TInputMessage> Input;
   std::deque<TKeyText> KeyTexts;
   bool Quit = false;
   int32_t ExitCode = 0;
@@ -110,6 +115,7 @@ struct TQueue {
   std::vector<std::shared_ptr<TSent>> Handling;  // sent messages being handled, innermost last
   DWORD NewBits = 0;                             // QS_ kinds added since GetQueueStatus looked
   MSG Last{};
+  LPARAM LastExtraInfo = 0;
   HWND Active = 0;
   HWND Focus = 0;
   HWND Capture = 0;
@@ -151,6 +157,7 @@ struct TWindow {
   TRegion Update;  // client coordinates
   bool Erase = false;
   bool InternalPaint = false;
+  bool FramePending = false;  // the non-client area wants WM_NCPAINT at the next BeginPaint
   bool Redraw = true;
   TRegion Dirty;  // window coordinates: drawn while redraw was off
   bool Destroying = false;
@@ -184,7 +191,8 @@ LRESULT CallProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Sends on the own thread or across threads.
 LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Posts an input message to the queue of the window's thread (lock held).
-void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time);
+void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time,
+               LPARAM ExtraInfo = 0);
 // Posts a message (lock held).
 void PostLocked(TQueue& Q, HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Calls the hooks of Id on the calling thread until one answers non-zero.
@@ -217,6 +225,8 @@ bool TakeNativePending();
 
 // Painting (lock held): invalidates a region in client coordinates.
 void InvalidateLocked(TWindow& W, const TRegion& Region, bool Erase, bool Children);
+// The client area is smaller than the window: there is a non-client frame to paint.
+bool HasFrame(const TWindow& W);
 // Presents Area (coordinates of the root's window) of the pixels W draws on.
 void Present(TWindow& W, const TRegion& Area);
 // The window whose native window and pixels W draws on (W itself for top-level windows and

@@ -1,5 +1,6 @@
 #include "plugin/Modules.h"
 
+#include "controls/QuickCursors.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 #include "platform/DSP_IPP.h"
@@ -26,6 +27,7 @@ const TModule ModuleTable[] = {
     {graphics::StartQuickFonts, graphics::EndQuickFonts},
     // Started here until the popup-menu module starts it.
     {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
+    {controls::StartQuickCursors, controls::EndQuickCursors},
     {windows::StartQuickTimers, windows::EndQuickTimers},
     {windows::StartTouchTools, windows::EndTouchTools},
     {StartPlugWrapper, EndPlugWrapper},
