@@ -1,5 +1,6 @@
 #include "plugin/Modules.h"
 
+#include "controls/CommonQuickControls.h"
 #include "controls/QuickCursors.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
@@ -29,6 +30,7 @@ const TModule ModuleTable[] = {
     {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
     {controls::StartQuickCursors, controls::EndQuickCursors},
     {windows::StartQuickTimers, windows::EndQuickTimers},
+    {controls::StartSelectors, controls::EndSelectors},
     {windows::StartTouchTools, windows::EndTouchTools},
     {StartPlugWrapper, EndPlugWrapper},
 };
