@@ -7,6 +7,7 @@
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
 #include "windows/TouchTools.h"
+#include "windows/WPControl.h"
 #include "vcl/Forms.h"
 
 namespace kp {
@@ -28,6 +29,7 @@ const TModule ModuleTable[] = {
     {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
     {windows::StartQuickTimers, windows::EndQuickTimers},
     {windows::StartTouchTools, windows::EndTouchTools},
+    {windows::StartWPControl, windows::EndWPControl},
     {StartPlugWrapper, EndPlugWrapper},
 };
 
