@@ -467,6 +467,7 @@ TEST_F(WPForms, DraggingTheCornerBandSizesTheForm) {
   headless::MovePointer({screen.X + 200, screen.Y + 20});
   Pump();
   EXPECT_EQ(form->Width(), 272) << "held to the maximum client width and the border";
+  Frame();
   EXPECT_GT(form->BorderEffectAmount(), 0.0f) << "the border effect shows while sizing";
   headless::Release(1);
   Pump();
@@ -651,8 +652,11 @@ TEST_F(PluginForm, TheWheelGoesToTheControlUnderTheCursorUnlessSomethingHoldsThe
   Pump();
   EXPECT_EQ(Left->Wheels, 1);
   // Over the form's own background the wheel is swallowed too.
+  PointerAt(Form, {250, 150});
   EXPECT_EQ(Form->Perform(vcl::CM_MOUSEWHEEL, 120u << 16, os::MAKELPARAM(200 + 250, 100 + 150)), 1);
+  EXPECT_EQ(Left->Wheels + Right->Wheels, 2);
 
+  PointerAt(Form, {20, 20});
   os::SetCapture(Panel->Handle());
   headless::Wheel(1);
   Pump();

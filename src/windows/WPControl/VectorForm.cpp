@@ -466,6 +466,8 @@ void TChildVectorForm::Dispatch(TMessage& Message) {
       Perform(WM_NCACTIVATE, 1, 0);
       if (HandleAllocated() && IsWindowVisible(Handle())) BringToFront();
     }
+    if (vcl::TCustomForm* form = Parent()->GetParentForm(); form && form->ActiveControl() != this)
+      form->SetActiveControl(this);
   } else if (Message.Msg == WM_SIZE && Parent()) {
     SetAnchors(Message.WParam == SIZE_MAXIMIZED ? vcl::TAnchors{vcl::akLeft, vcl::akTop, vcl::akRight, vcl::akBottom}
                                                 : vcl::TAnchors{vcl::akLeft, vcl::akTop});
