@@ -199,6 +199,61 @@ TEST_F(WPForms, AMaximizedFormDropsItsBorderAndTakesItBackOnRestore) {
   EXPECT_EQ(HitAt(form, {1, 100}), os::HTLEFT);
 }
 
+TEST_F(WPForms, ACollapsedFormKeepsItsCaptionAndComesBackToItsSize) {
+  auto* form = Make<TCustomWPForm>(Bounds(100, 100, 300, 200));
+  form->SetMinMax({100, 80, 8192, 8192});
+  form->CaptionSize = {150, 20};  // lower than the minimum height: the form may collapse
+  form->HandleNeeded();
+  EXPECT_FALSE(form->Captionized());
+  form->SetCaptionized(true, true);
+  EXPECT_TRUE(form->Captionized());
+  EXPECT_EQ(form->BoundsRect(), Bounds(250, 100, 150, 20)) << "the right edge stays";
+  EXPECT_EQ(form->RestoreSize(), (TPoint{300, 200}));
+  form->SetCaptionized(true, false);
+  EXPECT_EQ(form->BoundsRect(), Bounds(250, 100, 150, 20)) << "already collapsed";
+  form->SetCaptionized(false, true);
+  EXPECT_FALSE(form->Captionized());
+  EXPECT_EQ(form->BoundsRect(), Bounds(100, 100, 300, 200));
+}
+
+TEST_F(WPForms, ScalingScalesTheBorderTheLimitsAndTheSnapBuffer) {
+  auto* form = Make<TCustomWPForm>(Bounds(100, 100, 208, 108));
+  form->SetWindowBorder({4, 4, 4, 4});
+  form->SetMinMax({100, 50, 400, 300});
+  form->SetBounds(100, 100, 208, 108);
+  form->HandleNeeded();
+  ASSERT_EQ(form->ClientWidth(), 200);
+  form->ChangeScale(150, 100);
+  EXPECT_EQ(form->WindowBorder(), (TRect{6, 6, 6, 6}));
+  EXPECT_EQ(form->MinMax(), (TRect{150, 75, 600, 450}));
+  EXPECT_EQ(form->CaptionSize, (TPoint{150, 75}));
+  EXPECT_EQ(form->SnapBuffer, 12);
+  EXPECT_EQ(form->ClientWidth(), 300);
+  EXPECT_EQ(form->ClientHeight(), 150);
+}
+
+TEST_F(WPForms, ARightPressOnTheBorderCancelsAModalForm) {
+  const vcl::TIdleEvent idle = vcl::Application->OnIdle;
+  for (const bool cancels : {true, false}) {
+    auto* form = Make<TUnpaintedWPForm>(Bounds(300, 200, 200, 150));
+    form->SetWindowBorder({6, 6, 6, 6});
+    form->UnpaintedFlags = cancels ? 1 : 0;
+    int idles = 0;
+    vcl::Application->OnIdle = [&](vcl::TObject*, bool& Done) {
+      Done = false;
+      if (++idles == 1) {
+        headless::MovePointer({form->Left() + 2, form->Top() + 70});  // on the left border
+        headless::Press(3);
+        headless::Release(3);
+      } else if (idles == 50) {
+        form->ModalResult = vcl::mrOk;
+      }
+    };
+    EXPECT_EQ(form->ShowModal(), cancels ? vcl::mrCancel : vcl::mrOk) << cancels;
+    vcl::Application->OnIdle = idle;
+  }
+}
+
 // ---- size limits, the sizing grid, snapping, clamping
 
 TEST_F(WPForms, SizeLimitsHoldTheTrackSizesAndEveryResize) {
@@ -474,6 +529,36 @@ TEST_F(WPForms, DraggingTheCornerBandSizesTheForm) {
   EXPECT_EQ(form->DragState(), -2);
   EXPECT_EQ(form->Cursor(), vcl::crDefault);
   EXPECT_EQ(form->RestoreSize(), (TPoint{260, 170}));
+}
+
+TEST_F(WPForms, TouchPansMoveAtOnceAndTwoFingerTapsMaximizeOrClose) {
+  auto* form = Make<TVectorForm>(Bounds(300, 200, 300, 150));
+  form->Show();
+  Pump();
+  vcl::TControl* control = form;
+  const auto gesture = [&](vcl::TGestureID Id, TPoint At, vcl::TSet<vcl::TGestureEventFlag> Flags, int32_t Distance) {
+    vcl::TGestureEventInfo info;
+    info.GestureID = Id;
+    info.Location = At;
+    info.Flags = Flags;
+    info.Distance = Distance;
+    bool handled = false;
+    control->DoGesture(info, handled);
+    EXPECT_TRUE(handled);
+  };
+  gesture(vcl::igiPan, {150, 75}, {vcl::gfBegin}, 0);
+  EXPECT_EQ(form->DragState(), -1) << "a touch drag moves without a threshold";
+  gesture(vcl::igiPan, {151, 76}, {}, 0);
+  EXPECT_EQ(form->BoundsRect(), Bounds(301, 201, 300, 150));
+  gesture(vcl::igiPan, {151, 76}, {vcl::gfEnd}, 0);
+  EXPECT_EQ(form->DragState(), -2);
+
+  gesture(vcl::igiTwoFingerTap, {150, 75}, {}, 10);
+  EXPECT_TRUE(form->Maximized());
+  gesture(vcl::igiTwoFingerTap, {150, 75}, {}, 10);
+  EXPECT_FALSE(form->Maximized());
+  gesture(vcl::igiTwoFingerTap, {150, 75}, {}, form->Metrics()->TrueScaled(125));
+  EXPECT_FALSE(form->Visible()) << "a wide tap closes the form";
 }
 
 // ---- vector forms: the focus animation
