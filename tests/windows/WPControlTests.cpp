@@ -254,6 +254,48 @@ TEST_F(WPForms, ARightPressOnTheBorderCancelsAModalForm) {
   }
 }
 
+TEST_F(WPForms, TouchFindsTheSizingBandsAndTheControlsButNotTheClientArea) {
+  auto* form = Make<TCustomWPForm>(Bounds(100, 100, 212, 162));
+  form->SetWindowBorder({6, 6, 6, 6});
+  form->SetBounds(100, 100, 212, 162);
+  auto* box = new TWheelBox(form);
+  box->SetBounds(100, 60, 20, 20);
+  box->SetParent(form);
+  form->Show();
+  Pump();
+  const auto ask = [&](TPoint Window, int32_t Reach) {
+    const TPoint s{form->Left() + Window.X, form->Top() + Window.Y};
+    os::TOUCH_HIT_TESTING_INPUT input{1, {s.X, s.Y}, {s.X - Reach, s.Y - Reach, s.X + Reach, s.Y + Reach}, {}, 0};
+    const os::LRESULT r =
+        os::SendMessage(form->Handle(), os::WM_TOUCHHITTESTING, 0, reinterpret_cast<os::LPARAM>(&input));
+    return os::UnpackTouchHitTestingProximityEvaluation(input, r);
+  };
+  EXPECT_EQ(ask({3, 40}, 4).score, 0) << "on the left band";
+  EXPECT_EQ(ask({40, 40}, 4).score, os::TOUCH_HIT_TESTING_PROXIMITY_FARTHEST) << "in the client area, away from all";
+  const os::TOUCH_HIT_TESTING_PROXIMITY_EVALUATION near = ask({100, 70}, 8);  // 6 left of the box
+  EXPECT_LT(near.score, os::TOUCH_HIT_TESTING_PROXIMITY_FARTHEST);
+  EXPECT_EQ(near.adjustedPoint.x, form->ClientOrigin().X + 100);
+  // A maximized form has no bands to find.
+  form->SetMaximized(true);
+  EXPECT_EQ(ask({3, 500}, 2).score, os::TOUCH_HIT_TESTING_PROXIMITY_FARTHEST);
+}
+
+TEST_F(WPForms, AFormShownWithoutActivationLeavesTheActiveWindowAlone) {
+  auto* active = Make<TCustomWPForm>(Bounds(100, 100, 200, 100));
+  active->Show();
+  Pump();
+  ASSERT_EQ(os::GetActiveWindow(), active->Handle());
+  auto* popup = Make<TCustomWPForm>(Bounds(400, 100, 200, 100));
+  popup->ShowNoActivate = true;
+  int shows = 0;
+  popup->OnShow = [&](vcl::TObject*) { ++shows; };
+  popup->Show();
+  Pump();
+  EXPECT_TRUE(os::IsWindowVisible(popup->Handle()));
+  EXPECT_EQ(shows, 1);
+  EXPECT_EQ(os::GetActiveWindow(), active->Handle());
+}
+
 // ---- size limits, the sizing grid, snapping, clamping
 
 TEST_F(WPForms, SizeLimitsHoldTheTrackSizesAndEveryResize) {
@@ -294,25 +336,62 @@ TEST_P(SizingGrid, ResizingStepsByTheGridWithinTheLimits) {
   form->SizingSnap = c.Snap;
   form->HandleNeeded();
   os::RECT r{c.Proposed.Left, c.Proposed.Top, c.Proposed.Right, c.Proposed.Bottom};
-  EXPECT_EQ(os::SendMessage(form->Handle(), os::WM_SIZING, static_cast<os::WPARAM>(c.Edge),
-                            reinterpret_cast<os::LPARAM>(&r)),
-            1);
+  EXPECT_EQ(
+      os::SendMessage(form->Handle(), os::WM_SIZING, static_cast<os::WPARAM>(c.Edge), reinterpret_cast<os::LPARAM>(&r)),
+      1);
   EXPECT_EQ((TRect{r.left, r.top, r.right, r.bottom}), c.Expected);
 }
 
 constexpr TRect kNoBorder{};
 const TSizingCase kSizingCases[] = {
-    {"RightEdgeRoundsDown", {10, 1}, kNoBorder, {100, 0, 8192, 8192}, weRight, {100, 100, 234, 300}, {100, 100, 230, 300}},
-    {"RightEdgeRoundsUp", {10, 1}, kNoBorder, {100, 0, 8192, 8192}, weRight, {100, 100, 236, 300}, {100, 100, 240, 300}},
-    {"LeftEdgeKeepsTheRightSide", {10, 1}, kNoBorder, {100, 0, 8192, 8192}, weLeft, {166, 100, 300, 300},
+    {"RightEdgeRoundsDown",
+     {10, 1},
+     kNoBorder,
+     {100, 0, 8192, 8192},
+     weRight,
+     {100, 100, 234, 300},
+     {100, 100, 230, 300}},
+    {"RightEdgeRoundsUp",
+     {10, 1},
+     kNoBorder,
+     {100, 0, 8192, 8192},
+     weRight,
+     {100, 100, 236, 300},
+     {100, 100, 240, 300}},
+    {"LeftEdgeKeepsTheRightSide",
+     {10, 1},
+     kNoBorder,
+     {100, 0, 8192, 8192},
+     weLeft,
+     {166, 100, 300, 300},
      {170, 100, 300, 300}},
-    {"TheGridCountsFromBorderAndMinimum", {1, 10}, {4, 4, 4, 4}, {0, 50, 8192, 8192}, weBottom, {100, 100, 300, 181},
+    {"TheGridCountsFromBorderAndMinimum",
+     {1, 10},
+     {4, 4, 4, 4},
+     {0, 50, 8192, 8192},
+     weBottom,
+     {100, 100, 300, 181},
      {100, 100, 300, 178}},
-    {"TopEdgeKeepsTheBottomSide", {1, 10}, {4, 4, 4, 4}, {0, 50, 8192, 8192}, weTop, {100, 119, 300, 200},
+    {"TopEdgeKeepsTheBottomSide",
+     {1, 10},
+     {4, 4, 4, 4},
+     {0, 50, 8192, 8192},
+     weTop,
+     {100, 119, 300, 200},
      {100, 122, 300, 200}},
-    {"BelowTheMinimum", {1, 1}, kNoBorder, {120, 80, 8192, 8192}, weTopLeft, {250, 170, 300, 200},
+    {"BelowTheMinimum",
+     {1, 1},
+     kNoBorder,
+     {120, 80, 8192, 8192},
+     weTopLeft,
+     {250, 170, 300, 200},
      {180, 120, 300, 200}},
-    {"AboveTheMaximum", {1, 1}, kNoBorder, {0, 0, 400, 300}, weBottomRight, {100, 100, 1000, 900},
+    {"AboveTheMaximum",
+     {1, 1},
+     kNoBorder,
+     {0, 0, 400, 300},
+     weBottomRight,
+     {100, 100, 1000, 900},
      {100, 100, 500, 400}},
 };
 INSTANTIATE_TEST_SUITE_P(Edges, SizingGrid, testing::ValuesIn(kSizingCases),

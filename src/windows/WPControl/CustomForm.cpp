@@ -254,8 +254,7 @@ void TCustomWPForm::SetMaximized(bool Value) {
   SetWindowState(Value ? vcl::wsMaximized : vcl::wsNormal);
   if (parent) {
     os::SendMessage(parent, os::WM_SETREDRAW, 1, 0);
-    os::RedrawWindow(parent, nullptr, 0,
-                     os::RDW_FRAME | os::RDW_ALLCHILDREN | os::RDW_ERASE | os::RDW_INVALIDATE);
+    os::RedrawWindow(parent, nullptr, 0, os::RDW_FRAME | os::RDW_ALLCHILDREN | os::RDW_ERASE | os::RDW_INVALIDATE);
   }
   FRestoreSize = restore;
 }
@@ -374,7 +373,9 @@ void TCustomWPForm::SetZOrder(bool TopMost) {
 void TCustomWPForm::ChangeScale(int32_t M, int32_t D) {
   if (M == D || D == 0) return;
   const auto scale = [&](int32_t V) { return static_cast<int32_t>(static_cast<int64_t>(V) * M / D); };
-  const auto scaleRect = [&](const TRect& R) { return TRect{scale(R.Left), scale(R.Top), scale(R.Right), scale(R.Bottom)}; };
+  const auto scaleRect = [&](const TRect& R) {
+    return TRect{scale(R.Left), scale(R.Top), scale(R.Right), scale(R.Bottom)};
+  };
   const int32_t left = Left(), top = Top();
   DisableAlign();
   FScaling = true;
@@ -409,7 +410,8 @@ void TCustomWPForm::MouseWheelHandler(TMessage& Message) {
     if (Options.Contains(wpWheelOnCapture) || !os::GetCapture()) {
       const vcl::TPoint screen{os::GET_X_LPARAM(Message.LParam), os::GET_Y_LPARAM(Message.LParam)};
       vcl::TControl* target = vcl::FindDragTarget(screen, false);
-      if (target && target != this) Message.Result = target->Perform(vcl::CM_MOUSEWHEEL, Message.WParam, Message.LParam);
+      if (target && target != this)
+        Message.Result = target->Perform(vcl::CM_MOUSEWHEEL, Message.WParam, Message.LParam);
     } else {
       Message.Result = 1;
     }
@@ -534,7 +536,8 @@ void TCustomWPForm::Sizing(TMessage& Message) {
 void TCustomWPForm::SetCursorMessage(TMessage& Message) {
   const bool error = static_cast<int16_t>(os::LOWORD(static_cast<uintptr_t>(Message.LParam))) == os::HTERROR;
   const bool here = HandleAllocated() && static_cast<os::HWND>(Message.WParam) == Handle();
-  if (!error || !(here || (vcl::Application && vcl::Application->ModalLevel() > 0))) return vcl::TForm::Dispatch(Message);
+  if (!error || !(here || (vcl::Application && vcl::Application->ModalLevel() > 0)))
+    return vcl::TForm::Dispatch(Message);
   vcl::TForm::Dispatch(Message);
   if (vcl::Screen) os::SetCursor(vcl::Screen->Cursors(vcl::crDefault));
   Message.Result = 1;
@@ -573,8 +576,9 @@ void TCustomWPForm::TouchHitTest(TMessage& Message) {
   }
   for (int32_t i = 0; i < ControlCount(); ++i) {
     vcl::TControl* c = Controls(i);
-    if (dynamic_cast<vcl::TWinControl*>(c) || (controls::QuickFlagsOf(c) & (qfSolid | qfTouchTarget)) != (qfSolid | qfTouchTarget) ||
-        !c->Visible() || !c->Enabled())
+    if (dynamic_cast<vcl::TWinControl*>(c) ||
+        (controls::QuickFlagsOf(c) & (qfSolid | qfTouchTarget)) != (qfSolid | qfTouchTarget) || !c->Visible() ||
+        !c->Enabled())
       continue;
     TRect r = c->GetClientRect();
     const vcl::TPoint origin = c->ClientToScreen({0, 0});
@@ -619,9 +623,7 @@ void TCustomWPForm::Dispatch(TMessage& Message) {
     case WM_NCHITTEST: return NCHitTest(Message);
     case WM_GETMINMAXINFO: return GetMinMaxInfo(Message);
     case WM_WINDOWPOSCHANGING: return WindowPosChanging(Message);
-    case WM_WINDOWPOSCHANGED:
-      RememberRestoreSize();
-      return vcl::TForm::Dispatch(Message);
+    case WM_WINDOWPOSCHANGED: RememberRestoreSize(); return vcl::TForm::Dispatch(Message);
     case WM_SIZING: return Sizing(Message);
     case WM_WPUNLOCKUPDATE:
       if (FUpdateLocked) {

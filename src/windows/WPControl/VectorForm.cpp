@@ -42,9 +42,9 @@ bool Follow(float& Amount, bool Up, double RiseMs, double FallMs) {
 constexpr auto VectorFormStep = AnimStepOf<TVectorForm, &TVectorForm::AnimationStep>;
 
 vcl::TCursor EdgeCursor(int32_t Edge) {
-  static constexpr vcl::TCursor cursors[] = {vcl::crDefault,    vcl::crSizeWE,   vcl::crSizeWE,
-                                             vcl::crSizeNS,     vcl::crSizeNWSE, vcl::crSizeNESW,
-                                             vcl::crSizeNS,     vcl::crSizeNESW, vcl::crSizeNWSE};
+  static constexpr vcl::TCursor cursors[] = {vcl::crDefault, vcl::crSizeWE,   vcl::crSizeWE,
+                                             vcl::crSizeNS,  vcl::crSizeNWSE, vcl::crSizeNESW,
+                                             vcl::crSizeNS,  vcl::crSizeNESW, vcl::crSizeNWSE};
   return Edge >= 0 && Edge <= weBottomRight ? cursors[Edge] : vcl::crDefault;
 }
 
@@ -118,13 +118,12 @@ void TUnpaintedWPForm::Dispatch(TMessage& Message) {
 const vcl::TClassInfo& TVectorForm::StaticClass() {
   static const vcl::TEnumInfo styleInfo{"TVectorFormStyle", {"fsSober", "fsFlat"}};
   using C = TVectorForm;
-  static const vcl::TClassInfo info =
-      vcl::TClassBuilder<C>("TVectorForm", &TUnpaintedWPForm::StaticClass())
-          .Enum(
-              "Style", [](const C& c) { return c.Style; }, [](C& c, TVectorFormStyle v) { c.Style = v; }, styleInfo,
-              fsSober)
-          .Event("OnFocusFX", &C::OnFocusFX)
-          .Done();
+  static const vcl::TClassInfo info = vcl::TClassBuilder<C>("TVectorForm", &TUnpaintedWPForm::StaticClass())
+                                          .Enum(
+                                              "Style", [](const C& c) { return c.Style; },
+                                              [](C& c, TVectorFormStyle v) { c.Style = v; }, styleInfo, fsSober)
+                                          .Event("OnFocusFX", &C::OnFocusFX)
+                                          .Done();
   return info;
 }
 
@@ -421,9 +420,7 @@ void TVectorForm::Dispatch(TMessage& Message) {
         StartAnimation();
       }
       return;
-    case vcl::CM_VISIBLECHANGED:
-      TUnpaintedWPForm::Dispatch(Message);
-      return VisibilityChanged();
+    case vcl::CM_VISIBLECHANGED: TUnpaintedWPForm::Dispatch(Message); return VisibilityChanged();
     case WM_CAPTURECHANGED:
       if (static_cast<HWND>(Message.LParam) != (HandleAllocated() ? Handle() : 0)) EndDrag();
       return TUnpaintedWPForm::Dispatch(Message);
@@ -476,10 +473,9 @@ void TChildVectorForm::Dispatch(TMessage& Message) {
 }
 
 namespace {
-const bool Registered =
-    (vcl::RegisterClasses({&TCustomWPForm::StaticClass(), &TUnpaintedWPForm::StaticClass(),
-                           &TVectorForm::StaticClass(), &TChildVectorForm::StaticClass()}),
-     true);
+const bool Registered = (vcl::RegisterClasses({&TCustomWPForm::StaticClass(), &TUnpaintedWPForm::StaticClass(),
+                                               &TVectorForm::StaticClass(), &TChildVectorForm::StaticClass()}),
+                         true);
 }  // namespace
 
 }  // namespace windows
