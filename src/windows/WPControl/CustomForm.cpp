@@ -176,7 +176,7 @@ void TCustomWPForm::SetWindowBorder(const TRect& R) {
 void TCustomWPForm::GetInnerRect(TRect& R) { R = GetClientRect(); }
 
 TRect TCustomWPForm::GetClientRect() const {
-  if (const_cast<TCustomWPForm*>(this)->HandleAllocated()) return vcl::TForm::GetClientRect();
+  if (HandleAllocated()) return vcl::TForm::GetClientRect();
   // Before the window exists, as its non-client size will make it.
   TRect r = vcl::Rect(0, 0, Width(), Height());
   if (FBorderActive && BorderShrinksClient())
