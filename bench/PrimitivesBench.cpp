@@ -1,6 +1,6 @@
 // The software primitives against cairo drawing the same shapes on the same pixels, the
-// spotlight against a plain per-pixel loop of its formula, and a frame outline through
-// the vector engine against cairo building the same path directly.
+// spotlight against a plain per-pixel loop of its formula, and a frame outline and a whole
+// button frame through the vector engine against cairo building the same directly.
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
@@ -160,6 +160,64 @@ void BM_FrameOutlineCairo(benchmark::State& State) {
   cairo_surface_flush(t.Surface);
 }
 BENCHMARK(BM_FrameOutlineCairo);
+
+// A whole FS_Sober button of 120 × 40 (shadow, shaded face, sheen, edge line) through the
+// frame painter, against cairo drawing the same four layers directly.
+void BM_PaintFrameSober(benchmark::State& State) {
+  TTarget t(128, 48);
+  graphics::TFrameDesc f = Frame();
+  f.Style = graphics::FS_Sober;
+  f.FillColor = 0x004A443A;
+  f.Amount = 0.5f;
+  if (!t.Dib.GetVector()) {
+    State.SkipWithError("no vector engine");
+    return;
+  }
+  for (auto _ : State) graphics::PaintFrame(f, &t.Dib);
+  benchmark::DoNotOptimize(t.Dib.Image->Bits[0]);
+}
+BENCHMARK(BM_PaintFrameSober);
+
+void CairoRounded(cairo_t* C, double L, double T, double R, double B, double K) {
+  cairo_new_sub_path(C);
+  cairo_arc(C, R - K, T + K, K, -M_PI / 2, 0);
+  cairo_arc(C, R - K, B - K, K, 0, M_PI / 2);
+  cairo_arc(C, L + K, B - K, K, M_PI / 2, M_PI);
+  cairo_arc(C, L + K, T + K, K, M_PI, 3 * M_PI / 2);
+  cairo_close_path(C);
+}
+
+void BM_PaintFrameSoberCairo(benchmark::State& State) {
+  TTarget t(128, 48);
+  cairo_t* c = t.Cairo;
+  const double k = 3.5;
+  for (auto _ : State) {
+    cairo_set_source_rgba(c, 0, 0, 0, 70 / 255.0);
+    CairoRounded(c, 4, 5, 124, 45, k);
+    cairo_fill(c);
+    cairo_pattern_t* face = cairo_pattern_create_linear(0, 4, 0, 44);
+    cairo_pattern_add_color_stop_rgb(face, 0, 0x48 / 255.0, 0x52 / 255.0, 0x58 / 255.0);
+    cairo_pattern_add_color_stop_rgb(face, 1, 0x34 / 255.0, 0x3E / 255.0, 0x44 / 255.0);
+    cairo_set_source(c, face);
+    CairoRounded(c, 4, 4, 124, 44, k);
+    cairo_fill(c);
+    cairo_pattern_destroy(face);
+    cairo_pattern_t* sheen = cairo_pattern_create_linear(0, 5, 0, 21);
+    cairo_pattern_add_color_stop_rgba(sheen, 0, 1, 1, 1, 20 / 255.0);
+    cairo_pattern_add_color_stop_rgba(sheen, 1, 1, 1, 1, 0);
+    cairo_set_source(c, sheen);
+    CairoRounded(c, 5, 5, 123, 43, k - 1);
+    cairo_fill(c);
+    cairo_pattern_destroy(sheen);
+    cairo_set_source_rgba(c, 0x62 / 255.0, 0x6C / 255.0, 0x72 / 255.0, 237 / 255.0);
+    cairo_set_line_width(c, 1);
+    CairoRounded(c, 4.5, 4.5, 123.5, 43.5, k - 0.5);
+    cairo_stroke(c);
+  }
+  cairo_surface_flush(t.Surface);
+  benchmark::DoNotOptimize(t.Dib.Image->Bits[0]);
+}
+BENCHMARK(BM_PaintFrameSoberCairo);
 
 }  // namespace
 

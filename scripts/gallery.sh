@@ -12,6 +12,8 @@ mkdir -p "$out"
 galleries=(
   fonts        # fonts.png, fonts.txt
   primitives   # shapes.png, primitives.png, metrics.txt
+  frames       # frames.png
+  controls     # controls.png
 )
 
 for gallery in "${galleries[@]}"; do

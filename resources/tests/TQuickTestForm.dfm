@@ -16,6 +16,9 @@ object QuickTestForm: TQuickTestForm
     TabOrder = 0
     NoScroll = True
     NoFlicker = True
+    QuickFont.Name = 'arial'
+    QuickFont.Height = 13
+    QuickFont.Aspect = 1
     object Knob: TTestQuickBox
       Left = 4
       Top = 4
@@ -31,7 +34,14 @@ object QuickTestForm: TQuickTestForm
       Top = 4
       Width = 20
       Height = 20
+      Font.Height = -11
+      Font.Name = 'Tahoma'
+      ParentFont = False
       Solid = False
+      QuickFont.Name = 'arial'
+      QuickFont.Height = 20
+      QuickFont.Aspect = 1
+      QuickFont.Color = clWindowText
     end
   end
 end

@@ -141,6 +141,11 @@ void Present(TWindow& W, const TRegion& Area) {
   Backend().Present(root->Native, p.Pixels, p.Width, p.Height, p.Width * 4, box);
 }
 
+bool HasFrame(const TWindow& W) {
+  return W.Client.left != 0 || W.Client.top != 0 || W.Client.right != W.Rect.right - W.Rect.left ||
+         W.Client.bottom != W.Rect.bottom - W.Rect.top;
+}
+
 void InvalidateLocked(TWindow& W, const TRegion& Region, bool Erase, bool Children) {
   TRegion r = Region;
   r.Intersect(ClientBox(W));
@@ -295,6 +300,10 @@ BOOL RedrawWindow(HWND Window, const RECT* Rect, HRGN Region, UINT Flags) {
     const bool withChildren = (Flags & RDW_ALLCHILDREN) || (!(Flags & RDW_NOCHILDREN) && !(w->Style & WS_CLIPCHILDREN));
     if (Flags & RDW_INVALIDATE) InvalidateLocked(*w, r, (Flags & RDW_ERASE) != 0, withChildren);
     if (Flags & RDW_INTERNALPAINT) w->InternalPaint = true, Changed();
+    if ((Flags & RDW_FRAME) && (Flags & RDW_INVALIDATE) && HasFrame(*w)) {
+      w->FramePending = true;
+      w->InternalPaint = true, Changed();
+    }
     if (Flags & RDW_VALIDATE) {
       w->Update.Subtract(r);
       if (Flags & RDW_NOINTERNALPAINT) w->InternalPaint = false;
@@ -314,7 +323,7 @@ HDC BeginPaint(HWND Window, PAINTSTRUCT* Paint) {
   if (!Paint) return 0;
   std::memset(Paint, 0, sizeof *Paint);
   HDC dc;
-  bool erase;
+  bool erase, frame;
   {
     TGuard guard(Lock());
     TWindow* w = Need(Window);
@@ -322,6 +331,8 @@ HDC BeginPaint(HWND Window, PAINTSTRUCT* Paint) {
     TRegion update = w->Update;
     update.Intersect(RECT{0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top});
     erase = w->Erase;
+    frame = w->FramePending;
+    w->FramePending = false;
     w->Update.Clear();
     w->Erase = false;
     w->InternalPaint = false;
@@ -339,6 +350,7 @@ HDC BeginPaint(HWND Window, PAINTSTRUCT* Paint) {
       dc = CreateSurfaceDC(root->Pixels, Window, client, visible);
     }
   }
+  if (frame) Send(Window, WM_NCPAINT, 1, 0);
   Paint->hdc = dc;
   Paint->fErase = 1;
   if (erase) Paint->fErase = Send(Window, WM_ERASEBKGND, dc, 0) ? 0 : 1;

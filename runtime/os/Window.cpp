@@ -353,6 +353,8 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
     if (shown)
       InvalidateLocked(*w, TRegion(RECT{0, 0, newClient.right - newClient.left, newClient.bottom - newClient.top}),
                        true, true);
+    if ((shown || sized || (wp.flags & SWP_FRAMECHANGED)) && !(wp.flags & SWP_NOREDRAW) && HasFrame(*w))
+      w->FramePending = true;
     if (w->Native && !FromNative) {
       if (sized || moved) Backend().SetBounds(w->Native, NativeBounds(*w));
       if (shown || hidden)

@@ -151,6 +151,7 @@ struct TWindow {
   TRegion Update;  // client coordinates
   bool Erase = false;
   bool InternalPaint = false;
+  bool FramePending = false;  // the non-client area wants WM_NCPAINT at the next BeginPaint
   bool Redraw = true;
   TRegion Dirty;  // window coordinates: drawn while redraw was off
   bool Destroying = false;
@@ -217,6 +218,8 @@ bool TakeNativePending();
 
 // Painting (lock held): invalidates a region in client coordinates.
 void InvalidateLocked(TWindow& W, const TRegion& Region, bool Erase, bool Children);
+// The client area is smaller than the window: there is a non-client frame to paint.
+bool HasFrame(const TWindow& W);
 // Presents Area (coordinates of the root's window) of the pixels W draws on.
 void Present(TWindow& W, const TRegion& Area);
 // The window whose native window and pixels W draws on (W itself for top-level windows and

@@ -67,6 +67,10 @@ enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
 enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TAlignment { taLeftJustify, taRightJustify, taCenter };
+enum TTextLayout { tlTop, tlCenter, tlBottom };
+struct TEnumInfo;
+extern const TEnumInfo AlignmentInfo, TextLayoutInfo;
 
 enum TControlStyleFlag {
   csAcceptsControls,

@@ -172,6 +172,31 @@ bool ResolveFrameShape(const TFrameDesc& Frame, TShapeOutline& Outline);
 bool DrawFrameShape(const TFrameDesc& Frame, TDIB* Surface);
 bool FrameHitTest(const TFrameDesc& Frame, TDIB* Surface, float X, float Y);
 
+// The button frame painter. Vector styles (FS_Sober .. FS_Pad2Color) are drawn through the
+// engine, the classic ones (FS_Gol3D .. FS_GolFlatOld) through DrawClassicFrame; the result
+// is the frame's inner rectangle, the area inside its border where a button puts its content
+// (the frame rectangle itself when nothing is drawn). Some styles cast a shadow up to
+// FrameShadowMargin pixels below the frame rectangle; nothing else leaves it.
+TFloatRect PaintFrame(const TFrameDesc& Frame, TDIB* Surface);
+// The inner rectangle PaintFrame returns, without painting.
+TFloatRect FrameInnerRect(const TFrameDesc& Frame);
+float FrameShadowMargin(const TFrameDesc& Frame);
+
+enum TFrameSide : uint8_t { sdLeft, sdTop, sdRight, sdBottom };
+// Where along one side the inner area meets a straight stretch of the frame's edge: the start
+// (a y for the left and right sides, an x for the top and bottom) and the length. A side that
+// is curved all along gives its middle and length 0.
+struct TFrameExtent {
+  float Start = 0, Length = 0;
+};
+TFrameExtent FrameInnerExtent(const TFrameDesc& Frame, TFrameSide Side);
+
+// The colours a button hands the painter, from its own: Frame's Style and Amount are set
+// already; Color, the caption colour, ExtraColor and the parent's background colour are VCL
+// colours; Down is the button's state.
+void SetFrameColors(TFrameDesc& Frame, TColor Color, TColor CaptionColor, TColor ExtraColor, TColor ParentColor,
+                    bool Down);
+
 // Dither offsets of the radial lights, in 1/64 steps.
 extern const uint8_t DitherTable[16];
 // Multiplies the pixels of Rect (clipped by the caller) by a radial light; see TDIB.

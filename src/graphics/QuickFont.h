@@ -44,6 +44,11 @@ constexpr uint32_t QTF_MeasureOnly = 0x80000;
 constexpr uint32_t QTF_ClipToBox = 0x40000;
 constexpr uint32_t QTF_MeasureClears = 0x2DFB;
 
+// A layout box: (left, top, right, bottom).
+struct TTextBox {
+  double Left = 0, Top = 0, Right = 0, Bottom = 0;
+};
+
 class TQuickFont : public vcl::TPersistent {
   VCL_DECLARE_CLASS
 
@@ -97,6 +102,9 @@ class TQuickFont : public vcl::TPersistent {
   int32_t OddSize(double Factor);
   void MeasureF(const String& Text, uint32_t Flags, bool KeepLeft, double& Width, double& AHeight);
   void Measure(const String& Text, uint32_t Flags, int32_t& Width, int32_t& AHeight);
+  // The box the text reports when laid out in Box with Flags (the report bits choose the
+  // line box, the ink box or both; none: the line box); false without a font object.
+  bool MeasureIn(const String& Text, uint32_t Flags, TTextBox& Box);
   // Form files store the parameter properties only for fonts that are not presets.
   bool IsHeightStored() const;
   // The nearest preset or font file for a framework font, its size, style and colour.
@@ -106,6 +114,7 @@ class TQuickFont : public vcl::TPersistent {
 
  private:
   bool MeasureBox(const String& Text, uint32_t Flags, TLayoutRequest& Request);
+  bool Layout(const String& Text, uint32_t Flags, TLayoutRequest& Request);
 };
 
 // UTF-8 to the library's UTF-16 (invalid sequences become U+FFFD).
@@ -166,9 +175,6 @@ int32_t ProcessorCount();
 
 // Text on a surface. Box is (left, top, right, bottom) in surface coordinates; Color is
 // a VCL colour (its top byte the alpha, 0 meaning opaque).
-struct TTextBox {
-  double Left = 0, Top = 0, Right = 0, Bottom = 0;
-};
 void DrawText(TDIB* Surface, TQuickFont* Font, const String& Text, int32_t Alpha, uint32_t Color, uint32_t Flags,
               TTextBox& Box);
 void DrawTextRect(TDIB* Surface, TQuickFont* Font, const String& Text, int32_t Alpha, uint32_t Color, uint32_t Flags,

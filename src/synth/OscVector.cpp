@@ -149,16 +149,27 @@ AVX2_FN __m256 Lookup8(const float* Wave, __m256i Phase) {
   return _mm256_i32gather_ps(Wave, _mm256_srli_epi32(Phase, WaveIndexShift), 4);
 }
 
-// The same with eight loads: the copies of the supersampled pass are bound by loads,
-// and single loads issue faster than a gather there.
+// The same with eight loads: where the loop is bound by loads (the copies of the
+// supersampled pass, two channels of the one-pass form) single loads issue faster
+// than gathers.
 AVX2_FN __m256 Load8(const float* Wave, __m256i Phase) {
-  alignas(32) int32_t index[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(index), _mm256_srli_epi32(Phase, WaveIndexShift));
-  return _mm256_setr_ps(Wave[index[0]], Wave[index[1]], Wave[index[2]], Wave[index[3]], Wave[index[4]], Wave[index[5]],
-                        Wave[index[6]], Wave[index[7]]);
+  const __m256i index = _mm256_srli_epi32(Phase, WaveIndexShift);
+#if defined(__x86_64__)
+  // Two indices per general register: fewer operations than a store and eight reloads.
+  const __m128i low = _mm256_castsi256_si128(index), high = _mm256_extracti128_si256(index, 1);
+  const auto a = static_cast<uint64_t>(_mm_cvtsi128_si64(low)), b = static_cast<uint64_t>(_mm_extract_epi64(low, 1));
+  const auto c = static_cast<uint64_t>(_mm_cvtsi128_si64(high)), d = static_cast<uint64_t>(_mm_extract_epi64(high, 1));
+  return _mm256_setr_ps(Wave[static_cast<uint32_t>(a)], Wave[a >> 32], Wave[static_cast<uint32_t>(b)], Wave[b >> 32],
+                        Wave[static_cast<uint32_t>(c)], Wave[c >> 32], Wave[static_cast<uint32_t>(d)], Wave[d >> 32]);
+#else
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), index);
+  return _mm256_setr_ps(Wave[lanes[0]], Wave[lanes[1]], Wave[lanes[2]], Wave[lanes[3]], Wave[lanes[4]], Wave[lanes[5]],
+                        Wave[lanes[6]], Wave[lanes[7]]);
+#endif
 }
 
-template <int32_t Count, bool Modulates>
+template <int32_t Count, bool Modulates, bool Gathered>
 struct TAVX2Channel {
   const float* Wave[Count];
   __m256 Gain[Count];
@@ -173,10 +184,13 @@ struct TAVX2Channel {
       Step[k] = _mm256_set1_epi32(static_cast<int32_t>(8 * Passes[k].Increment));
     }
   }
+  AVX2_FN static __m256 Read(const float* Wave, __m256i Phase) {
+    return Gathered ? Lookup8(Wave, Phase) : Load8(Wave, Phase);
+  }
   AVX2_FN __m256 Next() {
-    __m256 out = _mm256_mul_ps(Gain[0], Lookup8(Wave[0], Phase[0]));
+    __m256 out = _mm256_mul_ps(Gain[0], Read(Wave[0], Phase[0]));
     for (int32_t k = 1; k < Count; ++k) {
-      const __m256 w = Lookup8(Wave[k], Phase[k]);
+      const __m256 w = Read(Wave[k], Phase[k]);
       if (Modulates && k == Count - 1) {
         out = _mm256_sub_ps(out, _mm256_mul_ps(_mm256_mul_ps(Gain[k], w), out));
       } else {
@@ -185,6 +199,10 @@ struct TAVX2Channel {
     }
     for (int32_t k = 0; k < Count; ++k) Phase[k] = _mm256_add_epi32(Phase[k], Step[k]);
     return out;
+  }
+  // The first lane holds each phase after the frames stepped so far.
+  AVX2_FN void StoreTo(const TOscPass* Passes) const {
+    for (int32_t k = 0; k < Count; ++k) *Passes[k].Phase = static_cast<uint32_t>(_mm256_cvtsi256_si32(Phase[k]));
   }
 };
 
@@ -205,13 +223,14 @@ struct TAVX2Fused {
       return;
     }
     const int32_t whole = Length & ~7;
-    TAVX2Channel<Count, Modulates> left(Left), right(Stereo ? Right : Left);
+    // One channel waits on its gathers; two keep the load ports busy with single loads.
+    TAVX2Channel<Count, Modulates, !Stereo> left(Left), right(Stereo ? Right : Left);
     for (int32_t i = 0; i < whole; i += 8) {
       const __m256 l = left.Next();
       StoreFrames8(Frames + 2 * i, l, Stereo ? right.Next() : l);
     }
-    AdvancePasses(Left, Count, whole);
-    if (Stereo) AdvancePasses(Right, Count, whole);
+    left.StoreTo(Left);
+    if (Stereo) right.StoreTo(Right);
     if (whole < Length) FusedScalar<Count, Modulates, Stereo>(Left, Right, Frames + 2 * whole, Length - whole);
   }
 };

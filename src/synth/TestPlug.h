@@ -68,7 +68,8 @@ struct TVoicePlan {
   bool Valid = false;
   bool Fusable = false;
   uint8_t Stereo = 0;
-  uint8_t Noise = 0;  // bit o: oscillator o plays noise
+  uint8_t Noise = 0;   // bit o: oscillator o plays noise
+  uint8_t Silent = 0;  // bit o: oscillator o only advances
   uint32_t Changes = 0;
   uint32_t Pitch = 0;   // bits
   uint32_t Factor = 0;  // bits

@@ -196,9 +196,13 @@ uint8_t TTestPlug::PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bo
 // The sounding oscillators in order for the one-pass rendering.
 void TTestPlug::PlanFused(TVoicePlan& Plan) {
   int32_t count = 0;
+  Plan.Silent = 0;
   for (int32_t o = 0; o < NumOscs; ++o) {
     Plan.FusedIndex[o] = -1;
-    if (Plan.Kinds[o] == pkSilent) continue;
+    if (Plan.Kinds[o] == pkSilent) {
+      Plan.Silent = static_cast<uint8_t>(Plan.Silent | 1 << o);
+      continue;
+    }
     Plan.FusedIndex[o] = count;
     Plan.FusedLeft[count] = Plan.Left[o];
     Plan.FusedRight[count] = Plan.Right[o];
@@ -210,11 +214,12 @@ void TTestPlug::PlanFused(TVoicePlan& Plan) {
 }
 
 void TTestPlug::RenderFused(TVoicePlan& Plan, bool Stereo, float* Frames, int32_t Length) {
-  for (int32_t o = 0; o < NumOscs; ++o) {
-    if (Plan.Kinds[o] != pkSilent) continue;
-    AdvanceSilent(Plan.Left[o], Length);
-    if (Stereo) AdvanceSilent(Plan.Right[o], Length);
-  }
+  if (Plan.Silent)
+    for (int32_t o = 0; o < NumOscs; ++o) {
+      if (Plan.Kinds[o] != pkSilent) continue;
+      AdvanceSilent(Plan.Left[o], Length);
+      if (Stereo) AdvanceSilent(Plan.Right[o], Length);
+    }
   if (Plan.Fused) {
     Plan.Fused(Plan.FusedLeft, Stereo ? Plan.FusedRight : nullptr, Frames, Length);
     return;

@@ -23,6 +23,11 @@ using vcl::TComponent;
 constexpr uint32_t kBlue = 0xFF0000FF, kRed = 0xFFFF0000, kGreen = 0xFF00FF00, kWhite = 0xFFFFFFFF,
                    kYellow = 0xFFFFFF00;
 
+// A pixel word as the framework's colour.
+vcl::TColor ColorOf(uint32_t Pixel) {
+  return static_cast<vcl::TColor>((Pixel >> 16 & 0xFF) | (Pixel & 0xFF00) | (Pixel & 0xFF) << 16);
+}
+
 // Fills what it covers with one colour and counts its paints.
 class TTestQuickBox : public TQuickGraphicControl {
   VCL_DECLARE_CLASS
@@ -31,10 +36,19 @@ class TTestQuickBox : public TQuickGraphicControl {
   using TQuickGraphicControl::TQuickGraphicControl;
   void Paint() override {
     ++Paints;
-    if (Canvas()->DIB) Canvas()->DIB->FillRect(vcl::Rect(0, 0, Width(), Height()), Pixel);
+    PaintCopy = ControlState.Contains(vcl::csPaintCopy);
+    const TRect r = vcl::Rect(0, 0, HalfOnly ? Width() / 2 : Width(), Height());
+    if (Canvas()->DIB) {
+      Canvas()->DIB->FillRect(r, Pixel);
+    } else {
+      Canvas()->Brush()->SetColor(ColorOf(Pixel));
+      Canvas()->FillRect(r);
+    }
   }
   uint32_t Pixel = kRed;
   int Paints = 0;
+  bool PaintCopy = false;
+  bool HalfOnly = false;
 };
 
 // Its background in one colour; in the overlay pass a line of another along the top.
@@ -45,7 +59,11 @@ class TTestQuickPanel : public TQuickCustomControl {
   using TQuickCustomControl::TQuickCustomControl;
   void Paint() override {
     graphics::TDIB* dib = Canvas()->DIB;
-    if (!dib) return;
+    if (!dib) {
+      Canvas()->Brush()->SetColor(ColorOf(Pixel));
+      Canvas()->FillRect(vcl::Rect(0, 0, Width(), Height()));
+      return;
+    }
     if (Canvas()->PaintFlags & pfOverlayPass) {
       dib->FillRect(vcl::Rect(0, 0, Width(), 1), kWhite);
     } else {
@@ -55,6 +73,16 @@ class TTestQuickPanel : public TQuickCustomControl {
   }
   uint32_t Pixel = kBlue;
   int Paints = 0;
+};
+
+// An ordinary framework window that paints its colour.
+class TPlainWindow : public vcl::TCustomControl {
+ public:
+  using vcl::TCustomControl::TCustomControl;
+  void Paint() override {
+    Canvas()->Brush()->SetColor(vcl::clBlack);
+    Canvas()->FillRect(vcl::Rect(0, 0, Width(), Height()));
+  }
 };
 
 class TQuickTestForm : public vcl::TForm {
@@ -229,6 +257,87 @@ TEST_F(QuickControls, AnInvalidatedAreaNextToAnOpaqueChildIsAComplexRegion) {
     EXPECT_TRUE(vcl::Intersect(r, vcl::Bounds(20, 20, 10, 10)).IsEmpty()) << "the covered middle is left alone";
   }
   EXPECT_EQ(area, 40 * 40 - 10 * 10);
+}
+
+TEST_F(QuickControls, WindowlessControlsOnAnOrdinaryContainerPaintThroughTheirOwnMessages) {
+  Root->SetQuickFlags(qfSolid);  // neither a paint root nor buffered
+  TTestQuickBox* direct = Box(Root.get(), vcl::Bounds(10, 10, 20, 20), kRed);
+  TTestQuickBox* buffered = Box(Root.get(), vcl::Bounds(40, 10, 20, 20), kGreen);
+  buffered->SetNoFlicker(true);
+  TTestQuickBox* glass = Box(Root.get(), vcl::Bounds(70, 10, 20, 20), kYellow);
+  glass->SetQuickFlags(glass->QuickFlags() | qfBuffered | qfTransparent);
+  glass->HalfOnly = true;
+  Paint();
+  EXPECT_EQ(Root->Canvas()->PaintListIfAny(), nullptr);
+  const struct {
+    int32_t X, Y;
+    uint32_t Pixel;
+  } cases[] = {
+      {5, 5, kBlue},   {15, 15, kRed}, {45, 15, kGreen}, {72, 15, kYellow},  // the half the transparent control paints
+      {85, 15, kBlue},                                                       // the other half shows the parent beneath
+  };
+  for (const auto& c : cases) EXPECT_EQ(At(c.X, c.Y) & 0xFFFFFF, c.Pixel & 0xFFFFFF) << c.X << "," << c.Y;
+  for (TTestQuickBox* b : {direct, buffered, glass}) EXPECT_EQ(b->Paints, 1);
+}
+
+TEST_F(QuickControls, AnOrdinaryWindowInsideARootPaintsItsOwnToolkitChildren) {
+  auto* plain = new TPlainWindow(nullptr);
+  plain->SetBounds(10, 10, 60, 40);
+  plain->SetParent(Root.get());
+  TTestQuickBox* box = Box(plain, vcl::Bounds(5, 5, 10, 10), kRed);
+  Child<TTestQuickPanel>(plain, vcl::Bounds(30, 5, 20, 20), kGreen);
+  Paint();
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(At(2, 2), kBlue);
+  EXPECT_EQ(At(12, 12) & 0xFFFFFF, 0u) << "the ordinary window, not the root's background";
+  EXPECT_EQ(At(17, 17) & 0xFFFFFF, kRed & 0xFFFFFF);
+  EXPECT_EQ(At(45, 20) & 0xFFFFFF, kGreen & 0xFFFFFF) << "a toolkit window there paints itself";
+  EXPECT_EQ(List()->Find(box), nullptr);
+  TakeUpdate();
+  os::ValidateRect(plain->Handle(), nullptr);
+  box->Invalidate();
+  os::RECT r{};
+  EXPECT_TRUE(TakeUpdate().empty());
+  ASSERT_TRUE(os::GetUpdateRect(plain->Handle(), &r, 0));
+  EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), vcl::Bounds(5, 5, 10, 10));
+}
+
+TEST_F(QuickControls, PaintToAndPaintParentBackgroundDrawIntoABitmap) {
+  Box(Root.get(), vcl::Bounds(10, 10, 30, 30), kRed);
+  TTestQuickBox* top = Box(Root.get(), vcl::Bounds(20, 20, 30, 30), kGreen);
+  top->SetTransparent(true);  // what an opaque control covers is culled from the list
+  Paint();
+  const int paints = top->Paints;
+  graphics::TDIB beneath(40, 40, 32, false);
+  beneath.FillRect(beneath.ImageRect(), 0);
+  PaintParentBackground(top, &beneath, 5, 5);
+  EXPECT_EQ(beneath.GetPixel(5, 5), kRed) << "the lower box under the control's corner";
+  EXPECT_EQ(beneath.GetPixel(34, 34), kBlue) << "the root under its far corner";
+  EXPECT_EQ(beneath.GetPixel(2, 2), 0u) << "nothing outside the control";
+  EXPECT_EQ(top->Paints, paints) << "the control itself is not painted";
+  graphics::TDIB alone(40, 40, 32, false);
+  alone.FillRect(alone.ImageRect(), 0);
+  PaintTo(top, &alone, 3, 3);
+  EXPECT_EQ(alone.GetPixel(3, 3), kGreen);
+  EXPECT_EQ(alone.GetPixel(2, 2), 0u);
+  EXPECT_TRUE(top->PaintCopy);
+  EXPECT_FALSE(top->ControlState.Contains(vcl::csPaintCopy));
+  // The root with its tree, as its window shows it.
+  graphics::TDIB whole(Root->Width(), Root->Height(), 32, false);
+  PaintTo(Root.get(), &whole, 0, 0);
+  for (const vcl::TPoint p : {vcl::TPoint{2, 2}, vcl::TPoint{12, 12}, vcl::TPoint{45, 45}})
+    EXPECT_EQ(whole.GetPixel(p.X, p.Y), At(p.X, p.Y)) << p.X << "," << p.Y;
+}
+
+TEST_F(QuickControls, ClipRectsPaintsOncePerRectangleOfAComplexArea) {
+  TTestQuickBox* back = Box(Root.get(), vcl::Bounds(10, 10, 40, 40), kRed);
+  back->SetQuickFlags(back->QuickFlags() | qfClipRects);
+  Box(Root.get(), vcl::Bounds(20, 20, 10, 10), kGreen);
+  Paint();
+  EXPECT_EQ(back->Paints, 4) << "the bands around the covered middle";
+  EXPECT_EQ(At(12, 12), kRed);
+  EXPECT_EQ(At(35, 25), kRed);
+  EXPECT_EQ(At(25, 25), kGreen);
 }
 
 struct TAlphaCase {
@@ -554,6 +663,11 @@ TEST_F(QuickControls, AFormResourceSetsTheFlagPropertiesAndWritesThemBack) {
   EXPECT_FALSE(knob->ControlStyle.Contains(vcl::csOpaque));
   EXPECT_EQ(knob->HotRect(), Rect(-3, -3, 23, 23)) << "the default margins of 3";
   EXPECT_EQ(tab->QuickFlags(), qfTouchTarget);
+  // The knob follows the panel's font, which it does not store; the tab keeps its own.
+  EXPECT_TRUE(knob->ParentFont());
+  EXPECT_FLOAT_EQ(knob->QuickFont()->Height(), 13);
+  EXPECT_FALSE(tab->ParentFont());
+  EXPECT_FLOAT_EQ(tab->QuickFont()->Height(), 20);
   const vcl::String written = vcl::WriteComponentText(form.get());
   EXPECT_EQ(written, *vcl::FindFormResource("TQuickTestForm"));
 }

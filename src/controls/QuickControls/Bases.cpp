@@ -345,7 +345,7 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
   const TRect area = vcl::Intersect({box.left, box.top, box.right, box.bottom}, detail::OutsideOf(this));
   if (area.IsEmpty()) return;
   graphics::TDIB* buffer = graphics::AcquireTempDIB(area.Width(), area.Height(), false);
-  buffer->MoveOrigin(-area.Left, -area.Top);
+  buffer->MoveOrigin(-area.Left, -area.Top, graphics::CF_UpdateVector);
   try {
     if (FQuickFlags & qfTransparent) PaintParentBackground(this, buffer, 0, 0);
     detail::PaintEntryControl(this, buffer, 0, pkControl);
@@ -481,8 +481,9 @@ void TQuickWinControl::Invalidate() {
 
 void TQuickWinControl::Update() {
   TPoint offset;
-  auto* root = dynamic_cast<TWinControl*>(FindPaintRoot(this, offset));
-  if (root && root->HandleAllocated()) os::UpdateWindow(root->Handle());
+  TWinControl* root = detail::ListingRoot(this, offset);
+  if (!root) root = this;
+  if (root->HandleAllocated()) os::UpdateWindow(root->Handle());
 }
 
 void TQuickWinControl::ChangeScale(int32_t M, int32_t D) {

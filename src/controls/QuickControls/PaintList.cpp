@@ -24,6 +24,23 @@ TRect OutsideOf(TControl* Control) {
   return r;
 }
 
+TWinControl* ListingRoot(TControl* Control, vcl::TPoint& Offset) {
+  Offset = {};
+  if (dynamic_cast<TWinControl*>(Control) && (!QuickCanvasOf(Control) || (QuickFlagsOf(Control) & qfPaintRoot)))
+    return nullptr;
+  vcl::TPoint sum{Control->Left(), Control->Top()};
+  for (TWinControl* c = Control->Parent(); c; c = c->Parent()) {
+    if (QuickFlagsOf(c) & qfPaintRoot) {
+      Offset = sum;
+      return c;
+    }
+    // An ordinary window paints its own children.
+    if (!QuickCanvasOf(c)) return nullptr;
+    sum.X += c->Left(), sum.Y += c->Top();
+  }
+  return nullptr;
+}
+
 }  // namespace detail
 
 namespace {
@@ -61,7 +78,7 @@ class TTempDIB {
  public:
   TTempDIB(const TRect& Area) : DIB(graphics::AcquireTempDIB(Area.Width(), Area.Height(), false)) {
     // Drawing coordinates are those of Area.
-    DIB->MoveOrigin(-Area.Left, -Area.Top);
+    DIB->MoveOrigin(-Area.Left, -Area.Top, graphics::CF_UpdateVector);
   }
   ~TTempDIB() { graphics::ReleaseTempDIB(DIB); }
   TTempDIB(const TTempDIB&) = delete;
@@ -73,10 +90,10 @@ class TTempDIB {
 class TOriginShift {
  public:
   TOriginShift(TDIB* Target, int32_t DX, int32_t DY) : FTarget(Target), FDX(DX), FDY(DY), FClip(Target->ClipRect) {
-    Target->MoveOrigin(DX, DY);
+    Target->MoveOrigin(DX, DY, graphics::CF_UpdateVector);
   }
   ~TOriginShift() {
-    FTarget->MoveOrigin(-FDX, -FDY);
+    FTarget->MoveOrigin(-FDX, -FDY, graphics::CF_UpdateVector);
     FTarget->SetClipRect(FClip);
   }
   TOriginShift(const TOriginShift&) = delete;
@@ -437,27 +454,27 @@ void InvalidateRect(TControl* Control, const TRect& R) {
   TRect r = vcl::Intersect(R, OutsideOf(Control));
   if (r.IsEmpty() || !Control->Visible()) return;
   TPoint offset;
-  auto* windowed = dynamic_cast<TWinControl*>(Control);
-  if (windowed && FindPaintRoot(Control, offset) == Control) {
+  TWinControl* root = detail::ListingRoot(Control, offset);
+  if (!root) {
+    // Painted by its own window, or by its parent's.
+    auto* window = dynamic_cast<TWinControl*>(Control);
+    if (!window) r.Offset(Control->Left(), Control->Top());
+    if (!window) window = Control->Parent();
     const os::RECT rect = ToRECT(r);
-    if (windowed->HandleAllocated()) os::RedrawWindow(windowed->Handle(), &rect, 0, flags);
+    if (window && window->HandleAllocated()) os::RedrawWindow(window->Handle(), &rect, 0, flags);
     return;
   }
-  TWinControl* parent = Control->Parent();
-  if (!parent) return;
-  auto* root = dynamic_cast<TWinControl*>(FindPaintRoot(parent, offset));
-  if (!root || !root->HandleAllocated()) return;
-  r.Offset(Control->Left() + offset.X, Control->Top() + offset.Y);
-  TQuickPaintList* rootList = IsRoot(root) ? ListOf(root) : nullptr;
+  if (!root->HandleAllocated()) return;
+  r.Offset(offset.X, offset.Y);
+  TQuickPaintList* rootList = ListOf(root);
   if (!rootList || rootList->LockCount > 0) {
     const os::RECT rect = ToRECT(r);
     os::RedrawWindow(root->Handle(), &rect, 0, flags);
     return;
   }
   if (!rootList->Valid) RebuildPaintList(root);
-  // The entry sits in the list of the nearest container that keeps one.
-  TControl* holder = parent;
-  while (holder != root && !ListOf(holder)) holder = holder->Parent();
+  // The entry sits in the list of the container that holds the control.
+  TWinControl* holder = Control->Parent();
   TQuickPaintList* list = ListOf(holder);
   const TPaintEntry* e = list ? list->Find(Control) : nullptr;
   if (!e) return;
@@ -487,7 +504,7 @@ void PaintRootMessage(TWinControl* Control, vcl::TMessage& Message) {
   if (Destroying(Control)) return;
   TPoint offset;
   auto dc = static_cast<os::HDC>(Message.WParam);
-  if (!dc && FindPaintRoot(Control, offset) != Control) {
+  if (!dc && detail::ListingRoot(Control, offset)) {
     // Its root paints it.
     os::ValidateRect(Control->Handle(), nullptr);
     return;
@@ -539,10 +556,10 @@ void PaintParentBackground(TControl* Control, TDIB* Bitmap, int32_t X, int32_t Y
   TWinControl* parent = Control->Parent();
   if (!parent) return;
   TPoint offset;
-  auto* root = dynamic_cast<TWinControl*>(FindPaintRoot(parent, offset));
+  TWinControl* root = detail::ListingRoot(Control, offset);
   TOriginShift at(Bitmap, X, Y);
   if (!Bitmap->IntersectClipRect(OutsideOf(Control))) return;
-  TQuickPaintList* rootList = root && IsRoot(root) ? CurrentList(root) : nullptr;
+  TQuickPaintList* rootList = root ? CurrentList(root) : nullptr;
   if (!rootList) {
     TOriginShift inParent(Bitmap, -Control->Left(), -Control->Top());
     if (QuickOf(parent)) {
@@ -555,14 +572,12 @@ void PaintParentBackground(TControl* Control, TDIB* Bitmap, int32_t X, int32_t Y
   }
   // Each level from the root down: what its list paints beneath the next level.
   std::vector<TControl*> levels{Control};
-  for (TControl* c = parent; c; c = c->Parent()) {
-    if (ListOf(c)) levels.push_back(c);
-    if (c == root) break;
-  }
-  const TPoint origin = OffsetIn(Control, root);
-  TOriginShift inRoot(Bitmap, -origin.X, -origin.Y);
+  for (TControl* c = parent; c != root; c = c->Parent()) levels.push_back(c);
+  levels.push_back(root);
+  TOriginShift inRoot(Bitmap, -offset.X, -offset.Y);
   for (size_t i = levels.size() - 1; i > 0; --i) {
     TQuickPaintList* list = ListOf(levels[i]);
+    if (!list) continue;
     const TPoint levelAt = OffsetIn(levels[i], root);
     TOriginShift inLevel(Bitmap, levelAt.X, levelAt.Y);
     int32_t first = 0;

@@ -119,19 +119,34 @@ int32_t TQuickFont::OddSize(double Factor) {
 
 // A measure-only request in the box (0, 0, 2^20, 2^20); false without a font object.
 bool TQuickFont::MeasureBox(const String& Text, uint32_t Flags, TLayoutRequest& Request) {
+  Request = TLayoutRequest{};
+  Request.Right = Request.Bottom = 1048576;
+  if (!(Flags & QTF_MeasureMask)) Flags |= QTF_MeasureBox;
+  return Layout(Text, (Flags & ~QTF_MeasureClears) | QTF_MeasureOnly, Request);
+}
+
+bool TQuickFont::Layout(const String& Text, uint32_t Flags, TLayoutRequest& Request) {
   fontlib::TFontObject* object = Object();
   if (!object) return false;
   const std::u16string text = ToUtf16(Text);
-  Request = TLayoutRequest{};
-  Request.Right = Request.Bottom = 1048576;
   Request.Text = text.c_str();
-  Request.Flags = (Flags & ~QTF_MeasureClears) | QTF_MeasureOnly;
-  if (!(Request.Flags & QTF_MeasureMask)) Request.Flags |= QTF_MeasureBox;
+  Request.Flags = Flags;
   Request.XSpacing = XSpacing;
   Request.YSpacing = YSpacing;
   Request.MaxXSpacing = MaxXSpacing;
   object->Entries->Layout(object, &Request);
   Request.Text = nullptr;
+  return true;
+}
+
+bool TQuickFont::MeasureIn(const String& Text, uint32_t Flags, TTextBox& Box) {
+  TLayoutRequest request;
+  request.Left = Box.Left, request.Top = Box.Top + YOffset, request.Right = Box.Right, request.Bottom = Box.Bottom;
+  if (!(Flags & QTF_MeasureMask)) Flags |= QTF_MeasureBox;
+  if (!Layout(Text, Flags | QTF_MeasureOnly, request)) return false;
+  // The ink box lies where the pixels are; the line box is taken back out of the shift.
+  const double shift = (Flags & QTF_MeasureMask) == QTF_MeasureFromTop ? 0 : YOffset;
+  Box = {request.Left, request.Top - shift, request.Right, request.Bottom - shift};
   return true;
 }
 
