@@ -696,6 +696,25 @@ TEST_F(WPForms, AHiddenVectorFormLeavesTheTimerAndForgetsItsFocus) {
   EXPECT_FALSE(RemoveAllAnimations(form));
 }
 
+TEST_F(WPForms, TheBorderEffectAloneInvalidatesOnlyTheFrameStrips) {
+  auto* form = Make<TVectorForm>(Bounds(300, 200, 200, 100));
+  form->Show();
+  Pump();
+  for (int n = 0; n < 200 && form->FocusAmount() < 1; ++n) Frame();
+  ASSERT_EQ(form->FocusAmount(), 1.0f);
+  os::UpdateWindow(form->Handle());
+  form->SetBorderEffect(true);
+  const os::HRGN update = os::CreateRectRgn(0, 0, 0, 0);
+  os::GetUpdateRgn(form->Handle(), update, 0);
+  const int32_t a = form->Metrics()->ThinBorderSize;
+  for (const TPoint p : {TPoint{100, 0}, TPoint{0, 50}, TPoint{199, 50}, TPoint{100, 99}})
+    EXPECT_TRUE(os::PtInRegion(update, p.X, p.Y)) << p.X << "," << p.Y;
+  EXPECT_FALSE(os::PtInRegion(update, a, a));
+  EXPECT_FALSE(os::PtInRegion(update, 100, 50));
+  os::DeleteObject(update);
+  EXPECT_GT(form->BorderEffectAmount(), 0.0f);
+}
+
 // ---- child forms
 
 TEST_F(WPForms, AChildFormActivatesLikeATopLevelOne) {
@@ -721,6 +740,11 @@ TEST_F(WPForms, AChildFormActivatesLikeATopLevelOne) {
   EXPECT_GT(first->FocusAmount(), 0.0f);
   EXPECT_LT(second->FocusAmount(), 1.0f);
   EXPECT_TRUE(first->Options.Contains(wpNoFlickerSizing));
+  // Hidden, it hands the focus to the topmost other window of its parent.
+  first->Hide();
+  Pump();
+  EXPECT_EQ(os::GetFocus(), second->Handle());
+  EXPECT_TRUE(second->Active());
 }
 
 // ---- the editor's base in a host's window
