@@ -228,6 +228,8 @@ class TVectorForm : public TUnpaintedWPForm {
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(vcl::TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;
+  // Pans drag (near the left or right side they size), two-finger taps maximize or close;
+  // locations are client coordinates.
   void DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Handled) override;
   void StartAnimation();
   void AnnounceFocus();

@@ -798,7 +798,16 @@ TEST_F(PluginForm, LivesInTheHostWindowAndPaintsItsBackgroundAndControls) {
   ASSERT_TRUE(list->Valid);
   EXPECT_NE(list->Find(Left), nullptr);
   EXPECT_NE(list->Find(Panel), nullptr);
+  // Resized in the host's window, the form reads its place in it back.
+  Form->SetBounds(0, 0, 500, 400);
+  EXPECT_EQ(Form->BoundsRect(), Bounds(0, 0, 500, 400));
+  // A host window that has no size yet does not push the form out of its corner.
+  const uint32_t unsized = headless::CreateForeignWindow({200, 100, 200, 100});
+  SetHostWindow(Form, unsized);
+  Form->SetBounds(0, 0, 300, 200);
+  EXPECT_EQ(Form->BoundsRect(), Bounds(0, 0, 300, 200));
   SetHostWindow(Form, 0);
+  headless::DestroyForeignWindow(unsized);
   EXPECT_FALSE(Form->Visible());
   EXPECT_EQ(Form->ParentWindow(), 0u);
 }

@@ -272,6 +272,8 @@ bool TCustomWPForm::ParentClientRect(TRect& R) {
 }
 
 void TCustomWPForm::ClampPosition(int32_t& X, int32_t& Y, int32_t AWidth, int32_t) {
+  // The host decides where its own window shows the form, whatever size it has for now.
+  if (!Parent() && ParentWindow()) return;
   // At least 32 pixels of the width and 16 of the height stay where the mouse reaches.
   if (TRect p; ParentClientRect(p)) {
     X = std::min(p.Width() - 32, std::max(X, 32 - AWidth));
