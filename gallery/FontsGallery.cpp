@@ -165,6 +165,16 @@ String Utf8(uint32_t Code) {
   return text;
 }
 
+// A glyph with its ink centred in Cell (cursor glyphs lie around their origin, the hot spot).
+void InkCentred(TDIB& Surface, TQuickFont& Font, const String& Text, TTextBox Cell) {
+  TTextBox ink = Cell;
+  DrawText(&Surface, &Font, Text, 256, Light, QTF_MeasureFromTop | QTF_MeasureOnly, ink);
+  const double dx = std::round((Cell.Left + Cell.Right - ink.Left - ink.Right) / 2);
+  const double dy = std::round((Cell.Top + Cell.Bottom - ink.Top - ink.Bottom) / 2);
+  TTextBox box{Cell.Left + dx, Cell.Top + dy, Cell.Right + dx, Cell.Bottom + dy};
+  DrawText(&Surface, &Font, Text, 256, Light, 0, box);
+}
+
 void Glyphs(TSheet& Sheet, const char* File) {
   Sheet.Heading((String("Glyphs of ") + File + " at 16 and 32 px").c_str());
   TQuickFont small, large;
@@ -181,10 +191,8 @@ void Glyphs(TSheet& Sheet, const char* File) {
     Sheet.Caption(label, x, Sheet.Y);
     Sheet.Surface.FillRect({x, Sheet.Y + 16, x + 16, Sheet.Y + 32}, Pixel(Band), 256);
     Sheet.Surface.FillRect({x + 22, Sheet.Y + 16, x + 54, Sheet.Y + 48}, Pixel(Band), 256);
-    TTextBox a{static_cast<double>(x), Sheet.Y + 16.0, x + 16.0, Sheet.Y + 32.0};
-    DrawText(&Sheet.Surface, &small, Utf8(code), 256, Light, 0x18 | 2, a);
-    TTextBox b{x + 22.0, Sheet.Y + 16.0, x + 54.0, Sheet.Y + 48.0};
-    DrawText(&Sheet.Surface, &large, Utf8(code), 256, Light, 0x18 | 2, b);
+    InkCentred(Sheet.Surface, small, Utf8(code), {static_cast<double>(x), Sheet.Y + 16.0, x + 16.0, Sheet.Y + 32.0});
+    InkCentred(Sheet.Surface, large, Utf8(code), {x + 22.0, Sheet.Y + 16.0, x + 54.0, Sheet.Y + 48.0});
     x += cell;
   }
   Sheet.Y += 60;

@@ -14,6 +14,7 @@ galleries=(
   primitives   # shapes.png, primitives.png, metrics.txt
   frames       # frames.png
   controls     # controls.png
+  cursors      # cursors.png, cursors.txt
 )
 
 for gallery in "${galleries[@]}"; do

@@ -2,7 +2,9 @@
 """Builds an OpenType (CFF) glyph font from a folder of SVG sources, one per glyph.
 
 A source is named HHHH-name.svg (HHHH: the code point in hex) and drawn on a 32 x 32
-grid (viewBox 0 0 32 32, y down, baseline at y = 26). Each <path> is filled, or, with
+grid (viewBox 0 0 32 32, y down, baseline at y = 26). A root attribute data-origin="X Y"
+puts the glyph's origin at that grid point instead of (0, 26): cursor glyphs keep their
+hot spot there. Each <path> is filled, or, with
 fill="none", stroked with its stroke-width and round joins and caps. The strokes and
 fills of a glyph are merged into one clean outline. Usage:
     glyphfont.py SOURCE_FOLDER OUTPUT_FILE FAMILY
@@ -45,9 +47,9 @@ class Contour:
         pen.endPath()
 
 
-def to_font(point):
+def to_font(point, origin=(0, BASELINE)):
     x, y = point
-    return (round(x * SCALE, 3), round((BASELINE - y) * SCALE, 3))
+    return (round((x - origin[0]) * SCALE, 3), round((origin[1] - y) * SCALE, 3))
 
 
 def flatten(recording):
@@ -114,9 +116,9 @@ def oriented(points):
     return Contour([(x, y, "line") for x, y in points])
 
 
-def stroke(polyline, closed, width):
+def stroke(polyline, closed, width, origin):
     """Round-joined, round-capped stroke of a polyline as overlapping contours."""
-    pts = [to_font(p) for p in polyline]
+    pts = [to_font(p, origin) for p in polyline]
     half = width * SCALE / 2
     contours = []
     segments = list(zip(pts, pts[1:]))
@@ -132,8 +134,8 @@ def stroke(polyline, closed, width):
     return contours
 
 
-def fill(polyline):
-    pts = [to_font(p) for p in polyline]
+def fill(polyline, origin):
+    pts = [to_font(p, origin) for p in polyline]
     if len(pts) > 1 and pts[0] == pts[-1]:
         pts = pts[:-1]
     return [oriented(pts)] if len(pts) > 2 else []
@@ -142,6 +144,10 @@ def fill(polyline):
 def glyph_contours(path):
     root = ET.parse(path).getroot()
     width = float(root.get("width", GRID))
+    origin = (0, BASELINE)
+    if root.get("data-origin"):
+        ox, oy = (float(v) for v in root.get("data-origin").split())
+        origin = (ox, oy)
     contours = []
     for element in root.iter():
         if not element.tag.endswith("path"):
@@ -151,8 +157,24 @@ def glyph_contours(path):
         stroked = element.get("fill") == "none"
         stroke_width = float(element.get("stroke-width", "2"))
         for polyline, closed in flatten(recording):
-            contours += stroke(polyline, closed, stroke_width) if stroked else fill(polyline)
+            contours += stroke(polyline, closed, stroke_width, origin) if stroked else fill(polyline, origin)
     return width, contours
+
+
+def subdivided(contour, step=SCALE):
+    """The same contour with points inserted along its long straight edges, about every
+    step units. Emboldening moves a straight edge only as far as its end points move, and
+    those barely move at sharp corners; points between them keep the edge growing."""
+    points = contour.points
+    out = []
+    for i, (x, y, kind) in enumerate(points):
+        if kind == "line" and out:
+            px, py = out[-1][0], out[-1][1]
+            pieces = int(math.hypot(x - px, y - py) // step)
+            for k in range(1, pieces):
+                out.append((round(px + (x - px) * k / pieces), round(py + (y - py) * k / pieces), "line"))
+        out.append((x, y, kind))
+    return Contour(out)
 
 
 class Collect:
@@ -200,7 +222,7 @@ def build(folder, output, family):
         advance = round(width * SCALE)
         pen = T2CharStringPen(advance, None)
         bounds = BoundsPen(None)
-        for contour in merged.contours:
+        for contour in map(subdivided, merged.contours):
             contour.drawPoints(PointToSegmentPen(pen))
             contour.drawPoints(PointToSegmentPen(bounds))
         charstrings[glyph_name] = pen.getCharString()

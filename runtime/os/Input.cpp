@@ -74,6 +74,12 @@ std::unordered_map<uint32_t, HWND>& Contacts() {
   static auto* contacts = new std::unordered_map<uint32_t, HWND>;
   return *contacts;
 }
+// The primary contact that no window took as touch: it drives the mouse until it goes up.
+struct TPromoted {
+  uint32_t Id = 0;
+  bool Active = false;
+};
+TPromoted Promoted;
 
 bool IsStandardCursor(HCURSOR C) { return C >= IDC_ARROW && C <= IDC_HELP; }
 
@@ -133,8 +139,9 @@ void Leave(TGuard&) {
   Tracking = {};
 }
 
-// A pointer event: finds the target, sends WM_SETCURSOR and WM_MOUSEACTIVATE, posts the message.
-void Pointer(const TBackendEvent& E) {
+// A pointer event: finds the target, sends WM_SETCURSOR and WM_MOUSEACTIVATE, posts the message
+// with ExtraInfo as its extra word.
+void Pointer(const TBackendEvent& E, LPARAM ExtraInfo = 0) {
   const POINT screen{E.ScreenX, E.ScreenY};
   HWND start = 0;
   HWND capture;
@@ -223,7 +230,7 @@ void Pointer(const TBackendEvent& E) {
   } else {
     lParam = MAKELPARAM(screen.x, screen.y);
   }
-  PostInput(*w, mouseMessage, wParam, lParam, screen, time);
+  PostInput(*w, mouseMessage, wParam, lParam, screen, time, ExtraInfo);
   if (Tracking.Window == target && (Tracking.Flags & TME_HOVER) && E.Kind == TBackendEvent::TKind::PointerMove)
     Tracking.HoverDueNs = NowNs() + uint64_t{Tracking.HoverTime} * 1000000u;
   ApplyCursor();
@@ -276,22 +283,65 @@ void Wheel(const TBackendEvent& E) {
             E.Time ? E.Time : TickNow());
 }
 
-void Touch(const TBackendEvent& E) {
-  const POINT screen{E.TouchX / 100, E.TouchY / 100};
+// A primary contact no window takes as touch moves and presses the left button, as a mouse
+// would; the messages carry the touch signature in their extra word.
+void TouchAsMouse(const TBackendEvent& E, POINT Screen) {
+  TBackendEvent mouse;
+  mouse.Window = E.Window;
+  mouse.ScreenX = Screen.x, mouse.ScreenY = Screen.y;
+  mouse.Button = 1;
+  mouse.Time = E.Time;
+  const auto send = [&](TBackendEvent::TKind Kind) {
+    mouse.Kind = Kind;
+    Pointer(mouse, static_cast<LPARAM>(MI_WP_SIGNATURE | MI_TOUCH_BIT));
+  };
+  if (E.TouchFlags & TOUCHEVENTF_UP) {
+    send(TBackendEvent::TKind::ButtonUp);
+    return;
+  }
+  send(TBackendEvent::TKind::PointerMove);
+  if (E.TouchFlags & TOUCHEVENTF_DOWN) send(TBackendEvent::TKind::ButtonDown);
+}
+
+// The window a contact's touch input goes to: where it went down, else the nearest window
+// under it (or above it) that asked for touch; 0 for none.
+HWND TouchWindow(const TBackendEvent& E, POINT Screen) {
   HWND target = 0;
   {
     TGuard guard(Lock());
     const auto it = Contacts().find(E.TouchId);
-    if (it != Contacts().end() && Find(it->second)) target = it->second;
+    if (it != Contacts().end() && Find(it->second)) return it->second;
   }
-  if (!target) {
-    LRESULT hit;
-    target = HitTest(screen, 0, hit);
-  }
+  LRESULT hit;
+  target = HitTest(Screen, 0, hit);
   TGuard guard(Lock());
-  // The nearest window that asked for touch input receives it.
   const TWindow* w = Find(target);
   while (w && !w->Touch) w = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr;
+  return w ? w->Handle : 0;
+}
+
+void Touch(const TBackendEvent& E) {
+  const POINT screen{E.TouchX / 100, E.TouchY / 100};
+  bool promoted;
+  {
+    TGuard guard(Lock());
+    if ((E.TouchFlags & TOUCHEVENTF_DOWN) && Promoted.Active && Promoted.Id == E.TouchId) Promoted = {};
+    promoted = Promoted.Active && Promoted.Id == E.TouchId;
+  }
+  const HWND window = promoted ? 0 : TouchWindow(E, screen);
+  if (!window) {
+    // Only a contact that went down as the primary one becomes the mouse.
+    const bool starts = (E.TouchFlags & TOUCHEVENTF_DOWN) && (E.TouchFlags & TOUCHEVENTF_PRIMARY);
+    if (!promoted && !starts) return;
+    {
+      TGuard guard(Lock());
+      Promoted = {E.TouchId, (E.TouchFlags & TOUCHEVENTF_UP) == 0};
+    }
+    TouchAsMouse(E, screen);
+    return;
+  }
+  TGuard guard(Lock());
+  const TWindow* w = Find(window);
   if (!w) return;
   if (E.TouchFlags & TOUCHEVENTF_DOWN) Contacts()[E.TouchId] = w->Handle;
   if (E.TouchFlags & TOUCHEVENTF_UP) Contacts().erase(E.TouchId);
@@ -459,6 +509,7 @@ void ResetInput() {
   Lost = false;
   TouchInputs().clear();
   Contacts().clear();
+  Promoted = {};
 }
 
 uint32_t NativeCursorOf(HCURSOR C) {

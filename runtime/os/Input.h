@@ -175,6 +175,19 @@ UINT GetDoubleClickTime();
 BOOL SetDoubleClickTime(UINT Milliseconds);
 
 // ---- touch
+// A primary contact that goes down where no window takes touch input (RegisterTouchWindow)
+// moves and presses the mouse's left button until it goes up. Those mouse messages carry a
+// signature in GetMessageExtraInfo(): (extra & SIGNATURE_MASK) == MI_WP_SIGNATURE for pen
+// and touch, with MI_TOUCH_BIT set for touch.
+constexpr uint32_t MI_WP_SIGNATURE = 0xFF515700;
+constexpr uint32_t SIGNATURE_MASK = 0xFFFFFF00;
+constexpr uint32_t MI_TOUCH_BIT = 0x80;
+constexpr bool IsPenOrTouchExtraInfo(LPARAM ExtraInfo) {
+  return (static_cast<uint32_t>(ExtraInfo) & SIGNATURE_MASK) == MI_WP_SIGNATURE;
+}
+constexpr bool IsTouchExtraInfo(LPARAM ExtraInfo) {
+  return IsPenOrTouchExtraInfo(ExtraInfo) && (static_cast<uint32_t>(ExtraInfo) & MI_TOUCH_BIT) != 0;
+}
 using HTOUCHINPUT = uint32_t;
 constexpr DWORD TOUCHEVENTF_MOVE = 0x0001;
 constexpr DWORD TOUCHEVENTF_DOWN = 0x0002;

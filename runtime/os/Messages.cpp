@@ -68,7 +68,7 @@ void NoteKey(TQueue& Q, const MSG& M) {
 }
 
 // Calls the mouse or keyboard hooks for an input message; true when one eats it.
-bool Eaten(const MSG& M, bool Remove, TGuard& Guard) {
+bool Eaten(const TInputMessage& M, bool Remove, TGuard& Guard) {
   const bool mouse = IsMouse(M.message);
   if (!mouse && !IsKey(M.message)) return false;
   const int32_t id = mouse ? WH_MOUSE : WH_KEYBOARD;
@@ -77,7 +77,7 @@ bool Eaten(const MSG& M, bool Remove, TGuard& Guard) {
   if (HasHooks(id)) {
     const int32_t code = Remove ? HC_ACTION : HC_NOREMOVE;
     if (mouse) {
-      MOUSEHOOKSTRUCT info{M.pt, M.hwnd, static_cast<UINT>(HTCLIENT), 0};
+      MOUSEHOOKSTRUCT info{M.pt, M.hwnd, static_cast<UINT>(HTCLIENT), static_cast<ULONG_PTR>(M.ExtraInfo)};
       eaten = CallHooks(id, code, M.message, reinterpret_cast<LPARAM>(&info)) != 0;
     } else {
       eaten = CallHooks(id, code, M.wParam, M.lParam) != 0;
@@ -88,8 +88,9 @@ bool Eaten(const MSG& M, bool Remove, TGuard& Guard) {
 }
 
 // Finds the next message for the calling thread in the order of retrieval.
-bool Retrieve(TGuard& Guard, MSG& Out, HWND Filter, UINT Min, UINT Max, bool Remove) {
+bool Retrieve(TGuard& Guard, MSG& Out, LPARAM& ExtraInfo, HWND Filter, UINT Min, UINT Max, bool Remove) {
   TQueue& q = Own();
+  ExtraInfo = 0;
   while (!q.Sent.empty() && HandleSent(Guard)) {
   }
   if (DisplayThread() == q.Thread) {
@@ -112,7 +113,7 @@ bool Retrieve(TGuard& Guard, MSG& Out, HWND Filter, UINT Min, UINT Max, bool Rem
     return true;
   }
   for (size_t i = 0; i < q.Input.size();) {
-    const MSG m = q.Input[i];
+    const TInputMessage m = q.Input[i];
     if (!InRange(m.message, Min, Max) || !PassesWindow(m.hwnd, Filter)) {
       ++i;
       continue;
@@ -125,6 +126,7 @@ bool Retrieve(TGuard& Guard, MSG& Out, HWND Filter, UINT Min, UINT Max, bool Rem
     }
     if (Remove) NoteKey(q, m);
     Out = m;
+    ExtraInfo = m.ExtraInfo;
     return true;
   }
   if (q.Quit) {
@@ -179,10 +181,12 @@ BOOL Peek(MSG* Msg, HWND Window, UINT Min, UINT Max, UINT Flags) {
   TGuard guard(Lock());
   if (Window && Window != static_cast<HWND>(-1) && !Need(Window)) return 0;
   MSG m{};
+  LPARAM extra = 0;
   const bool remove = (Flags & PM_REMOVE) != 0;
-  if (!Retrieve(guard, m, Window, Min, Max, remove)) return 0;
+  if (!Retrieve(guard, m, extra, Window, Min, Max, remove)) return 0;
   TQueue& q = Own();
   q.Last = m;
+  q.LastExtraInfo = extra;
   const bool hooked = !q.Hooks.empty();
   guard.unlock();
   if (hooked && HasHooks(WH_GETMESSAGE))
@@ -213,10 +217,14 @@ void PostLocked(TQueue& Q, HWND Window, UINT Message, WPARAM WParam, LPARAM LPar
   Changed();
 }
 
-void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time) {
+void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time,
+               LPARAM ExtraInfo) {
   TQueue* q = QueueOf(W.Thread);
   if (!q) return;
-  q->Input.push_back(MSG{W.Handle, Message, WParam, LParam, Time, Screen});
+  TInputMessage m;
+  static_cast<MSG&>(m) = MSG{W.Handle, Message, WParam, LParam, Time, Screen};
+  m.ExtraInfo = ExtraInfo;
+  q->Input.push_back(m);
   q->NewBits |= InputBits(Message);
   Changed();
 }
@@ -597,7 +605,10 @@ DWORD GetMessageTime() {
   return Own().Last.time;
 }
 
-LPARAM GetMessageExtraInfo() { return 0; }
+LPARAM GetMessageExtraInfo() {
+  TGuard guard(Lock());
+  return Own().LastExtraInfo;
+}
 
 DWORD GetMessagePos() {
   TGuard guard(Lock());

@@ -198,7 +198,8 @@ BOOL InSendMessage();
 // Answers a sent message early; the sender goes on while the handler continues.
 BOOL ReplyMessage(LRESULT Result);
 DWORD GetMessageTime();
-// The extra word of the last input message: 0, as no mouse message is made from touch or pen.
+// The extra word of the last message retrieved: the touch signature on mouse messages made
+// from touch (see Input.h), else 0.
 LPARAM GetMessageExtraInfo();
 DWORD GetMessagePos();
 UINT RegisterWindowMessage(const char* Name);

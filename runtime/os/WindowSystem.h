@@ -95,11 +95,16 @@ struct TKeyText {
   std::string Text;
 };
 
+// An input message and the extra word GetMessageExtraInfo answers while it is handled.
+struct TInputMessage : MSG {
+  LPARAM ExtraInfo = 0;
+};
+
 struct TQueue {
   DWORD Thread = 0;
   std::deque<std::shared_ptr<TSent>> Sent;
   std::deque<MSG> Posted;
-  std::deque<MSG> Input;
+  std::deque<TInputMessage> Input;
   std::deque<TKeyText> KeyTexts;
   bool Quit = false;
   int32_t ExitCode = 0;
@@ -110,6 +115,7 @@ struct TQueue {
   std::vector<std::shared_ptr<TSent>> Handling;  // sent messages being handled, innermost last
   DWORD NewBits = 0;                             // QS_ kinds added since GetQueueStatus looked
   MSG Last{};
+  LPARAM LastExtraInfo = 0;
   HWND Active = 0;
   HWND Focus = 0;
   HWND Capture = 0;
@@ -185,7 +191,8 @@ LRESULT CallProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Sends on the own thread or across threads.
 LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Posts an input message to the queue of the window's thread (lock held).
-void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time);
+void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time,
+               LPARAM ExtraInfo = 0);
 // Posts a message (lock held).
 void PostLocked(TQueue& Q, HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Calls the hooks of Id on the calling thread until one answers non-zero.

@@ -111,7 +111,7 @@ class TVectorGradient : public TQuickGraphicControl {
 
  private:
   struct TBand;
-  static void BandProc(fontlib::TBankJobEntry* Entry);
+  static void QF_CALL BandProc(fontlib::TBankJobEntry* Entry);
   void SetValue(float& Field, float Value);
   void PaintRows(graphics::TDIB* Surface, const TRect& Rows) const;
 
@@ -155,3 +155,6 @@ class TQuickBorderedControl : public TExtraQuickCustomControl {
 };
 
 }  // namespace controls
+
+// ---- selectors: the value model and the cell-grid selectors
+#include "controls/CommonQuickControls/Selectors.h"

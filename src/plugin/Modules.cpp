@@ -1,5 +1,7 @@
 #include "plugin/Modules.h"
 
+#include "controls/CommonQuickControls.h"
+#include "controls/QuickCursors.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 #include "platform/DSP_IPP.h"
@@ -27,7 +29,9 @@ const TModule ModuleTable[] = {
     {graphics::StartQuickFonts, graphics::EndQuickFonts},
     // Started here until the popup-menu module starts it.
     {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
+    {controls::StartQuickCursors, controls::EndQuickCursors},
     {windows::StartQuickTimers, windows::EndQuickTimers},
+    {controls::StartSelectors, controls::EndSelectors},
     {windows::StartTouchTools, windows::EndTouchTools},
     {windows::StartWPControl, windows::EndWPControl},
     {StartPlugWrapper, EndPlugWrapper},

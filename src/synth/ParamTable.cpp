@@ -43,18 +43,4 @@ int32_t MapNormalized(int32_t Value, TParamRange Range) {
                                                   std::numeric_limits<int32_t>::max()));
 }
 
-vcl::String PlainHintName(const vcl::String& LongHint) {
-  vcl::String text = LongHint;
-  while (text.size() > 1 && text[0] == '^') {
-    const char code = text[1];
-    text.erase(0, 2);
-    // These codes carry an argument that runs up to and including the next "^".
-    if (code == '^' || code == '_' || code == '`') {
-      const size_t end = text.find('^');
-      if (end != vcl::String::npos) text.erase(0, end + 1);
-    }
-  }
-  return text;
-}
-
 }  // namespace synth

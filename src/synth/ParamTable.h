@@ -34,9 +34,6 @@ struct TParamRange {
 // results past what an int32 holds stop at its ends.
 int32_t MapNormalized(int32_t Value, TParamRange Range);
 
-// The hint text without its leading codes: "^b^aOsc 1 shape" gives "Osc 1 shape".
-vcl::String PlainHintName(const vcl::String& LongHint);
-
 constexpr int32_t OscOfParam(int32_t Index) { return (Index + 1) / ParamsPerOsc; }
 constexpr TParamRole RoleOfParam(int32_t Index) { return static_cast<TParamRole>((Index + 1) % ParamsPerOsc); }
 constexpr int32_t ParamOf(int32_t Osc, TParamRole Role) { return ParamsPerOsc * Osc + Role - 1; }

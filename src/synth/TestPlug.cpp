@@ -3,6 +3,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "controls/QuickHints.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/Boundary.h"
 
@@ -143,7 +144,7 @@ int32_t KP_STDCALL TTestPlug::ParamAccess(int32_t Index, int32_t Value, int32_t 
     Value = Params[Index].load(Relaxed);
   }
   const bool hint = (Flags & pfShowHint) != 0;
-  const String prefix = hint ? PlainHintName(ParamTable[Index].Hint) + ": " : String();
+  const String prefix = hint ? controls::PlainHintName(ParamTable[Index].Hint) + ": " : String();
 
   if (Index == RandomnessParam) {
     Randomness.store(WrapShl(Value, RandomnessShift), Relaxed);

@@ -3,6 +3,7 @@
 // that describe the plug-in to other hosts without linking it.
 #include <cstdio>
 
+#include "controls/QuickHints.h"
 #include "synth/ParamTable.h"
 
 int main(int argc, char** argv) {
@@ -23,7 +24,7 @@ int main(int argc, char** argv) {
                        : RoleOfParam(p) == prPhase ? "phase"
                                                    : "value";
     std::fprintf(out, "%d\t%s\t%d\t%d\t%d\t%s\n", p, role, info.Min, info.Max, info.Default,
-                 PlainHintName(info.Hint).c_str());
+                 controls::PlainHintName(info.Hint).c_str());
   }
   return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -353,10 +353,11 @@ TEST_F(QuickFontLayout, TheGlyphFontDrawsEveryGlyphThePartsUse) {
   TQuickFont cursors;
   cursors.SetName("LmfCursors.lmffont");
   cursors.SetFontFlags(0x20);
+  // Cursor glyphs lie around their origin, the cursor's hot spot: here at (16, 21).
   for (char letter : String("CDEFVmWQRPtuvZMUlsJIqnGOHNA")) {
-    TDIB surface(20, 20, 32, true);
+    TDIB surface(48, 48, 32, true);
     surface.FillRect(surface.ImageRect(), 0, 256);
-    TTextBox box{0, 0, 20, 20};
+    TTextBox box{16, 8, 48, 48};
     DrawText(&surface, &cursors, String(1, letter), 256, White, 0, box);
     EXPECT_GE(ChangedBounds(surface, 0).Width(), 5) << letter;
   }

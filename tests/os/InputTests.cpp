@@ -50,6 +50,93 @@ TEST_F(WindowSystem, TouchContactsArriveAsTouchInputRecordsAtTheWindowTheyWentDo
   EXPECT_FALSE(IsTouchWindow(a, nullptr));
 }
 
+// What a window's mouse messages carried: the message, the client point and the extra word.
+struct TMouseSeen {
+  HWND Window;
+  UINT Message;
+  WPARAM Keys;
+  int32_t X, Y;  // client
+  LPARAM Extra;
+  bool operator==(const TMouseSeen&) const = default;
+};
+
+class TouchAsMouse : public WindowSystem {
+ protected:
+  void SetUp() override {
+    WindowSystem::SetUp();
+    for (UINT m : {WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK})
+      Answers()[m] = [this](HWND W, UINT M, WPARAM K, LPARAM L) -> std::optional<LRESULT> {
+        Seen.push_back({W, M, K, GET_X_LPARAM(L), GET_Y_LPARAM(L), GetMessageExtraInfo()});
+        return 0;
+      };
+    Answers()[WM_TOUCH] = [this](HWND W, UINT, WPARAM, LPARAM L) -> std::optional<LRESULT> {
+      Touched.push_back(W);
+      CloseTouchInputHandle(static_cast<HTOUCHINPUT>(L));
+      return 0;
+    };
+  }
+  std::vector<TMouseSeen> Seen;
+  std::vector<HWND> Touched;
+};
+
+constexpr DWORD kDown = TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE | TOUCHEVENTF_PRIMARY;
+constexpr DWORD kMove = TOUCHEVENTF_MOVE | TOUCHEVENTF_INRANGE | TOUCHEVENTF_PRIMARY;
+constexpr DWORD kUp = TOUCHEVENTF_UP | TOUCHEVENTF_PRIMARY;
+const LPARAM kTouchExtra = static_cast<LPARAM>(MI_WP_SIGNATURE | MI_TOUCH_BIT);
+
+TEST_F(TouchAsMouse, APrimaryContactNoWindowTakesMovesAndPressesTheMouse) {
+  const HWND plain = Make({20, 10, 120, 110});
+  const HWND touch = Make({120, 10, 220, 110});
+  ASSERT_TRUE(RegisterTouchWindow(touch, 0));
+  // A tap: move and press where it goes down, release where it goes up.
+  headless::Touch(3, kDown, 5075, 4025);
+  headless::Touch(3, kUp, 5075, 4025);
+  Pump();
+  EXPECT_EQ(Seen, (std::vector<TMouseSeen>{{plain, WM_MOUSEMOVE, 0, 30, 30, kTouchExtra},
+                                           {plain, WM_LBUTTONDOWN, MK_LBUTTON, 30, 30, kTouchExtra},
+                                           {plain, WM_LBUTTONUP, 0, 30, 30, kTouchExtra}}));
+  EXPECT_TRUE(IsTouchExtraInfo(Seen[0].Extra));
+
+  // A drag; a second finger meanwhile is nobody's mouse, also where it goes down.
+  Seen.clear();
+  headless::Touch(4, kDown, 3000, 3000);
+  headless::Touch(5, TOUCHEVENTF_DOWN | TOUCHEVENTF_INRANGE, 6000, 3000);
+  headless::Touch(4, kMove, 8000, 3000);
+  headless::Touch(4, kUp, 8000, 3000);
+  headless::Touch(5, TOUCHEVENTF_UP, 6000, 3000);
+  Pump();
+  std::vector<UINT> messages;
+  for (const TMouseSeen& s : Seen) {
+    messages.push_back(s.Message);
+    EXPECT_EQ(s.Extra, kTouchExtra);
+  }
+  // The second tap at another place within the double-click time is no double click.
+  EXPECT_EQ(messages, (std::vector<UINT>{WM_MOUSEMOVE, WM_LBUTTONDOWN, WM_MOUSEMOVE, WM_LBUTTONUP}));
+  EXPECT_EQ(Seen.back().X, 60);
+  EXPECT_TRUE(Touched.empty());
+
+  // A real mouse is told apart.
+  Seen.clear();
+  headless::MovePointer({60, 60});
+  Pump();
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Extra, 0);
+  EXPECT_FALSE(IsPenOrTouchExtraInfo(Seen[0].Extra));
+}
+
+TEST_F(TouchAsMouse, AWindowThatTakesTouchGetsNoMouseMessagesFromIt) {
+  const HWND touch = Make({0, 0, 100, 100});
+  const HWND child = Make({10, 10, 60, 60}, WS_CHILD | WS_VISIBLE, touch);
+  ASSERT_TRUE(RegisterTouchWindow(touch, 0));
+  headless::Touch(1, kDown, 2000, 2000);  // over the child: its parent takes touch
+  headless::Touch(1, kMove, 15000, 2000);
+  headless::Touch(1, kUp, 15000, 2000);
+  Pump();
+  EXPECT_TRUE(Seen.empty());
+  EXPECT_EQ(Touched, (std::vector<HWND>{touch, touch, touch}));
+  (void)child;
+}
+
 TEST_F(WindowSystem, CursorsFromArgbBitmapsAndStandardOnesReachTheWindowUnderThePointer) {
   const HWND w = Make({0, 0, 50, 50});
   BITMAPINFO info{};

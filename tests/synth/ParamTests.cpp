@@ -2,12 +2,13 @@
 // texts, names, and the synthesizer's commands.
 #include <cstring>
 
+#include "controls/QuickHints.h"
 #include "tests/synth/SynthFixture.h"
 
 namespace {
 
+using controls::PlainHintName;
 using synth::ParamTable;
-using synth::PlainHintName;
 using synth_test::SynthTest;
 
 using Params = SynthTest;
@@ -239,15 +240,6 @@ TEST_F(Params, TableMatchesTheOscillatorLayout) {
   }
   EXPECT_EQ(ParamTable[6].Default, 64);
   EXPECT_EQ(ParamTable[13].Max, 128);
-}
-
-TEST(PlainHintName, RemovesLeadingCodes) {
-  struct Case {
-    const char *Hint, *Name;
-  };
-  for (const Case& c : {Case{"^b^aOsc 1 shape", "Osc 1 shape"}, Case{"^_xyz^Name", "Name"}, Case{"^_xyz", "xyz"},
-                        Case{"^", "^"}, Case{"Plain", "Plain"}, Case{"^`arg^^bName", "Name"}})
-    EXPECT_EQ(PlainHintName(c.Hint), c.Name) << c.Hint;
 }
 
 TEST_F(Params, Commands) {

@@ -101,6 +101,7 @@ class DisplaySettingsTest : public ::testing::Test {
   static int32_t Cursors, Fonts, FadeModes, Margins, LastMargin;
 
   void SetUp() override {
+    SavedHooks = DisplayHooks;
     Screen = TScreenFacts{};
     Cursors = Fonts = FadeModes = Margins = 0;
     LastMargin = -1;
@@ -109,7 +110,8 @@ class DisplaySettingsTest : public ::testing::Test {
     os::SetRegistrySources({});
   }
   void TearDown() override {
-    DisplayHooks = TDisplayHooks{};
+    // The modules' own hooks come back.
+    DisplayHooks = SavedHooks;
     DoneDisplayMetrics();
     os::SetRegistrySources({});
     ScreenFactsSource = ReadScreenFacts;
@@ -137,6 +139,7 @@ class DisplaySettingsTest : public ::testing::Test {
     };
   }
   testing_files::TTempFolder Files;
+  TDisplayHooks SavedHooks;
 };
 
 TScreenFacts DisplaySettingsTest::Screen;
