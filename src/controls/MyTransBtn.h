@@ -21,8 +21,7 @@ using graphics::TQuickBorderStyle;
 constexpr int32_t FXFull = 12288;
 
 enum TFXType { FX_None, FX_Blend, FX_Color, FX_HRasterBlend };
-enum TFXWhen { FX_OnPress, FX_OnOver, FX_OnDemand };
-enum TFXBlink { FX_NoBlink, FX_BlinkOnPress, FX_BlinkOnOver };
+// TFXWhen and TFXBlink come with the knobs (CommonQuickControls).
 enum TTextAlign {
   ttaTopLeft,
   ttaTop,
@@ -106,9 +105,8 @@ enum TVectorCheckBoxCheckStyle {
   VCS_RoundLed3
 };
 
-extern const vcl::TEnumInfo FXTypeInfo, FXWhenInfo, FXBlinkInfo, TextAlignInfo, PopupAlignInfo, TransBtnOptionInfo,
-    TransBtnOption2Info, BorderStyleExInfo, BorderStyleInfo, FrameStyleInfo, CornerStyleInfo, CheckStyleInfo,
-    MouseButtonInfo;
+extern const vcl::TEnumInfo FXTypeInfo, TextAlignInfo, PopupAlignInfo, TransBtnOptionInfo, TransBtnOption2Info,
+    BorderStyleExInfo, BorderStyleInfo, FrameStyleInfo, CornerStyleInfo, CheckStyleInfo, MouseButtonInfo;
 
 // The border of BorderStyleEx: 1 with bsxSingle, 2 with a double kind, else 0.
 int32_t BorderWidthOf(TQuickBorderStyleEx Border);
