@@ -105,6 +105,9 @@ class IQuickControl {
   ~IQuickControl() = default;
 };
 
+// The mouse message being handled was made by the system from pen or touch input.
+bool MouseFromTouch();
+
 IQuickControl* QuickOf(const TControl* Control);
 uint32_t QuickFlagsOf(const TControl* Control);  // 0 for other controls
 TQuickControlCanvasEx* QuickCanvasOf(const TControl* Control);

@@ -56,9 +56,6 @@ constexpr float kBlinkOff = 0.015625f, kRestOff = 0.00048828125f;
 constexpr int32_t kWrapInset = 32;
 constexpr int32_t kDelayedChangeMs = 60;
 
-// Mouse messages the system made from touch carry this signature in their extra information.
-bool MouseFromTouch() { return (static_cast<uint32_t>(os::GetMessageExtraInfo()) & 0xFFFFFF00u) == 0xFF515700u; }
-
 // One drag at a time for the whole process: the cursor is hidden and wraps at the edges of
 // its monitor so that a long drag never runs into the screen edge.
 struct TRelocation {

@@ -23,9 +23,6 @@ constexpr float kDecayFloor = 0.000244140625f;
 
 bool IsVectorStyle(TBtnFrameStyle S) { return S > graphics::FS_VectorTransparent; }
 
-// Mouse messages the system made from touch carry this signature in their extra information.
-bool MouseFromTouch() { return (static_cast<uint32_t>(os::GetMessageExtraInfo()) & 0xFFFFFF00u) == 0xFF515700u; }
-
 // Bit 30 of a character message's key data: the key was down before.
 bool IsRepeat(os::LPARAM KeyData) { return (static_cast<uint32_t>(KeyData) & 0x40000000u) != 0; }
 

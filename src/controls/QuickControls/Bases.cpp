@@ -20,15 +20,6 @@ TGestureNotifyAnswer (*QuickPopupGestureCheck)(TWinControl* Control) = nullptr;
 
 namespace {
 
-// Mouse messages the system made from touch carry this signature in their extra information.
-constexpr os::LPARAM kTouchSignatureMask = static_cast<os::LPARAM>(0xFFFFFF00u);
-constexpr os::LPARAM kTouchSignature = static_cast<os::LPARAM>(0xFF515700u);
-
-bool MouseFromTouch() {
-  return (static_cast<uint32_t>(os::GetMessageExtraInfo()) & static_cast<uint32_t>(kTouchSignatureMask)) ==
-         static_cast<uint32_t>(kTouchSignature);
-}
-
 windows::TDispMetrics* FallbackMetrics() {
   static windows::TDispMetrics metrics;
   return metrics.PPI ? &metrics : nullptr;
@@ -122,6 +113,8 @@ bool FadeStep(T* Control, float& Amount) {
 }  // namespace
 
 // ---- shared pieces
+
+bool MouseFromTouch() { return os::IsPenOrTouchExtraInfo(os::GetMessageExtraInfo()); }
 
 IQuickControl* QuickOf(const TControl* Control) { return dynamic_cast<IQuickControl*>(const_cast<TControl*>(Control)); }
 
