@@ -26,30 +26,6 @@ constexpr uint32_t kBand = 0xFF58636A;
 constexpr TColor kFace = 0x004A443A, kCaption = 0x00BEB8AD, kLime = 0x0058E7B1, kOrange = 0x0030A8FF,
                  kDeep = 0x00221F1A;
 
-const char* const StyleNames[] = {"FS_Sober",
-                                  "FS_SoberCombo",
-                                  "FS_SoberDarkBottom",
-                                  "FS_SoberFlat",
-                                  "FS_SoberLight",
-                                  "FS_SoberLightFill",
-                                  "FS_SoberGlass",
-                                  "FS_SoberPlain",
-                                  "FS_Pad",
-                                  "FS_TitleBar",
-                                  "FS_DigiWheel",
-                                  "FS_SoberSunken",
-                                  "FS_SoberOutline",
-                                  "FS_SoberOutlineColor",
-                                  "FS_SoberOutlineTransparent",
-                                  "FS_SoberOutlineSwitch",
-                                  "FS_SoberOutlineFill",
-                                  "FS_SoberPlainFadeIn",
-                                  "FS_Channel",
-                                  "FS_PanelTab",
-                                  "FS_DistinctArrow",
-                                  "FS_ColorBtn",
-                                  "FS_Pad2Color"};
-
 // Text onto the surface's pixels through cairo, in image coordinates; Centre puts the
 // text's middle at X.
 void Text(TDIB& D, double X, double Y, const std::string& S, double Size, uint32_t Color, bool Centre = false) {
@@ -222,7 +198,8 @@ int main(int argc, char** argv) {
   for (int s = 0; s < styles; ++s) {
     const int rowHeight = 26 * 2 + 14;
     if (s % 2) d.FillRect({0, y, width, y + rowHeight}, kBand);
-    Text(d, 10, y + rowHeight / 2.0 + 4, std::to_string(FS_Sober + s) + " " + StyleNames[s], 12, 0xFFE8E4DC);
+    Text(d, 10, y + rowHeight / 2.0 + 4, std::to_string(FS_Sober + s) + " " + graphics::FrameStyleNames[FS_Sober + s],
+         12, 0xFFE8E4DC);
     x = labelWidth;
     for (int k = 0; k < 2; ++k) {
       const float f = factors[k];

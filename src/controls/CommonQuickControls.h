@@ -126,8 +126,9 @@ class TVectorGradient : public TQuickGraphicControl {
   int32_t FLastBands = 0;
 };
 
-// Border width in pixels of each style.
+// Border width in pixels of each style, and the styles' names in form resources.
 int32_t BorderStyleWidth(graphics::TQuickBorderStyle Style);
+extern const vcl::TEnumInfo QuickBorderStyleInfo;
 
 class TQuickBorderedControl : public TExtraQuickCustomControl {
   VCL_DECLARE_CLASS

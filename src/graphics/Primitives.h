@@ -103,6 +103,8 @@ enum TBtnFrameStyle : uint8_t {
   FS_ColorBtn,
   FS_Pad2Color
 };
+constexpr int32_t FrameStyleCount = FS_Pad2Color + 1;
+extern const char* const FrameStyleNames[FrameStyleCount];
 
 enum TQuickBorderStyle : uint8_t {
   bsNone,
@@ -126,6 +128,8 @@ enum TQuickBorderStyle : uint8_t {
   bsOutlineDouble,
   bsOpaqueDoubleAlt
 };
+constexpr int32_t BorderStyleCount = bsOpaqueDoubleAlt + 1;
+extern const char* const BorderStyleNames[BorderStyleCount];
 
 struct TBevelColors {
   TColor Face = 0;

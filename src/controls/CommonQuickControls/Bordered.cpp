@@ -1,5 +1,7 @@
 // A windowed toolkit control with a border in its non-client area. Under a paint root
 // the root draws everything, so the frame messages keep their default handling there.
+#include <iterator>
+
 #include "controls/CommonQuickControls.h"
 #include "os/Geometry.h"
 #include "os/Region.h"
@@ -9,17 +11,13 @@
 
 namespace controls {
 
+const vcl::TEnumInfo QuickBorderStyleInfo{
+    "TQuickBorderStyle", {std::begin(graphics::BorderStyleNames), std::end(graphics::BorderStyleNames)}};
+
 using graphics::TQuickBorderStyle;
 using vcl::TMessage;
 
 namespace {
-
-const vcl::TEnumInfo BorderStyleInfo{
-    "TQuickBorderStyle",
-    {"bsNone",         "bsUnknown",          "bsRaised",       "bsRounded",       "bsBlack",
-     "bsSingle",       "bsFlatSingle",       "bsOpaqueSingle", "bsMiterSingle",   "bsOpaqueMiterSingle",
-     "bsColorSingle",  "bsColorMiterSingle", "bsRoomSingle",   "bsDouble",        "bsFlatDouble",
-     "bsOpaqueDouble", "bsMiterDouble",      "bsColorDouble",  "bsOutlineDouble", "bsOpaqueDoubleAlt"}};
 
 // Border width in pixels, by style.
 constexpr uint8_t BorderWidths[] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 2, 2, 2, 2, 2, 2};
@@ -33,7 +31,7 @@ const vcl::TClassInfo& TQuickBorderedControl::StaticClass() {
   using C = TQuickBorderedControl;
   static const vcl::TClassInfo info =
       vcl::TClassBuilder<C>("TQuickBorderedControl", &TExtraQuickCustomControl::StaticClass())
-          .Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, BorderStyleInfo, graphics::bsNone)
+          .Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, QuickBorderStyleInfo, graphics::bsNone)
           .Int("BevelDepth", &C::BevelDepth, &C::SetBevelDepth, 86)
           .Done();
   return info;

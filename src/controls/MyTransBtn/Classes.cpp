@@ -31,51 +31,8 @@ const vcl::TEnumInfo BorderStyleExInfo{
     "TQuickBorderStyleExFlag",
     {"bsxSingle", "bsxDouble", "bsxDoubleAlt", "bsxDoubleOutline", "bsxRoom", "bsxOpaque", "bsxColor", "bsxMiter",
      "bsxBlackFill", "bsxGradient", "bsxOldRaised", "bsxOldFlat", "bsxOldRounded"}};
-const vcl::TEnumInfo BorderStyleInfo{
-    "TQuickBorderStyle",
-    {"bsNone",         "bsUnknown",          "bsRaised",       "bsRounded",       "bsBlack",
-     "bsSingle",       "bsFlatSingle",       "bsOpaqueSingle", "bsMiterSingle",   "bsOpaqueMiterSingle",
-     "bsColorSingle",  "bsColorMiterSingle", "bsRoomSingle",   "bsDouble",        "bsFlatDouble",
-     "bsOpaqueDouble", "bsMiterDouble",      "bsColorDouble",  "bsOutlineDouble", "bsOpaqueDoubleAlt"}};
 const vcl::TEnumInfo FrameStyleInfo{"TBtnFrameStyle",
-                                    {"FS_Bitmap",
-                                     "FS_Transparent",
-                                     "FS_Gol3D",
-                                     "FS_Gol3D2",
-                                     "FS_GolFlat",
-                                     "FS_GolFlat2",
-                                     "FS_GolGradient",
-                                     "FS_Raised",
-                                     "FS_Engraved",
-                                     "FS_Plain",
-                                     "FS_FlatBorder",
-                                     "FS_Glass",
-                                     "FS_Glass2",
-                                     "FS_GolFlatOld",
-                                     "FS_VectorTransparent",
-                                     "FS_Sober",
-                                     "FS_SoberCombo",
-                                     "FS_SoberDarkBottom",
-                                     "FS_SoberFlat",
-                                     "FS_SoberLight",
-                                     "FS_SoberLightFill",
-                                     "FS_SoberGlass",
-                                     "FS_SoberPlain",
-                                     "FS_Pad",
-                                     "FS_TitleBar",
-                                     "FS_DigiWheel",
-                                     "FS_SoberSunken",
-                                     "FS_SoberOutline",
-                                     "FS_SoberOutlineColor",
-                                     "FS_SoberOutlineTransparent",
-                                     "FS_SoberOutlineSwitch",
-                                     "FS_SoberOutlineFill",
-                                     "FS_SoberPlainFadeIn",
-                                     "FS_Channel",
-                                     "FS_PanelTab",
-                                     "FS_DistinctArrow",
-                                     "FS_ColorBtn",
-                                     "FS_Pad2Color"}};
+                                    {std::begin(graphics::FrameStyleNames), std::end(graphics::FrameStyleNames)}};
 const vcl::TEnumInfo CornerStyleInfo{"TBtnCornerStyle",
                                      {std::begin(graphics::CornerStyleNames), std::end(graphics::CornerStyleNames)}};
 const vcl::TEnumInfo CheckStyleInfo{"TVectorCheckBoxCheckStyle",
@@ -122,7 +79,7 @@ void PublishButton(vcl::TClassBuilder<C>& b, TBtnFrameStyle Style, int32_t Spaci
       .Int("Spacing", &C::Spacing, &C::SetSpacing, Spacing)
       .Enum("TextAlign", &C::TextAlign, &C::SetTextAlign, TextAlignInfo, Align)
       .Int("AccelKey", &C::AccelKey, &C::SetAccelKey, 255)
-      .Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, BorderStyleInfo, bsDouble)
+      .Enum("BorderStyle", &C::BorderStyle, &C::SetBorderStyle, QuickBorderStyleInfo, bsDouble)
       .Stored([](const C&) { return false; })
       .SetOf("BorderStyleEx", &C::BorderStyleEx, &C::SetBorderStyleEx, BorderStyleExInfo,
              TQuickBorderStyleEx{bsxDouble})
