@@ -15,6 +15,7 @@ galleries=(
   frames       # frames.png
   controls     # controls.png
   cursors      # cursors.png, cursors.txt
+  knobs        # knobs.png
 )
 
 for gallery in "${galleries[@]}"; do
