@@ -1,0 +1,57 @@
+object ButtonTestForm: TButtonTestForm
+  Left = 0
+  Top = 0
+  Caption = 'Buttons'
+  BorderStyle = bsNone
+  ClientHeight = 100
+  ClientWidth = 200
+  PixelsPerInch = 96
+  object TabBtn: TQuickBtn
+    Left = -1
+    Top = 23
+    Width = 36
+    Height = 52
+    Caption = '1'
+    Color = 4077613
+    Solid = False
+    Options = [tbShowPressed, tbBorder, tbTransparent, tbTextCenterUpper]
+    Options2 = []
+    Style = FS_SoberPlain
+    Spacing = 0
+    TopRightCorner = BC_Arrow_Out_H
+    BottomRightCorner = BC_Arrow_Out_H
+  end
+  object InvBtn: TQuickBtn
+    Left = 152
+    Top = 51
+    Width = 34
+    Height = 34
+    Hint = '|Invert osc 1'
+    Color = 5826481
+    Transparent = True
+    Options = [tbDirectClick, tbHasDownGlyph, tbTransparent, tbTextCenterGlyph]
+    Style = FS_SoberOutlineSwitch
+    Spacing = 0
+    AccelKey = 73
+    FXType = FX_Blend
+    FXWhen = FX_OnOver
+    TopLeftCorner = BC_Rounded_Full
+    TopRightCorner = BC_Rounded_Full
+    BottomRightCorner = BC_Rounded_Full
+    BottomLeftCorner = BC_Rounded_Full
+    ILIndex = 26
+    Down = True
+    OnClick = InvClick
+  end
+  object AMBtn: TVectorCheckBox
+    Left = 5
+    Top = 60
+    Width = 88
+    Height = 31
+    Caption = 'AM OSC 3'
+    Options = [tbDirectClick, tbHasDownGlyph, tbTransparent, tbTextCenterUpper]
+    FXType = FX_Blend
+    CheckSize = 17
+    CheckOffColor = 4407353
+  end
+end
