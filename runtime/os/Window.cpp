@@ -1198,6 +1198,11 @@ BOOL GetClientRect(HWND Window, RECT* Rect) {
     return 1;
   }
   TGuard guard(Lock());
+  // The host's window: the size the display gives its inside.
+  if (SIZE size{}; !Find(Window) && Backend().ForeignWindowSize(Window, size)) {
+    *Rect = {0, 0, size.cx, size.cy};
+    return 1;
+  }
   const TWindow* w = Need(Window);
   if (!w) return 0;
   *Rect = {0, 0, w->Client.right - w->Client.left, w->Client.bottom - w->Client.top};
@@ -1205,11 +1210,23 @@ BOOL GetClientRect(HWND Window, RECT* Rect) {
 }
 
 namespace {
+// A foreign window's inside, on the screen: found through a window of ours embedded in it.
+bool ForeignOrigin(HWND Window, POINT& O) {
+  for (const auto& [h, w] : Windows()) {
+    POINT p;
+    if (w->Foreign != Window || !w->Native || !Backend().ScreenPosition(w->Native, p)) continue;
+    O = {p.x - w->Rect.left, p.y - w->Rect.top};
+    return true;
+  }
+  return false;
+}
+
 bool Origin(HWND Window, POINT& O) {
   if (!Window || Window == kDesktop) {
     O = {0, 0};
     return true;
   }
+  if (!Find(Window) && ForeignOrigin(Window, O)) return true;
   const TWindow* w = Need(Window);
   if (!w) return false;
   O = ClientOrigin(*w);

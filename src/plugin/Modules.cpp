@@ -9,6 +9,7 @@
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
 #include "windows/TouchTools.h"
+#include "windows/WPControl.h"
 #include "vcl/Forms.h"
 
 namespace kp {
@@ -32,6 +33,7 @@ const TModule ModuleTable[] = {
     {windows::StartQuickTimers, windows::EndQuickTimers},
     {controls::StartSelectors, controls::EndSelectors},
     {windows::StartTouchTools, windows::EndTouchTools},
+    {windows::StartWPControl, windows::EndWPControl},
     {StartPlugWrapper, EndPlugWrapper},
 };
 

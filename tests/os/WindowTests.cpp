@@ -437,6 +437,31 @@ TEST_F(WindowSystem, EmbeddedInAForeignWindowTheEditorTakesInputThere) {
   headless::DestroyForeignWindow(host);
 }
 
+TEST_F(WindowSystem, AForeignWindowMapsPointsAndHasAClientSizeLikeOneOfOurs) {
+  const uint32_t host = headless::CreateForeignWindow({300, 200, 700, 500});
+  RECT client{};
+  ASSERT_TRUE(GetClientRect(host, &client));
+  EXPECT_EQ(client.right, 400);
+  EXPECT_EQ(client.bottom, 300);
+  const HWND editor = Make({0, 0, 200, 100}, WS_POPUP);
+  SetWindowLongPtr(editor, GWL_STYLE, WS_CHILD);
+  SetParent(editor, host);
+  SetWindowPos(editor, 0, 10, 20, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // As a framework reads a child's place back: its screen rectangle into the parent's client.
+  RECT r;
+  GetWindowRect(editor, &r);
+  POINT p{r.left, r.top};
+  ASSERT_TRUE(ScreenToClient(GetParent(editor), &p));
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 20);
+  POINT q{0, 0};
+  ASSERT_TRUE(ClientToScreen(host, &q));
+  EXPECT_EQ(q.x, 300);
+  EXPECT_EQ(q.y, 200);
+  DestroyWindow(editor);
+  headless::DestroyForeignWindow(host);
+}
+
 // ---- handles that are not (any more) windows
 
 struct TBadCall {
