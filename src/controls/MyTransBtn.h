@@ -21,8 +21,6 @@ using graphics::TQuickBorderStyle;
 constexpr int32_t FXFull = 12288;
 
 enum TFXType { FX_None, FX_Blend, FX_Color, FX_HRasterBlend };
-enum TFXWhen { FX_OnPress, FX_OnOver, FX_OnDemand };
-enum TFXBlink { FX_NoBlink, FX_BlinkOnPress, FX_BlinkOnOver };
 enum TTextAlign {
   ttaTopLeft,
   ttaTop,

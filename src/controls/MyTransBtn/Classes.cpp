@@ -7,8 +7,6 @@
 namespace controls {
 
 const vcl::TEnumInfo FXTypeInfo{"TFXType", {"FX_None", "FX_Blend", "FX_Color", "FX_HRasterBlend"}};
-const vcl::TEnumInfo FXWhenInfo{"TFXWhen", {"FX_OnPress", "FX_OnOver", "FX_OnDemand"}};
-const vcl::TEnumInfo FXBlinkInfo{"TFXBlink", {"FX_NoBlink", "FX_BlinkOnPress", "FX_BlinkOnOver"}};
 const vcl::TEnumInfo TextAlignInfo{"TTextAlign",
                                    {"ttaTopLeft", "ttaTop", "ttaTopRight", "ttaRight", "ttaBottomRight", "ttaBottom",
                                     "ttaBottomLeft", "ttaLeft", "ttaCenter", "ttaBitmapLeft", "ttaBitmapRight",
