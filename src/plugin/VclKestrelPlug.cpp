@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "controls/QuickControls.h"
+#include "graphics/DIBmp.h"
 #include "vcl/Forms.h"
 
 namespace kp {
@@ -43,6 +45,18 @@ void RouteHint() {
   }
   if (!target) target = open[0];
   target->ShowHostHint(vcl::GetLongHint(vcl::Application->Hint()), "");
+}
+
+// The control a snapshot paints: the editor when it is a toolkit windowed control, else
+// its first child that is one, else the editor.
+vcl::TControl* SnapshotControl(vcl::TComponent* Editor) {
+  auto* editor = dynamic_cast<vcl::TWinControl*>(Editor);
+  if (!editor || controls::QuickOf(editor)) return editor;
+  for (int32_t i = 0; i < editor->ControlCount(); ++i) {
+    vcl::TControl* child = editor->Controls(i);
+    if (dynamic_cast<vcl::TWinControl*>(child) && controls::QuickOf(child)) return child;
+  }
+  return editor;
 }
 
 void IdleRelay(vcl::TObject*, bool&) {
@@ -112,7 +126,7 @@ TVclKestrelPlug::~TVclKestrelPlug() {
   const int32_t index = PlugHelper->Instances.IndexOf(this);
   if (index >= 0) PlugHelper->Instances.Delete(index);
   ProgressReporter = PlugHelper->Instances.Count > 0 ? PlugHelper->Instance(0) : nullptr;
-  delete Editor;  // handed over by whoever shows it; goes while the rest still stands
+  vcl::Free(Editor);  // handed over by whoever shows it; goes while the rest still stands
 }
 
 void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }
@@ -121,8 +135,38 @@ intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t, intptr_t V
   switch (ID) {
     case pcShowEditor: ShowEditorSide(Value); return 0;
     case pcMenuNavigation: return 0;  // no popup menu exists
-    case pcEditorSnapshot: return 0;  // an editor that was never shown has nothing to paint
+    case pcEditorSnapshot: Snapshot(reinterpret_cast<SnapshotRecord*>(Value)); return 0;
     default: return 0;
+  }
+}
+
+// The host's buffer is a 24-bit bitmap without row padding, bottom row first.
+void TVclKestrelPlug::Snapshot(SnapshotRecord* Record) {
+  if (!Record || EditorHandle == 0 || Record->WidthWritten != 0) return;
+  vcl::TControl* control = SnapshotControl(Editor);
+  if (!control) return;
+  const int32_t w = std::max(std::min(control->Width(), Record->MaxWidth), 0);
+  const int32_t h = std::max(std::min(control->Height(), Record->MaxHeight), 0);
+  Record->WidthWritten = w;
+  Record->HeightWritten = h;
+  if (w == 0 || h == 0 || !Record->Pixels) return;
+  graphics::TDIB* dib = graphics::AcquireTempDIB(w, h);
+  const struct TGiveBack {
+    graphics::TDIB* D;
+    ~TGiveBack() { graphics::ReleaseTempDIB(D); }
+  } giveBack{dib};
+  dib->FillRect(vcl::Rect(0, 0, w, h), 0, 256);
+  controls::PaintTo(control, dib, 0, 0);
+  auto* rows = static_cast<uint8_t*>(Record->Pixels);
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(dib->Image->Bits) +
+                                                         static_cast<ptrdiff_t>(y) * dib->WidthBytes);
+    uint8_t* to = rows + static_cast<ptrdiff_t>(h - 1 - y) * 3 * w;
+    for (int32_t x = 0; x < w; ++x) {
+      to[3 * x] = static_cast<uint8_t>(from[x]);
+      to[3 * x + 1] = static_cast<uint8_t>(from[x] >> 8);
+      to[3 * x + 2] = static_cast<uint8_t>(from[x] >> 16);
+    }
   }
 }
 
