@@ -14,6 +14,7 @@
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
+#include "windows/TouchTools.h"
 
 namespace {
 
@@ -34,8 +35,11 @@ class TWheelTestRoot : public TQuickCustomControl {
 class Wheels : public testing::Test {
  protected:
   void SetUp() override {
-    if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
+    headless::TScreen screen = headless::DefaultScreen();
+    screen.Touch = TouchScreen;
+    if (!headless::SetScreen(screen)) GTEST_SKIP() << "needs the headless window system";
     headless::Reset();
+    headless::SetScreen(screen);
     headless::UseSteppedClock(true);
     Root = std::make_unique<TWheelTestRoot>(nullptr);
     Root->SetQuickFlags(Root->QuickFlags() | qfPaintRoot | qfBuffered);
@@ -92,6 +96,7 @@ class Wheels : public testing::Test {
   std::unique_ptr<TWheelTestRoot> Root;
   TCustomWheel* Knob = nullptr;
   std::vector<std::string> Events;
+  bool TouchScreen = false;
 };
 
 // ---- drags
@@ -115,16 +120,15 @@ TEST_P(WheelDrags, TurnDragDistanceIntoValues) {
   EXPECT_EQ(Knob->Value(), c.Want);
   EXPECT_EQ(Knob->GestureState(), gsIdle);
 }
-INSTANTIATE_TEST_SUITE_P(
-    Cases, WheelDrags,
-    testing::Values(TDragCase{"OneValuePerPixel", 16, 4, false, 0, 10, 10},
-                    TDragCase{"Downwards", 16, 4, false, 0, -7, -7},
-                    TDragCase{"FineModeFourPixelsPerValue", 16, 4, true, 0, 12, 3},
-                    TDragCase{"FineModeRoundsHalfToEven", 16, 4, true, 0, 10, 2},
-                    TDragCase{"FasterSpeed", 32, 4, false, 0, 10, 20},
-                    TDragCase{"SlowMotionDivIsTheFineRatio", 16, 2, true, 0, 8, 4},
-                    TDragCase{"ClampedAtMax", 16, 4, false, 95, 20, 100}),
-    [](const testing::TestParamInfo<TDragCase>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, WheelDrags,
+                         testing::Values(TDragCase{"OneValuePerPixel", 16, 4, false, 0, 10, 10},
+                                         TDragCase{"Downwards", 16, 4, false, 0, -7, -7},
+                                         TDragCase{"FineModeFourPixelsPerValue", 16, 4, true, 0, 12, 3},
+                                         TDragCase{"FineModeRoundsHalfToEven", 16, 4, true, 0, 10, 2},
+                                         TDragCase{"FasterSpeed", 32, 4, false, 0, 10, 20},
+                                         TDragCase{"SlowMotionDivIsTheFineRatio", 16, 2, true, 0, 8, 4},
+                                         TDragCase{"ClampedAtMax", 16, 4, false, 95, 20, 100}),
+                         [](const testing::TestParamInfo<TDragCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(Wheels, APauseHoldsTheDragForItsWidthAndModifiersIgnoreIt) {
   Knob->SetDefaultValue(0);
@@ -170,6 +174,25 @@ TEST_F(Wheels, ReleaseFollowsADragOnlyWhenTheValueMovedUnlessAlwaysAsked) {
   Press();
   Release();
   EXPECT_EQ(Events, (std::vector<std::string>{"release 5"}));
+}
+
+TEST_F(Wheels, ADelayedChangeReleasesSixtyMillisecondsAfterTheLastMove) {
+  Knob->SetOptions({wwDelayedChange});
+  MoveTo(20, 30);
+  Press();
+  MoveTo(20, 28);
+  Step(40);
+  MoveTo(20, 27);
+  Step(59);
+  EXPECT_TRUE(Events.empty() || Events.back() != "release 3") << "the second move restarted the wait";
+  Step(2);
+  ASSERT_FALSE(Events.empty());
+  EXPECT_EQ(Events.back(), "release 3");
+  Events.clear();
+  Step(200);
+  EXPECT_TRUE(Events.empty()) << "once per pause in the drag";
+  Release();
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 3"}));
 }
 
 TEST_F(Wheels, AnEndlessKnobWrapsAndItsDisplayGoesTheShortWay) {
@@ -250,9 +273,9 @@ TEST_F(Wheels, WheelStepsScaleWithMoveSpeedStopAtPausesAndRelease) {
     bool Pause, Alt;
     int32_t Want;
   } cases[] = {
-      {1, 1, 0, false, false, 7},    {1, -1, 0, false, false, -7}, {8, 1, 0, false, false, 60},
-      {8, 2, 0, false, false, 100},  {8, 1, -30, true, false, 0},  {8, 1, 0, true, false, 60},
-      {8, 1, -50, true, true, 0},    {8, 1, 5, true, true, 100},   {8, -1, 5, true, true, 0},
+      {1, 1, 0, false, false, 7},   {1, -1, 0, false, false, -7}, {8, 1, 0, false, false, 60},
+      {8, 2, 0, false, false, 100}, {8, 1, -30, true, false, 0},  {8, 1, 0, true, false, 60},
+      {8, 1, -50, true, true, 0},   {8, 1, 5, true, true, 100},   {8, -1, 5, true, true, 0},
   };
   for (const auto& c : cases) {
     Knob->SetMoveSpeed(c.MoveSpeed);
@@ -336,10 +359,10 @@ TEST_F(Wheels, HotZonesStepTheValueWithTheRepeatTimerAndShowTheirCursor) {
   MoveTo(20, 2);
   // 60 pixels high: zones of 20, margin 7; 2 pixels from the top is 5 into the zone.
   EXPECT_EQ(Knob->HotSide(), 5);
-  EXPECT_EQ(Knob->Cursor(), crHotUp);
+  EXPECT_EQ(Knob->Cursor(), crHotSideUp);
   MoveTo(20, 57);
   EXPECT_EQ(Knob->HotSide(), -5);
-  EXPECT_EQ(Knob->Cursor(), crHotDown);
+  EXPECT_EQ(Knob->Cursor(), crHotSideDown);
   MoveTo(20, 30);
   EXPECT_EQ(Knob->HotSide(), 0);
   EXPECT_EQ(Knob->Cursor(), vcl::crHandPoint);
@@ -371,6 +394,40 @@ TEST_F(Wheels, HotZonesStepTheValueWithTheRepeatTimerAndShowTheirCursor) {
   EXPECT_EQ(Knob->Value(), 15);
   Release(kForward);
   EXPECT_EQ(Knob->GestureState(), gsIdle);
+}
+
+// ---- touch
+
+class WheelTouch : public Wheels {
+ protected:
+  WheelTouch() { TouchScreen = true; }
+  // One contact at a point of the knob.
+  void Touch(uint32_t Flags, int32_t X, int32_t Y) {
+    const vcl::TPoint p = Knob->ClientToScreen({X, Y});
+    headless::Touch(3, Flags | os::TOUCHEVENTF_PRIMARY, p.X * 100, p.Y * 100);
+    vcl::Application->ProcessMessages();
+  }
+};
+
+TEST_F(WheelTouch, ATouchDragMovesTwiceAsFarAndReleasesAtTheEnd) {
+  ASSERT_NE(windows::TouchEngine, nullptr);
+  windows::DetectTouch();
+  ASSERT_TRUE(windows::TouchFunctions.RegisterTouchWindow);
+  ASSERT_TRUE(windows::TouchFunctions.RegisterTouchWindow(Root->Handle(), 0));
+  Touch(os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_INRANGE, 20, 30);
+  EXPECT_EQ(Knob->GestureState(), gsTouch);
+  EXPECT_TRUE(Knob->Pressed());
+  for (int32_t y = 29; y >= 25; --y) Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, 20, y);
+  EXPECT_EQ(Knob->Value(), 10) << "5 pixels of touch are 10 of the mouse";
+  // Sideways out of the control the drag becomes finer: 2^(−m/200) with m = distance − 12.
+  for (int32_t x = 21; x <= 252; ++x) Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, x, 25);
+  Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, 252, 20);
+  EXPECT_EQ(Knob->Value(), 15) << "212 pixels beside the knob: half the speed";
+  Events.clear();
+  Touch(os::TOUCHEVENTF_UP, 252, 20);
+  EXPECT_EQ(Knob->GestureState(), gsIdle);
+  EXPECT_FALSE(Knob->Pressed());
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 15"}));
 }
 
 // ---- the highlight

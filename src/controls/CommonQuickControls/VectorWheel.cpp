@@ -36,11 +36,11 @@ const vcl::TEnumInfo VectorWheelGearTextureInfo{
      "VWGT_LinearGlossy", "VWGT_UnderColor", "VWGT_Glass", "VWGT_Glow", "VWGT_Plain", "VWGT_BevelledGlossy"}};
 const vcl::TEnumInfo VectorWheelCapStyleInfo{
     "TVectorWheelCapStyle",
-    {"VWC_None",       "VWC_Nothing",   "VWC_SoftBump",  "VWC_SoftBump2",    "VWC_GearBumpIn", "VWC_GearBumpOut",
-     "VWC_GearHole",   "VWC_GearChrome", "VWC_SofterBump", "VWC_Bevelled",    "VWC_GearGlow",   "VWC_GearGlass",
-     "VWC_GearOutline", "VWC_Chrome",    "VWC_Chrome2",   "VWC_Chrome3",      "VWC_Chrome4",    "VWC_Chrome5",
-     "VWC_Chrome6",    "VWC_ColorRing", "VWC_LEDRing",   "VWC_BevelledArtua", "VWC_Flat",       "VWC_SoftBumpDbl",
-     "VWC_Retro"}};
+    {"VWC_None",        "VWC_Nothing",       "VWC_SoftBump",    "VWC_SoftBump2",   "VWC_GearBumpIn",
+     "VWC_GearBumpOut", "VWC_GearHole",      "VWC_GearChrome",  "VWC_SofterBump",  "VWC_Bevelled",
+     "VWC_GearGlow",    "VWC_GearGlass",     "VWC_GearOutline", "VWC_Chrome",      "VWC_Chrome2",
+     "VWC_Chrome3",     "VWC_Chrome4",       "VWC_Chrome5",     "VWC_Chrome6",     "VWC_ColorRing",
+     "VWC_LEDRing",     "VWC_BevelledArtua", "VWC_Flat",        "VWC_SoftBumpDbl", "VWC_Retro"}};
 const vcl::TEnumInfo VectorWheelPointerStyleInfo{
     "TVectorWheelPointerStyle",
     {"VWP_None", "VWP_Dot", "VWP_GlowDot", "VWP_ShortLine", "VWP_LongLine", "VWP_LongestLine", "VWP_BevelledLine",
@@ -51,10 +51,9 @@ const vcl::TEnumInfo VectorSliderPauseStepStyleInfo{
 const vcl::TEnumInfo VectorSliderRulerStyleInfo{
     "TVectorSliderRulerStyle",
     {"VSRU_None", "VSRU_Transparent", "VSRU_RulerIn", "VSRU_RulerOut", "VSRU_InterFillIn", "VSRU_InterFill"}};
-const vcl::TEnumInfo VectorSliderRailStyleInfo{
-    "TVectorSliderRailStyle",
-    {"VSR_None", "VSR_Line", "VSR_Gauge", "VSR_AltGauge", "VSR_Carved", "VSR_GaugeDarkCenter",
-     "VSR_GaugeDarkCenterAlt"}};
+const vcl::TEnumInfo VectorSliderRailStyleInfo{"TVectorSliderRailStyle",
+                                               {"VSR_None", "VSR_Line", "VSR_Gauge", "VSR_AltGauge", "VSR_Carved",
+                                                "VSR_GaugeDarkCenter", "VSR_GaugeDarkCenterAlt"}};
 const vcl::TEnumInfo VectorSliderHandleStyleInfo{
     "TVectorSliderHandleStyle",
     {"VSH_None", "VSH_Classic", "VSH_ClassicAlt", "VSH_ClassicChromed", "VSH_Mixer", "VSH_Flat", "VSH_SoftBumpKnob",
@@ -88,25 +87,25 @@ class TPen {
 
   void Disc(uint32_t Color, double CX, double CY, double R, double Alpha = 1) {
     if (R <= 0 || Alpha <= 0) return;
-    if (E) return E->Add(F(CX - R - 1), F(CY - R - 1), F(CX + R + 1), F(CY + R + 1));
+    if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
     D->AADisc(Color, F(CX), F(CY), 0, F(R), F(Alpha));
   }
   void Ring(uint32_t Color, double CX, double CY, double R, double Width, double Alpha = 1) {
     if (R <= 0 || Alpha <= 0) return;
-    if (E) return E->Add(F(CX - R - 1), F(CY - R - 1), F(CX + R + 1), F(CY + R + 1));
+    if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
     D->AADisc(Color, F(CX), F(CY), F(std::max(Width, 1.0)), F(R), F(Alpha));
   }
   void Line(uint32_t Color, double XA, double YA, double XB, double YB, double W, double Alpha = 1) {
     if (Alpha <= 0) return;
     if (E)
-      return E->Add(F(std::min(XA, XB) - W), F(std::min(YA, YB) - W), F(std::max(XA, XB) + W),
-                    F(std::max(YA, YB) + W));
+      return E->Add(F(std::min(XA, XB) - W / 2 - 0.5), F(std::min(YA, YB) - W / 2 - 0.5),
+                    F(std::max(XA, XB) + W / 2 + 0.5), F(std::max(YA, YB) + W / 2 + 0.5));
     D->AALine(Color, 0, F(XA), F(YA), F(XB), F(YB), F(W), F(Alpha));
   }
   // A ring sector from angle A through Sweep (mathematical sense, negative = clockwise).
   void Sector(uint32_t Color, double CX, double CY, double RI, double RO, double A, double Sweep, double Alpha = 1) {
     if (RO <= RI || Sweep == 0 || Alpha <= 0) return;
-    if (E) return E->Add(F(CX - RO - 1), F(CY - RO - 1), F(CX + RO + 1), F(CY + RO + 1));
+    if (E) return E->Add(F(CX - RO - 0.5), F(CY - RO - 0.5), F(CX + RO + 0.5), F(CY + RO + 0.5));
     if (Sweep < 0) A += Sweep, Sweep = -Sweep;
     D->AASector(Color, 0, F(CX), F(CY), F(RI), F(RO), F(Alpha), 0.75f, F(A), F(Sweep), 1, 0);
   }
@@ -129,7 +128,7 @@ class TPen {
   template <class Fn>
   void Gear(uint32_t Top, uint32_t Bottom, uint32_t Outline, double OutlineWidth, double CX, double CY, double RMax,
             Fn Radius) {
-    if (E) return E->Add(F(CX - RMax - 1), F(CY - RMax - 1), F(CX + RMax + 1), F(CY + RMax + 1));
+    if (E) return E->Add(F(CX - RMax - 0.5), F(CY - RMax - 0.5), F(CX + RMax + 0.5), F(CY + RMax + 0.5));
     agg::TVectorEngine* v = D->GetVector();
     if (!v) return Disc(Outline, CX, CY, RMax);
     const int32_t n = std::clamp(Round(RMax * 8), 64, 720);
@@ -252,7 +251,8 @@ void TBaseVectorWheel::BuildRuler(int32_t Big, int32_t Small) {
     // More ticks than pixels on any screen say nothing.
     if (n <= 4096) {
       for (int64_t d = 0; d <= n; ++d)
-        FRuler.push_back({F(static_cast<double>(d) / static_cast<double>(n)), Big > 0 && d % Small == 0 ? -1.0f : 1.0f});
+        FRuler.push_back(
+            {F(static_cast<double>(d) / static_cast<double>(n)), Big > 0 && d % Small == 0 ? -1.0f : 1.0f});
     }
   }
   if (!Reading()) UpdateRulerPauses();
@@ -359,7 +359,7 @@ const vcl::TClassInfo& TVectorWheel::StaticClass() {
 TVectorWheel::TVectorWheel(vcl::TComponent* AOwner)
     : TBaseVectorWheel(AOwner), FStartAngle(F((1.5 - 1.0 / 7) * kPi)), FEndAngle(F((1.5 + 1.0 / 7) * kPi)) {
   SetQuickFlags(QuickFlags() | qfBuffered | qfNoCanvasHandle | qfTransparent);
-  SetGearOutColor(RailShade() & 0xFFFFFF);
+  SetGearOutColor(graphics::ColorToPixel(RailShade() & 0xFFFFFF));
 }
 
 double TVectorWheel::Sweep() const { return static_cast<double>(FStartAngle) + 2 * kPi - FEndAngle; }
@@ -457,8 +457,10 @@ void TVectorWheel::UpdateGearOutColor() {
 
 void TVectorWheel::SetRailColor(TColor Value) {
   TBaseVectorWheel::SetRailColor(Value);
-  if (!VectorOptions().Contains(vwAutoGearOutColor)) SetGearOutColor(RailShade() & 0xFFFFFF);
-  else UpdateGearOutColor();
+  if (!VectorOptions().Contains(vwAutoGearOutColor))
+    SetGearOutColor(graphics::ColorToPixel(RailShade() & 0xFFFFFF));
+  else
+    UpdateGearOutColor();
 }
 
 void TVectorWheel::SetGearColor(TColor V) {
@@ -551,10 +553,11 @@ void TVectorWheel::LayoutChanged() {
   PaintKnob(nullptr, &e);
   TRect r = vcl::Rect(0, 0, Width(), Height());
   if (!e.Empty()) {
-    r.Left = std::min(r.Left, static_cast<int32_t>(std::floor(e.Left)));
-    r.Top = std::min(r.Top, static_cast<int32_t>(std::floor(e.Top)));
-    r.Right = std::max(r.Right, static_cast<int32_t>(std::ceil(e.Right)) + 1);
-    r.Bottom = std::max(r.Bottom, static_cast<int32_t>(std::ceil(e.Bottom)) + 1);
+    // The extent is in pixel centres: a pixel is touched when its centre lies inside.
+    r.Left = std::min(r.Left, static_cast<int32_t>(std::ceil(e.Left)));
+    r.Top = std::min(r.Top, static_cast<int32_t>(std::ceil(e.Top)));
+    r.Right = std::max(r.Right, static_cast<int32_t>(std::floor(e.Right)) + 1);
+    r.Bottom = std::max(r.Bottom, static_cast<int32_t>(std::floor(e.Bottom)) + 1);
   }
   if (FOutsideKnown && r == FOutside) return;
   if (FOutsideKnown) InvalidateRect(this, FOutside);
@@ -578,9 +581,7 @@ void TVectorWheel::Dispatch(vcl::TMessage& Message) {
         return;
       }
       return TBaseVectorWheel::Dispatch(Message);
-    case vcl::CM_PARENTCOLORCHANGED:
-      TBaseVectorWheel::Dispatch(Message);
-      return UpdateGearOutColor();
+    case vcl::CM_PARENTCOLORCHANGED: TBaseVectorWheel::Dispatch(Message); return UpdateGearOutColor();
     default: return TBaseVectorWheel::Dispatch(Message);
   }
 }
@@ -649,13 +650,13 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
       const double len = t.Size < 0 ? bigLen : Ro - smallEnd;
       const double from = outward ? Ri : Ro - std::fabs(t.Size) * len;
       const double to = outward ? Ri + std::fabs(t.Size) * len : Ro;
-      const bool atValue = FDisplayFactor > 0 && std::fabs((static_cast<double>(FValue) - FMin) * FDisplayFactor -
-                                                           t.Position) < 1e-6;
+      const bool atValue =
+          FDisplayFactor > 0 && std::fabs((static_cast<double>(FValue) - FMin) * FDisplayFactor - t.Position) < 1e-6;
       bool lit = (VectorOptions().Contains(vwFillRuler) && inArc(a)) ||
                  (atValue && onPause && FPauseStepStyle == VWPS_InRuler);
       if (disabled) lit = false;
-      pen.Line(lit ? valueColor : shade, PointX(cx, a, from), PointY(cy, a, from), PointX(cx, a, to),
-               PointY(cy, a, to), w);
+      pen.Line(lit ? valueColor : shade, PointX(cx, a, from), PointY(cy, a, from), PointX(cx, a, to), PointY(cy, a, to),
+               w);
     }
   } else if (FRailStyle != VWR_None) {
     // Gauges and lines: the rail along the sweep, the value arc over it.
@@ -674,7 +675,7 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     const double outline = FGearTexture == VWGT_Plain ? 0 : BS;
     double shadow = FGearShadowSize * 0.5 * Rg;
     if (Pressed()) shadow *= 0.8;
-    pen.Glow(0xFF000000, cx, cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
+    if (shadow > 0) pen.Glow(0xFF000000, cx, cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
     const double step = 2 * kPi / FDentCount;
     double depth = 0, rim = Rg;
     std::function<double(double)> radius;
@@ -709,7 +710,8 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     const uint32_t top = Shade(gear, 34), bottom = Shade(gear, -26);
     pen.Gear(top, bottom, gearOut, outline, cx, cy, rim, radius);
     // The gloss: a soft light on the upper half.
-    if (FGearTexture != VWGT_Plain && !Extent) pen.Glow(0xFFFFFFFF, cx, cy - Rg * 0.45, Rg * 0.8, 2.5, 0.10 + 0.04 * level);
+    if (FGearTexture != VWGT_Plain && !Extent)
+      pen.Glow(0xFFFFFFFF, cx, cy - Rg * 0.45, Rg * 0.8, 2.5, 0.10 + 0.04 * level);
     rimInner = capRadius;
   }
 
@@ -771,8 +773,10 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     const double rho = onCap ? outer : span;
     const double w = std::clamp(rho * 0.1, 5.0 / 6 * BS, 7.0 / 6 * BS) + 0.5;
     double from = inner, to = outer - span / 24;
-    if (FPointerStyle == VWP_ShortLine) from = inner + span / 3;
-    else if (FPointerStyle == VWP_LongLine) from = inner + span / 6;
+    if (FPointerStyle == VWP_ShortLine)
+      from = inner + span / 3;
+    else if (FPointerStyle == VWP_LongLine)
+      from = inner + span / 6;
     pen.Line(pointerColor, PointX(cx, theta, from), PointY(cy, theta, from), PointX(cx, theta, to),
              PointY(cy, theta, to), w, pointerAlpha);
   }
@@ -856,12 +860,14 @@ void TVectorSlider::LayoutChanged() {
   TSliderLayout& l = FLayout;
   const float handle = F(std::max(FHandleSize, 1));
   const float cross = std::min(across, F(std::max(1.0, std::round(static_cast<double>(handle) * FHandleSizeAspect))));
-  l.HandleBefore = -handle / 2, l.HandleAfter = handle / 2;
+  // The handle position is a pixel of the handle: an odd handle is centred on it.
+  const float before = std::floor(handle / 2);
+  l.HandleBefore = -before, l.HandleAfter = handle - before - 1;
   l.HandleFrom = (across - cross) / 2, l.HandleTo = l.HandleFrom + cross;
   const float rail = F(std::max(FRailSize, FRailPressedSize)) + 2 * FRailOutline;
   l.RailFrom = std::floor((across - rail) / 2), l.RailTo = l.RailFrom + rail;
-  l.FirstPos = handle / 2;
-  l.LastPos = std::max(l.FirstPos, along - 1 - handle / 2);
+  l.FirstPos = before;
+  l.LastPos = std::max(l.FirstPos, along - 1 - l.HandleAfter);
   // Values grow upwards: the travel starts at the bottom.
   l.TravelStart = l.LastPos;
   l.TravelLength = l.FirstPos - l.LastPos;
@@ -912,8 +918,10 @@ void TVectorSlider::FillRange(double Position, float& From, float& To) const {
   const double start = FLayout.TravelStart, length = FLayout.TravelLength;
   const double x = start + Position * length;
   double a = start, b = x;
-  if (Options().Contains(wwCentered)) a = start + length / 2;
-  else if (Options().Contains(wwRight)) a = start + length;
+  if (Options().Contains(wwCentered))
+    a = start + length / 2;
+  else if (Options().Contains(wwRight))
+    a = start + length;
   if (a > b) std::swap(a, b);
   if (VectorOptions().Contains(vwSnapRuler)) a = std::round(a), b = std::round(b);
   // The far end takes in its pixel.
@@ -922,7 +930,8 @@ void TVectorSlider::FillRange(double Position, float& From, float& To) const {
 
 uint32_t TVectorSlider::ValueAtPoint(int32_t X, int32_t Y, int32_t& Value) {
   if (FLayout.TravelLength == 0) return 0;
-  const double t = std::clamp((AlongOf(X, Y) - static_cast<double>(FLayout.TravelStart)) / FLayout.TravelLength, 0.0, 1.0);
+  const double t =
+      std::clamp((AlongOf(X, Y) - static_cast<double>(FLayout.TravelStart)) / FLayout.TravelLength, 0.0, 1.0);
   Value = static_cast<int32_t>(FMin + std::nearbyint((static_cast<double>(FMax) - FMin) * t));
   return vpSet | vpDrag;
 }
@@ -935,8 +944,10 @@ int32_t TVectorSlider::HotSideAt(int32_t Coordinate) {
   const float size = FLayout.HandleAfter - FLayout.HandleBefore;
   const float first = at + FLayout.HandleBefore - 0.2f * size, last = at + FLayout.HandleAfter + 0.2f * size;
   int32_t result = base;
-  if (along < first) result = std::max(Round(static_cast<double>(first) - along + 1), 1);
-  else if (along > last) result = std::min(-Round(along - static_cast<double>(last) + 1), -1);
+  if (along < first)
+    result = std::max(Round(static_cast<double>(first) - along + 1), 1);
+  else if (along > last)
+    result = std::min(-Round(along - static_cast<double>(last) + 1), -1);
   if (result != base && GestureState() >= gsHotSide) {
     // Stepping stops when the handle reaches the cursor.
     const int32_t x = Horizontal() ? Coordinate : 0, y = Horizontal() ? 0 : Coordinate;
@@ -956,12 +967,11 @@ void TVectorSlider::RepeatStep(int32_t& Interval) {
 }
 
 void TVectorSlider::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (RelocationRunning() && HotSide() == 0 && !Options().Contains(wwNoMouseRelocation) &&
-      GestureState() == gsDrag) {
+  if (RelocationRunning() && HotSide() == 0 && !Options().Contains(wwNoMouseRelocation) && GestureState() == gsDrag) {
     const vcl::TPoint press = ScreenToClient(RelocationEnd());
     const float at = HandlePos(TargetPos());
-    const vcl::TPoint onHandle = Horizontal() ? vcl::TPoint{Width() - 1 - Round(at), press.Y}
-                                              : vcl::TPoint{press.X, Round(at)};
+    const vcl::TPoint onHandle =
+        Horizontal() ? vcl::TPoint{Width() - 1 - Round(at), press.Y} : vcl::TPoint{press.X, Round(at)};
     SetRelocationEnd(ClientToScreen(onHandle));
   }
   TBaseVectorWheel::MouseUp(Button, Shift, X, Y);
@@ -997,8 +1007,10 @@ void TVectorSlider::UpdateRulerPauses() {
   const int32_t e = static_cast<int32_t>(n * Round(static_cast<double>(d) / static_cast<double>(n)) - d);
   if (e == 0 || n > d) return;
   const int32_t move = Round(-e / 2.0);
-  if (Horizontal()) SetBounds(Left() + move, Top(), Width() + e, Height());
-  else SetBounds(Left(), Top() + move, Width(), Height() + e);
+  if (Horizontal())
+    SetBounds(Left() + move, Top(), Width() + e, Height());
+  else
+    SetBounds(Left(), Top() + move, Width(), Height() + e);
 }
 
 void TVectorSlider::GetRect_Outside(TRect& R) {
@@ -1034,8 +1046,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap) {
   if (disabled) fill = Shade(fill, -96);
   float fillFrom, fillTo;
   FillRange(p, fillFrom, fillTo);
-  TParams_VectorSlider params{graphics::ColorToPixel(fill & 0xFFFFFF) | 0xFF000000u, fillFrom, fillTo,
-                              l.ShadowLength};
+  TParams_VectorSlider params{graphics::ColorToPixel(fill & 0xFFFFFF) | 0xFF000000u, fillFrom, fillTo, l.ShadowLength};
   if (OnAdjustParams) OnAdjustParams(this, params);
   fill = Pixel(params.Color);
 
@@ -1090,8 +1101,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap) {
   const double shadow = std::max(0.0f, params.ShadowLength);
   for (int32_t i = 4; i >= 1; --i) {
     const double grow = shadow * i / 4;
-    box(h0 + grow * 0.3, h1 + grow, l.HandleFrom + 1 - grow * 0.25, l.HandleTo - 1 + grow * 0.25, 0xFF000000,
-        0.09);
+    box(h0 + grow * 0.3, h1 + grow, l.HandleFrom + 1 - grow * 0.25, l.HandleTo - 1 + grow * 0.25, 0xFF000000, 0.09);
   }
   const double corner = std::max(1.0, FHandleCornerSize * (h1 - h0));
   const auto rrect = [&](uint32_t Top, uint32_t Bottom, double A0, double A1, double C0, double C1) {
@@ -1124,8 +1134,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap) {
 }
 
 namespace {
-const bool Registered =
-    (vcl::RegisterClasses({&TVectorWheel::StaticClass(), &TVectorSlider::StaticClass()}), true);
+const bool Registered = (vcl::RegisterClasses({&TVectorWheel::StaticClass(), &TVectorSlider::StaticClass()}), true);
 }  // namespace
 
 }  // namespace controls

@@ -343,10 +343,10 @@ using TOnAdjustFilling =
 
 // Where the slider's parts lie, in its own coordinates along and across the travel.
 struct TSliderLayout {
-  float RailFrom = 0, RailTo = 0;      // the rail's cross extent
+  float RailFrom = 0, RailTo = 0;           // the rail's cross extent
   float HandleBefore = 0, HandleAfter = 0;  // along the travel, around the handle position
-  float HandleFrom = 0, HandleTo = 0;  // across
-  float FirstPos = 0, LastPos = 0;     // handle positions at the two ends of the travel
+  float HandleFrom = 0, HandleTo = 0;       // across
+  float FirstPos = 0, LastPos = 0;          // handle positions at the two ends of the travel
   float TravelStart = 0, TravelLength = 0;  // negative when values grow upwards
   float ShadowLength = 0;
 };

@@ -16,13 +16,32 @@
 
 namespace controls {
 
-const vcl::TEnumInfo WheelOptionInfo{
-    "TWheelOption",
-    {"wwAutoSize",        "wwCentered",         "wwRight",          "wwEndless",        "wwPause",
-     "wwRulerPauses",     "wwRulerPauses_Small", "wwShowDisabled",  "wwNoMouseRelocation", "wwSmoothing",
-     "wwTweakSmoothing",  "wwBorder",           "wwNoPress",        "wwIncMode",        "wwSliderIncMode",
-     "wwNeedRelease",     "wwDelayedChange",    "wwNoVisSmoothing", "wwInvalidateHandle", "wwKnobBeforeMask",
-     "wwFixedMoveSpeed",  "wwFlipOrientation",  "wwNoRightClick",   "wwBigLine",        "wwShadow"}};
+const vcl::TEnumInfo WheelOptionInfo{"TWheelOption",
+                                     {"wwAutoSize",
+                                      "wwCentered",
+                                      "wwRight",
+                                      "wwEndless",
+                                      "wwPause",
+                                      "wwRulerPauses",
+                                      "wwRulerPauses_Small",
+                                      "wwShowDisabled",
+                                      "wwNoMouseRelocation",
+                                      "wwSmoothing",
+                                      "wwTweakSmoothing",
+                                      "wwBorder",
+                                      "wwNoPress",
+                                      "wwIncMode",
+                                      "wwSliderIncMode",
+                                      "wwNeedRelease",
+                                      "wwDelayedChange",
+                                      "wwNoVisSmoothing",
+                                      "wwInvalidateHandle",
+                                      "wwKnobBeforeMask",
+                                      "wwFixedMoveSpeed",
+                                      "wwFlipOrientation",
+                                      "wwNoRightClick",
+                                      "wwBigLine",
+                                      "wwShadow"}};
 const vcl::TEnumInfo FXWhenInfo{"TFXWhen", {"FX_OnPress", "FX_OnOver", "FX_OnDemand"}};
 const vcl::TEnumInfo FXBlinkInfo{"TFXBlink", {"FX_NoBlink", "FX_BlinkOnPress", "FX_BlinkOnOver"}};
 const vcl::TEnumInfo TrackBarOrientationInfo{"TTrackBarOrientation", {"trHorizontal", "trVertical"}};
@@ -86,10 +105,14 @@ void ReadRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, double& 
   if (Drag.Mouse && !Drag.Wrap.IsEmpty()) {
     const vcl::TRect& w = Drag.Wrap;
     const vcl::TPoint before = p;
-    if (p.X < w.Left) p.X = w.Right + p.X - w.Left;
-    else if (p.X > w.Right) p.X = p.X + w.Left - w.Right;
-    if (p.Y < w.Top) p.Y = w.Bottom + p.Y - w.Top;
-    else if (p.Y > w.Bottom) p.Y = p.Y + w.Top - w.Bottom;
+    if (p.X < w.Left)
+      p.X = w.Right + p.X - w.Left;
+    else if (p.X > w.Right)
+      p.X = p.X + w.Left - w.Right;
+    if (p.Y < w.Top)
+      p.Y = w.Bottom + p.Y - w.Top;
+    else if (p.Y > w.Bottom)
+      p.Y = p.Y + w.Top - w.Bottom;
     if (p.X != before.X || p.Y != before.Y) os::SetCursorPos(p.X, p.Y);
   }
   Drag.Last = p;
@@ -175,9 +198,7 @@ bool TCustomWheel::FineMode(TShiftState Shift) const { return !(Shift * FFineMas
 
 double TCustomWheel::TargetPos() const { return (static_cast<double>(FValue) - FMin) * FDisplayFactor; }
 
-bool TCustomWheel::ValueIsPause(int32_t V) const {
-  return std::binary_search(FPauses.begin(), FPauses.end(), V);
-}
+bool TCustomWheel::ValueIsPause(int32_t V) const { return std::binary_search(FPauses.begin(), FPauses.end(), V); }
 
 // ---- properties
 
@@ -443,9 +464,11 @@ int32_t TCustomWheel::HotSideAt(int32_t A) {
   const int32_t zone = std::max((bottom - top) / 3, four), margin = std::max((bottom - top) / 8, four);
   const bool running = FGestureState >= gsHotSide;
   if (A < top + zone)
-    return std::max(static_cast<int32_t>(std::nearbyint(static_cast<double>(top + margin - A) * m->InvFactor)), running ? 1 : 0);
+    return std::max(static_cast<int32_t>(std::nearbyint(static_cast<double>(top + margin - A) * m->InvFactor)),
+                    running ? 1 : 0);
   if (A > bottom - zone - 1)
-    return std::min(static_cast<int32_t>(std::nearbyint(static_cast<double>(bottom - margin - A - 1) * m->InvFactor)), running ? -1 : 0);
+    return std::min(static_cast<int32_t>(std::nearbyint(static_cast<double>(bottom - margin - A - 1) * m->InvFactor)),
+                    running ? -1 : 0);
   return 0;
 }
 
@@ -453,7 +476,7 @@ void TCustomWheel::UpdateHotCursor() {
   if (FHotSide != 0) {
     if (!FCursorSaved) FSavedCursor = Cursor(), FCursorSaved = true;
     const bool vertical = VerticalAxis();
-    SetCursor(FHotSide < 0 ? (vertical ? crHotDown : crHotLeft) : (vertical ? crHotUp : crHotRight));
+    SetCursor(FHotSide < 0 ? (vertical ? crHotSideDown : crHotSideLeft) : (vertical ? crHotSideUp : crHotSideRight));
   } else if (FCursorSaved) {
     FCursorSaved = false;
     SetCursor(FSavedCursor);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controls/CommonQuickControls/Selectors.h"
+#include "controls/QuickCursors.h"
 #include "vcl/Classes.h"
 #include "vcl/Controls.h"
 #include "vcl/TypInfo.h"
@@ -52,10 +53,6 @@ enum TTrackBarOrientation { trHorizontal, trVertical };
 extern const vcl::TEnumInfo FXWhenInfo;
 extern const vcl::TEnumInfo FXBlinkInfo;
 extern const vcl::TEnumInfo TrackBarOrientationInfo;
-
-// The toolkit's hot-side cursors: decrease and increase of a horizontal control, then
-// increase and decrease of a vertical one.
-constexpr vcl::TCursor crHotLeft = 200, crHotRight = 201, crHotUp = 202, crHotDown = 203;
 
 // ValueAtPoint flags.
 constexpr uint32_t vpSet = 1;   // a value was found and is to be set
@@ -147,7 +144,9 @@ class TCustomWheel : public TCustomSelector {
   int32_t ValueAtPress() const { return FValueAtPress; }
   bool ValueIsPause(int32_t V) const;
   // Drag units of a value and of one pause.
-  double DragUnits(int32_t V) const { return static_cast<double>(FSlowMotionDiv) * 16 * (static_cast<double>(V) - FMin); }
+  double DragUnits(int32_t V) const {
+    return static_cast<double>(FSlowMotionDiv) * 16 * (static_cast<double>(V) - FMin);
+  }
   double PauseWidth() const { return static_cast<double>(FMoveSpeed) * 20 * FSlowMotionDiv; }
   // The main drag axis is vertical (Orientation and wwFlipOrientation agree).
   bool VerticalAxis() const { return (FOrientation == trVertical) != FOptions.Contains(wwFlipOrientation); }

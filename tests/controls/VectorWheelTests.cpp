@@ -1,0 +1,514 @@
+// The vector knob and slider: sweep and travel geometry, the knob's hit test, jump-to-point,
+// the ruler and its pauses, colour derivation, the adjustment events and the painted layers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "controls/CommonQuickControls.h"
+#include "graphics/DIBmp.h"
+#include "graphics/Primitives.h"
+#include "os/Headless.h"
+#include "os/Input.h"
+#include "vcl/Forms.h"
+#include "windows/QuickDispMetrics.h"
+#include "windows/QuickTimers.h"
+
+namespace {
+
+using namespace controls;
+namespace headless = os::headless;
+using graphics::TDIB;
+
+constexpr double kPi = std::numbers::pi;
+constexpr uint32_t kRight = 3;
+
+uint32_t Red(uint32_t P) { return P >> 16 & 0xFF; }
+uint32_t Green(uint32_t P) { return P >> 8 & 0xFF; }
+uint32_t Blue(uint32_t P) { return P & 0xFF; }
+
+// ---- geometry without a window
+
+struct TAngleCase {
+  uint64_t Options;
+  double Position;
+  double Pointer, ArcFrom, ArcTo;
+};
+class KnobAngles : public testing::TestWithParam<TAngleCase> {};
+
+TEST_P(KnobAngles, FollowTheSweepClockwiseFromTheStartAngle) {
+  const TAngleCase& c = GetParam();
+  TVectorWheel k(nullptr);
+  k.SetOptions(TWheelOptions::FromBits(c.Options));
+  EXPECT_NEAR(k.Sweep(), 12 * kPi / 7, 1e-6);
+  EXPECT_NEAR(k.PointerAngle(c.Position), c.Pointer, 1e-5);
+  double from, to;
+  k.GetArcAngles(c.Position, 0.2, from, to);
+  EXPECT_NEAR(from, c.ArcFrom, 1e-5);
+  EXPECT_NEAR(to, c.ArcTo, 1e-5);
+}
+constexpr double kStart = (1.5 - 1.0 / 7) * kPi, kEnd = (1.5 + 1.0 / 7) * kPi;
+constexpr uint64_t kCentered = 1u << wwCentered, kRightArc = 1u << wwRight;
+INSTANTIATE_TEST_SUITE_P(
+    Positions, KnobAngles,
+    testing::Values(TAngleCase{0, 0, kStart, kStart, kStart}, TAngleCase{0, 0.5, kPi / 2, kStart, kPi / 2},
+                    TAngleCase{0, 1, kEnd - 2 * kPi, kStart, kEnd - 2 * kPi},
+                    // Centred: from the top; at the middle no arc at all.
+                    TAngleCase{kCentered, 0.5, kPi / 2, kPi / 2, kPi / 2},
+                    TAngleCase{kCentered, 0.75, kPi / 2 - 3 * kPi / 7, kPi / 2, kPi / 2 - 3 * kPi / 7},
+                    TAngleCase{kRightArc, 0.5, kPi / 2, kPi / 2, kEnd - 2 * kPi}));
+
+TEST(KnobAngles, AnEndlessFullCircleShowsAShortArcAroundThePointer) {
+  TVectorWheel k(nullptr);
+  k.SetOptions({wwEndless});
+  k.SetStartAngle(static_cast<float>(kPi / 2));
+  k.SetEndAngle(static_cast<float>(kPi / 2));
+  double from, to;
+  k.GetArcAngles(0.25, 0.2, from, to);
+  EXPECT_NEAR(from, 0 - 0.2, 1e-6);
+  EXPECT_NEAR(to, 0 + 0.2, 1e-6);
+}
+
+struct TPointCase {
+  int32_t X, Y;
+  int32_t Want;
+};
+class KnobValueAtPoint : public testing::TestWithParam<TPointCase> {};
+
+TEST_P(KnobValueAtPoint, TakesTheAngleOfThePoint) {
+  const TPointCase& c = GetParam();
+  TVectorWheel k(nullptr);
+  k.SetBounds(0, 0, 61, 61);
+  k.SetMin(-70);
+  k.SetMax(70);
+  int32_t v = 12345;
+  EXPECT_EQ(k.ValueAtPoint(c.X, c.Y, v), vpSet) << "a jump without a drag";
+  EXPECT_EQ(v, c.Want) << c.X << "," << c.Y;
+}
+// Centre (30, 30); the sweep of 12π/7 spans 140 values.
+INSTANTIATE_TEST_SUITE_P(Points, KnobValueAtPoint,
+                         testing::Values(TPointCase{30, 0, 0},  // 12 o'clock
+                                                                // 3 o'clock: 19/24 of the sweep, 9 o'clock 5/24
+                                         TPointCase{60, 30, 41}, TPointCase{0, 30, -41},
+                                         TPointCase{29, 60, -70},  // just left of 6 o'clock: the nearer end
+                                         TPointCase{31, 60, 70}));
+
+TEST(KnobHitTest, PreciseHitsTakeTheDiscAndTheHotSides) {
+  TVectorWheel k(nullptr);
+  k.SetBounds(0, 0, 41, 41);  // centre (20, 20), radius 20.5
+  const struct {
+    int32_t X, Y;
+    bool Precise;
+    int32_t HotX;
+    bool Hit;
+  } cases[] = {{20, 20, true, 0, true},  {20, 0, true, 0, true},  {1, 1, true, 0, false},   {1, 1, false, 0, true},
+               {40, 40, true, 0, false}, {-3, 20, true, 4, true}, {-3, 20, true, 0, false}, {5, 5, true, 0, true}};
+  for (const auto& c : cases) {
+    k.SetPreciseHitTest(c.Precise);
+    k.SetHotSideX(c.HotX);
+    const os::LPARAM at = static_cast<os::LPARAM>(static_cast<uint16_t>(c.X) | static_cast<uint32_t>(c.Y) << 16);
+    EXPECT_EQ(k.Perform(vcl::CM_HITTEST, 0, at) != 0, c.Hit) << c.X << "," << c.Y << " precise " << c.Precise;
+  }
+}
+
+TEST(KnobRuler, BigStepsSmallStepsAndRulerPauses) {
+  TVectorWheel k(nullptr);
+  k.SetMin(-24);
+  k.SetMax(24);
+  k.SetOptions({wwRulerPauses});
+  k.SetRulerBigSteps(4);
+  k.SetRulerSmallSteps(12);
+  ASSERT_EQ(k.Ruler().size(), 49u);
+  std::vector<int32_t> big;
+  for (const TRulerStep& t : k.Ruler())
+    if (t.Size < 0) big.push_back(static_cast<int32_t>(std::lround(-24 + 48 * t.Position)));
+  EXPECT_EQ(big, (std::vector<int32_t>{-24, -12, 0, 12, 24}));
+  EXPECT_EQ(k.Pauses(), (std::vector<int32_t>{-12, 0, 12})) << "the ends are no pauses";
+  k.SetOptions({wwRulerPauses_Small});
+  EXPECT_EQ(k.Pauses().size(), 47u);
+  // Without small steps every interval is big; without either the ruler is empty.
+  k.SetRulerSmallSteps(0);
+  EXPECT_EQ(k.Ruler().size(), 5u);
+  k.SetRulerBigSteps(0);
+  EXPECT_TRUE(k.Ruler().empty());
+  EXPECT_TRUE(k.Pauses().empty());
+}
+
+// ---- colours
+
+TEST(KnobColours, RailShadeDarkenAndTheHighlightMix) {
+  const struct {
+    TColor C, X;
+    int32_t B, W;
+    TColor Want;
+  } darken[] = {
+      // luma 100 lowered by 100/256 to 60; the other's bound 255 × 196/256 is higher.
+      {0x646464, 0xFFFFFF, 100, 60, 0x3C3C3C},
+      // the other's bound 80 × 196/256 = 61 is still above 60.
+      {0x646464, 0x505050, 100, 60, 0x3C3C3C},
+      // a dark other colour decides: 40 × 196/256 = 30.
+      {0x646464, 0x282828, 100, 60, 0x1E1E1E},
+      // never lightened.
+      {0x101010, 0xFFFFFF, 0, 0, 0x101010},
+  };
+  for (const auto& d : darken) EXPECT_EQ(DarkenTo(d.C, d.X, d.B, d.W), d.Want) << std::hex << d.C << " " << d.X;
+
+  TVectorWheel k(nullptr);
+  k.SetRailColor(0x006B655A);  // R 0x5A G 0x65 B 0x6B: luma 98, darker by 30
+  EXPECT_EQ(k.RailShade(), 0xFF3C474Du);
+  EXPECT_EQ(k.GearOutColor(), 0x004D473Cu) << "without vwAutoGearOutColor the gear's edge is the rail shade";
+
+  windows::AnimationLevel = 0;
+  k.SetFillColor(0x000000FF);         // red
+  k.SetFillPressedColor(0x00FF0000);  // blue
+  EXPECT_EQ(k.ValueColor(), 0xFFFF0000u);
+  k.SetHighlight(true);
+  EXPECT_EQ(k.ValueColor(), 0xFF0000FFu) << "full highlight: the pressed colour";
+  k.SetPauses({0});
+  EXPECT_EQ(k.ValueColor(), 0xFFFF0000u) << "resting on a pause keeps the colour";
+  k.SetCapColor(0x00202020);
+  EXPECT_EQ(k.CapColorNow(), 0xFF202020u) << "no pressed cap colour";
+  k.SetCapPressedColor(0x00404040);
+  EXPECT_EQ(k.CapColorNow(), 0xFF404040u);
+  windows::AnimationLevel = 2;
+}
+
+TEST(KnobColours, TheAutomaticGearEdgeFollowsTheParentsColour) {
+  TQuickCustomControl parent(nullptr);
+  parent.SetColor(0x00808080);
+  TVectorWheel k(nullptr);
+  k.SetParent(&parent);
+  k.SetVectorOptions({vwAutoGearOutColor});
+  k.SetGearStyle(VWG_Dented);
+  k.SetGearColor(0x00646464);
+  // Darkened by 100/256 of its own luma (to 60) or to 196/256 of the background's, whichever is darker.
+  EXPECT_EQ(k.GearOutColor(), 0x003C3C3Cu);
+  parent.SetColor(0x00282828);
+  EXPECT_EQ(k.GearOutColor(), 0x001E1E1Eu) << "a darker background darkens the edge";
+  EXPECT_EQ(k.GearColor() & 0xFFFFFF, 0x00646464u) << "the gear itself is untouched";
+  // Without a gear a gauge's edge follows the rail, other rails the background.
+  k.SetGearStyle(VWG_None);
+  k.SetCapColor(0x00646464);
+  k.SetRailColor(0x00141414);
+  EXPECT_EQ(k.GearOutColor(), 0x000C0C0Cu) << "the rail: 20 × 166/256";
+  k.SetRailStyle(VWR_RulerOut);
+  EXPECT_EQ(k.GearOutColor(), 0x001E1E1Eu) << "the background: 40 × 196/256";
+  k.SetParent(nullptr);
+}
+
+// ---- painting
+
+// The knob painted alone into a bitmap of its size on black.
+struct TPainted {
+  std::unique_ptr<TDIB> D;
+  uint32_t At(double X, double Y) const {
+    return D->GetPixel(static_cast<int32_t>(std::lround(X)), static_cast<int32_t>(std::lround(Y)));
+  }
+};
+TPainted PaintAlone(TCustomWheel& C) {
+  TPainted p{std::make_unique<TDIB>(C.Width(), C.Height(), 32, true)};
+  p.D->FillRect({0, 0, C.Width(), C.Height()}, 0xFF000000);
+  C.Canvas()->DIB = p.D.get();
+  C.Paint();
+  C.Canvas()->DIB = nullptr;
+  return p;
+}
+
+// A knob with one plain colour per layer: rail (green shade), gear (blue), cap (grey), pointer (red).
+std::unique_ptr<TVectorWheel> LayerKnob() {
+  auto k = std::make_unique<TVectorWheel>(nullptr);
+  k->SetBounds(0, 0, 81, 81);
+  k->SetMin(0);
+  k->SetMax(100);
+  k->SetRailStyle(VWR_RulerOut);
+  k->SetRulerBigSteps(2);
+  k->SetRulerSmallSteps(0);
+  k->SetRailColor(0x0000FF00);
+  k->SetGearStyle(VWG_Dented);
+  k->SetGearTexture(VWGT_Plain);
+  k->SetGearShadowSize(0);
+  k->SetGearColor(0x00FF0000);
+  k->SetDentSize(0.05f);
+  k->SetCapStyle(VWC_Flat);
+  k->SetCapColor(0x00808080);
+  k->SetCapSize(0.6f);
+  k->SetPointerStyle(VWP_Dot);
+  k->SetFillColor(0x000000FF);
+  k->SetFillPressedColor(0x000000FF);
+  k->SetValue(50);
+  return k;
+}
+
+TEST(KnobPainting, LayersLieRailGearCapPointerFromOutsideIn) {
+  auto k = LayerKnob();
+  if (!graphics::VectorFactory) GTEST_SKIP() << "needs the vector engine";
+  const TPainted p = PaintAlone(*k);
+  const double c = 40;
+  // The middle big tick points up at the top of the sweep: rail shade, green.
+  const uint32_t tick = p.At(c, 2);
+  EXPECT_GT(Green(tick), 100u) << std::hex << tick;
+  EXPECT_LT(Red(tick) + Blue(tick), 40u) << std::hex << tick;
+  // The gear ring below the pointer's side (3 o'clock): blue.
+  const uint32_t gear = p.At(c + 27, c);
+  EXPECT_GT(Blue(gear), 150u) << std::hex << gear;
+  EXPECT_LT(Red(gear), 80u) << std::hex << gear;
+  // The cap in the middle: grey.
+  const uint32_t cap = p.At(c, c + 5);
+  EXPECT_NEAR(static_cast<int>(Red(cap)), static_cast<int>(Blue(cap)), 24) << std::hex << cap;
+  EXPECT_GT(Green(cap), 80u) << std::hex << cap;
+  // The pointer dot on the rim at 12 o'clock, over the gear: red.
+  const double rim = (k->OuterRadius() - 2) * 0.9;
+  uint32_t best = 0;
+  for (double r = rim * 0.6; r < rim; r += 0.5) {
+    const uint32_t q = p.At(c, c - r);
+    if (Red(q) > Red(best)) best = q;
+  }
+  EXPECT_GT(Red(best), 200u) << std::hex << best;
+  EXPECT_LT(Blue(best), 80u) << std::hex << best;
+  // The pointer turns with the value: at the minimum the top shows no red.
+  k->SetValue(0);
+  const TPainted q = PaintAlone(*k);
+  for (double r = rim * 0.6; r < rim; r += 0.5) EXPECT_LT(Red(q.At(c, c - r)), 100u);
+}
+
+TEST(KnobPainting, TheAdjustEventRecoloursThePointerAndTheDisabledLookFadesIt) {
+  auto k = LayerKnob();
+  if (!graphics::VectorFactory) GTEST_SKIP() << "needs the vector engine";
+  int calls = 0;
+  k->OnAdjustParams = [&calls](vcl::TObject*, TParams_VectorWheel& P) {
+    ++calls;
+    EXPECT_EQ(P.Color, 0xFF0000FFu) << "red in TColor order, opaque";
+    P.Color = 0x0000FFFF;  // yellow
+  };
+  const double c = 40, rim = (k->OuterRadius() - 2) * 0.9;
+  const auto brightest = [&](const TPainted& P) {
+    uint32_t best = 0;
+    for (double r = rim * 0.6; r < rim; r += 0.5) {
+      const uint32_t q = P.At(c, c - r);
+      if (Red(q) + Green(q) > Red(best) + Green(best)) best = q;
+    }
+    return best;
+  };
+  uint32_t dot = brightest(PaintAlone(*k));
+  EXPECT_GT(calls, 0);
+  EXPECT_GT(Red(dot), 200u) << std::hex << dot;
+  EXPECT_GT(Green(dot), 200u) << std::hex << dot;
+  k->OnAdjustParams = nullptr;
+  k->SetOptions({wwShowDisabled});
+  dot = brightest(PaintAlone(*k));
+  EXPECT_LT(Red(dot), 150u) << "a third of the opacity: " << std::hex << dot;
+  EXPECT_GT(Red(dot), 40u) << std::hex << dot;
+}
+
+TEST(KnobPainting, TheMeasuredExtentHoldsTheShadows) {
+  TVectorWheel k(nullptr);
+  k.SetBounds(0, 0, 41, 41);
+  TRect plain;
+  k.GetRect_Outside(plain);
+  EXPECT_EQ(plain, vcl::Rect(0, 0, 41, 41)) << "the default knob stays inside";
+  k.SetGearStyle(VWG_Dented);
+  k.SetGearShadowSize(1.0f);
+  TRect shadowed;
+  k.GetRect_Outside(shadowed);
+  EXPECT_LT(shadowed.Left, 0);
+  EXPECT_GT(shadowed.Bottom, 41);
+}
+
+// ---- the slider
+
+TEST(SliderGeometry, TravelFillAndValueAtPoint) {
+  TVectorSlider s(nullptr);
+  s.SetBounds(0, 0, 34, 85);
+  s.SetHandleSize(13);
+  s.SetMin(-50);
+  s.SetMax(50);
+  const TSliderLayout& l = s.Layout();
+  EXPECT_LT(l.TravelLength, 0) << "values grow upwards";
+  EXPECT_FLOAT_EQ(s.HandlePos(0), std::round(l.TravelStart));
+  EXPECT_FLOAT_EQ(s.HandlePos(1), std::round(l.TravelStart + l.TravelLength));
+  EXPECT_LT(s.HandlePos(1), s.HandlePos(0));
+  // The fill runs from the start, or from the middle when centred, with the far end's pixel.
+  float from, to;
+  s.FillRange(0.75, from, to);
+  EXPECT_FLOAT_EQ(from, std::round(l.TravelStart + 0.75f * l.TravelLength));
+  EXPECT_FLOAT_EQ(to, std::round(l.TravelStart) + 1);
+  s.SetOptions({wwCentered});
+  s.FillRange(0.75, from, to);
+  EXPECT_FLOAT_EQ(to, std::round(l.TravelStart + 0.5f * l.TravelLength) + 1);
+  // Value at point: along the travel, clamped, followed by a drag.
+  const struct {
+    double Along;
+    int32_t Want;
+  } points[] = {{0.0, -50}, {0.5, 0}, {1.0, 50}, {-1.0, -50}, {2.0, 50}};
+  for (const auto& p : points) {
+    int32_t v = 9999;
+    const int32_t y = static_cast<int32_t>(std::lround(l.TravelStart + p.Along * l.TravelLength));
+    EXPECT_EQ(s.ValueAtPoint(17, y, v), vpSet | vpDrag);
+    EXPECT_EQ(v, p.Want) << p.Along;
+  }
+  // A horizontal slider mirrors the along coordinate: values grow to the right.
+  s.SetOrientation(trHorizontal);
+  s.SetBounds(0, 0, 85, 34);
+  s.LayoutChanged();
+  int32_t left = 0, right = 0;
+  s.ValueAtPoint(0, 17, left);
+  s.ValueAtPoint(84, 17, right);
+  EXPECT_EQ(left, -50);
+  EXPECT_EQ(right, 50);
+}
+
+TEST(SliderPainting, TheAdjustEventGetsTheFillAndShadowAndItsColourIsDrawn) {
+  if (!graphics::VectorFactory) GTEST_SKIP() << "needs the vector engine";
+  TVectorSlider s(nullptr);
+  s.SetBounds(0, 0, 34, 85);
+  s.SetHandleSize(13);
+  s.SetMin(-50);
+  s.SetMax(50);
+  s.SetRailSize(4);
+  s.SetRailPressedSize(4);
+  s.SetRailStyle(VSR_Gauge);
+  s.SetRulerStyle(VSRU_None);
+  s.SetFillColor(0x000000FF);
+  s.SetValue(-50);
+  std::vector<TParams_VectorSlider> seen;
+  s.OnAdjustParams = [&seen](vcl::TObject*, TParams_VectorSlider& P) {
+    seen.push_back(P);
+    P.Color = 0x0000FF00;  // green
+  };
+  const TPainted p = PaintAlone(s);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].Color, 0xFF0000FFu);
+  EXPECT_FLOAT_EQ(seen[0].FillStart, std::round(s.Layout().TravelStart));
+  EXPECT_FLOAT_EQ(seen[0].FillEnd, std::round(s.Layout().TravelStart) + 1);
+  EXPECT_FLOAT_EQ(seen[0].ShadowLength, 0.2f * 13);
+  // At the top the handle is gone: the rail's middle there is bare; the handle sits at the bottom.
+  s.SetValue(50);
+  const TPainted q = PaintAlone(s);
+  const double railX = (s.Layout().RailFrom + s.Layout().RailTo) / 2;
+  const uint32_t filled = q.At(railX, (s.Layout().FirstPos + s.Layout().LastPos) / 2 + 10);
+  EXPECT_GT(Green(filled), 200u) << "the fill in the adjusted colour: " << std::hex << filled;
+  EXPECT_LT(Red(filled), 60u) << std::hex << filled;
+}
+
+// ---- jump to point through the window system
+
+class TVectorTestRoot : public TQuickCustomControl {
+ public:
+  using TQuickCustomControl::TQuickCustomControl;
+};
+
+class VectorJumps : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
+    headless::Reset();
+    headless::UseSteppedClock(true);
+    Root = std::make_unique<TVectorTestRoot>(nullptr);
+    Root->SetQuickFlags(Root->QuickFlags() | qfPaintRoot | qfBuffered);
+    Root->SetBounds(400, 300, 300, 200);
+    Root->HandleNeeded();
+    os::ShowWindow(Root->Handle(), os::SW_SHOWNA);
+  }
+  void TearDown() override {
+    Root.reset();
+    headless::Reset();
+  }
+  void MoveTo(vcl::TControl* C, int32_t X, int32_t Y) {
+    const vcl::TPoint p = C->ClientToScreen({X, Y});
+    headless::MovePointer({p.X, p.Y});
+    vcl::Application->ProcessMessages();
+  }
+  void Button(uint32_t B, bool Down) {
+    if (Down) {
+      headless::Press(B);
+    } else {
+      headless::Release(B);
+    }
+    vcl::Application->ProcessMessages();
+  }
+  std::unique_ptr<TVectorTestRoot> Root;
+};
+
+TEST_F(VectorJumps, TheKnobJumpsWithoutDraggingTheSliderJumpsAndFollows) {
+  auto* k = new TVectorWheel(Root.get());
+  k->SetBounds(10, 10, 61, 61);
+  k->SetParent(Root.get());
+  k->SetMin(-64);
+  k->SetMax(64);
+  k->SetValue(-64);
+  int releases = 0;
+  k->OnRelease = [&releases](vcl::TObject*) { ++releases; };
+  MoveTo(k, 30, 2);
+  Button(kRight, true);
+  EXPECT_EQ(k->Value(), 0) << "12 o'clock is the middle";
+  EXPECT_EQ(k->GestureState(), gsIdle) << "no drag follows";
+  MoveTo(k, 30, 40);
+  Button(kRight, false);
+  EXPECT_EQ(k->Value(), 0);
+  EXPECT_EQ(releases, 1);
+  // Not with wwNoRightClick: the right button drags in fine mode instead.
+  k->SetOptions({wwNoRightClick});
+  MoveTo(k, 30, 2);
+  Button(kRight, true);
+  EXPECT_EQ(k->Value(), 0);
+  EXPECT_EQ(k->GestureState(), gsDrag);
+  Button(kRight, false);
+
+  auto* s = new TVectorSlider(Root.get());
+  s->SetBounds(100, 10, 34, 85);
+  s->SetParent(Root.get());
+  s->SetMin(-50);
+  s->SetMax(50);
+  s->SetMoveSpeed(16);
+  s->SetValue(0);
+  const TSliderLayout& l = s->Layout();
+  const int32_t top = static_cast<int32_t>(std::lround(l.TravelStart + l.TravelLength));
+  MoveTo(s, 17, top);
+  Button(kRight, true);
+  EXPECT_EQ(s->Value(), 50);
+  EXPECT_EQ(s->GestureState(), gsDrag) << "the drag goes on";
+  for (int32_t i = 1; i <= 10; ++i) MoveTo(s, 17, top + i);
+  EXPECT_EQ(s->Value(), 40) << "one value per pixel, no fine mode after the jump";
+  Button(kRight, false);
+  EXPECT_EQ(s->GestureState(), gsIdle);
+}
+
+TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor) {
+  auto* s = new TVectorSlider(Root.get());
+  s->SetBounds(100, 10, 34, 85);
+  s->SetParent(Root.get());
+  s->SetMin(-50);
+  s->SetMax(50);
+  s->SetMoveSpeed(8);
+  s->SetHandleSize(13);
+  s->SetOptions({wwSliderIncMode});
+  s->SetValue(0);
+  MoveTo(s, 17, 10);
+  EXPECT_GT(s->HotSide(), 1) << "above the handle: towards the maximum";
+  Button(1, true);
+  EXPECT_EQ(s->GestureState(), gsHotSide);
+  EXPECT_EQ(s->Value(), 1) << "the first step at once";
+  for (int i = 0; i < 100; ++i) {
+    headless::Step(10);
+    vcl::Application->ProcessMessages();
+  }
+  // The handle, grown by a fifth of its size, now covers the cursor and the stepping ends.
+  const int32_t stopped = s->Value();
+  EXPECT_GT(stopped, 20);
+  EXPECT_LT(stopped, 45) << "short of the value under the cursor";
+  const TRect handle = s->HandleRect(s->DisplayPos());
+  EXPECT_LE(handle.Top - 13 / 5 - 1, 10);
+  headless::Step(500);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(s->Value(), stopped);
+  Button(1, false);
+  EXPECT_EQ(s->GestureState(), gsIdle);
+  // Below the handle the steps go down.
+  MoveTo(s, 17, 80);
+  EXPECT_LT(s->HotSide(), -1);
+}
+
+}  // namespace
