@@ -16,6 +16,7 @@ galleries=(
   controls     # controls.png
   cursors      # cursors.png, cursors.txt
   knobs        # knobs.png
+  buttons      # buttons.png
 )
 
 for gallery in "${galleries[@]}"; do

@@ -2,6 +2,8 @@ object ButtonTestForm: TButtonTestForm
   Left = 0
   Top = 0
   Caption = 'Buttons'
+  Font.Height = -11
+  Font.Name = 'Tahoma'
   BorderStyle = bsNone
   ClientHeight = 100
   ClientWidth = 200
@@ -12,7 +14,8 @@ object ButtonTestForm: TButtonTestForm
     Width = 36
     Height = 52
     Caption = '1'
-    Color = 4077613
+    Color = $003E382D
+    Transparent = True
     Solid = False
     Options = [tbShowPressed, tbBorder, tbTransparent, tbTextCenterUpper]
     Options2 = []
@@ -26,8 +29,8 @@ object ButtonTestForm: TButtonTestForm
     Top = 51
     Width = 34
     Height = 34
+    Color = $0058E7B1
     Hint = '|Invert osc 1'
-    Color = 5826481
     Transparent = True
     Options = [tbDirectClick, tbHasDownGlyph, tbTransparent, tbTextCenterGlyph]
     Style = FS_SoberOutlineSwitch
@@ -49,9 +52,10 @@ object ButtonTestForm: TButtonTestForm
     Width = 88
     Height = 31
     Caption = 'AM OSC 3'
+    ParentColor = True
     Options = [tbDirectClick, tbHasDownGlyph, tbTransparent, tbTextCenterUpper]
     FXType = FX_Blend
     CheckSize = 17
-    CheckOffColor = 4407353
+    CheckOffColor = $00434039
   end
 end

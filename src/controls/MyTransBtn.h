@@ -134,9 +134,9 @@ struct TButtonPopupRequest {
   vcl::TPopupMenu* Menu;
   vcl::TPoint ScreenPos;
   TPopupAlign Align;
-  int32_t MinWidth;      // 0: none
-  bool TrackLeft;        // the menu tracks the left button
-  bool OwnColors;        // tbOwnPopupProp: colours from ButtonPopupColors
+  int32_t MinWidth;  // 0: none
+  bool TrackLeft;    // the menu tracks the left button
+  bool OwnColors;    // tbOwnPopupProp: colours from ButtonPopupColors
 };
 extern bool (*QuickPopupShow)(const TButtonPopupRequest& Request);
 struct TButtonPopupColors {
@@ -207,6 +207,8 @@ class TCustomQuickBtn : public TCustomSelector {
   int32_t FXRelease() const { return FFXRelease; }
   void SetFXRelease(int32_t Value) { FFXRelease = ClampSpeed(Value); }
   int32_t FXAmount() const { return FFXAmount; }
+  // Shows the effect at an amount without animating (previews and snapshots).
+  void SetFXAmount(int32_t Value);
   bool FXTarget() const { return FFXTarget; }
   TBtnCornerStyle Corner(int32_t Index) const { return FCorners[Index]; }
   void SetCorner(int32_t Index, TBtnCornerStyle Value);
@@ -228,6 +230,7 @@ class TCustomQuickBtn : public TCustomSelector {
   bool PopupEnabled() const { return FPopupEnabled; }
   void SetPopupEnabled(bool Value) { FPopupEnabled = Value; }
   bool Hot() const { return FHot; }
+  bool Shrunk() const { return FShrunk; }
   bool ShowDisabled() const { return FOptions.Contains(tbShowDisabled); }
   void SetShowDisabled(bool Value);
 
@@ -265,6 +268,8 @@ class TCustomQuickBtn : public TCustomSelector {
   void ChangeScale(int32_t M, int32_t D) override;
   void Dispatch(vcl::TMessage& Message) override;
   void Click() override;
+  void DoTouch() override;
+  bool HandlesTouch() const override { return true; }
 
  protected:
   void MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) override;
@@ -288,6 +293,7 @@ class TCustomQuickBtn : public TCustomSelector {
   void AccelChar(vcl::TMessage& Message);
   bool PreciseHit(int32_t X, int32_t Y);
   void ApplyAutoSize();
+  void ShrinkToGlyph();
   void PaintFace();
   void PaintCaption(const vcl::TRect& R, vcl::TColor Color, int32_t Alpha, double Offset = 0);
 

@@ -74,7 +74,7 @@ constexpr uint32_t kLeft = 1, kRight = 3;
 constexpr TColor kFace = 0x003E382D, kCaption = 0x008E887D, kLime = 0x0058E7B1;
 
 // A paint root of 200 × 100 with one TQuickBtn of 40 × 30 at (20, 10).
-class Buttons : public testing::Test {
+class QuickButtons : public testing::Test {
  protected:
   void SetUp() override {
     if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
@@ -163,13 +163,20 @@ const TPressCase PressCases[] = {
     {"push moved off", {}, false, false, true, true, false, "change 1", "change 0, release 0"},
     {"down button moved off keeps down", {}, true, true, true, false, true, "change 0", "change 1, release 1"},
     {"direct click stay-down", {tbDirectClick}, true, false, false, true, true, "change 1, click 1", "release 1"},
-    {"direct click push", {tbDirectClick}, false, false, false, true, false, "change 1, click 1",
+    {"direct click push",
+     {tbDirectClick},
+     false,
+     false,
+     false,
+     true,
+     false,
+     "change 1, click 1",
      "change 0, release 0"},
     {"no release", {tbNoRelease}, true, true, false, true, true, "", "release 1"},
-    {"no lost focus", {tbNoLostFocus}, false, false, true, true, false, "change 1", "change 0, release 0"},
+    {"no lost focus", {tbNoLostFocus}, false, false, true, true, false, "change 1", "click 1, change 0, release 0"},
 };
 
-TEST_F(Buttons, PressAndReleaseFollowTheOptions) {
+TEST_F(QuickButtons, PressAndReleaseFollowTheOptions) {
   Show();
   for (const TPressCase& c : PressCases) {
     SCOPED_TRACE(c.Name);
@@ -190,7 +197,7 @@ TEST_F(Buttons, PressAndReleaseFollowTheOptions) {
   }
 }
 
-TEST_F(Buttons, MovingBackOntoTheButtonPressesItAgainAndOtherButtonsDoNotPress) {
+TEST_F(QuickButtons, MovingBackOntoTheButtonPressesItAgainAndOtherButtonsDoNotPress) {
   Show();
   Btn->SetStayDown(false);
   MoveTo(5, 5);
@@ -208,7 +215,7 @@ TEST_F(Buttons, MovingBackOntoTheButtonPressesItAgainAndOtherButtonsDoNotPress) 
   EXPECT_EQ(Joined(), "");
 }
 
-TEST_F(Buttons, ANotifyingValueClicksAndTheCaptionComesFromOnGetText) {
+TEST_F(QuickButtons, ANotifyingValueClicksAndTheCaptionComesFromOnGetText) {
   Btn->OnGetText = [](vcl::TObject*, int32_t V, vcl::String& Text) { Text = V ? "On" : "Off"; };
   Btn->SetValueEx(1, false);
   EXPECT_TRUE(Btn->Down());
@@ -243,7 +250,7 @@ const TAccelCase AccelCases[] = {
     {"push button clicks only", 'A', "Go", 'a', false, true, false, true, "click 0"},
 };
 
-TEST_F(Buttons, AcceleratorKeysToggleOrClick) {
+TEST_F(QuickButtons, AcceleratorKeysToggleOrClick) {
   for (const TAccelCase& c : AccelCases) {
     SCOPED_TRACE(c.Name);
     Btn->SetDownNow(false);
@@ -261,7 +268,7 @@ TEST_F(Buttons, AcceleratorKeysToggleOrClick) {
 
 // ---- hover and the effect
 
-TEST_F(Buttons, HoverRaisesTheEffectStepByStepAndLeavingLowersItThenTheStepLeavesTheTimer) {
+TEST_F(QuickButtons, HoverRaisesTheEffectStepByStepAndLeavingLowersItThenTheStepLeavesTheTimer) {
   ASSERT_NE(windows::AnimTimer(), nullptr);
   Btn->SetFXType(FX_Blend);
   Btn->SetFXWhen(FX_OnOver);
@@ -296,7 +303,7 @@ TEST_F(Buttons, HoverRaisesTheEffectStepByStepAndLeavingLowersItThenTheStepLeave
   EXPECT_EQ(Btn->FXAmount(), 0);
 }
 
-TEST_F(Buttons, APressAnimatesAnOnPressEffectAndBlinkingTurnsItAtItsEnds) {
+TEST_F(QuickButtons, APressAnimatesAnOnPressEffectAndBlinkingTurnsItAtItsEnds) {
   Btn->SetFXType(FX_Blend);
   Btn->SetFXAttack(12288);
   Btn->SetFXRelease(12288);
@@ -314,11 +321,13 @@ TEST_F(Buttons, APressAnimatesAnOnPressEffectAndBlinkingTurnsItAtItsEnds) {
   // A toggle release keeps it down; a second click releases from the full effect.
   Press();
   EXPECT_FALSE(Btn->Down());
-  EXPECT_EQ(Btn->FXAmount(), 0) << "released: from 12288 down in one step";
+  EXPECT_EQ(Btn->FXAmount(), FXFull) << "released: from the full effect";
+  Frame();
+  EXPECT_EQ(Btn->FXAmount(), 0);
   Release();
 }
 
-TEST_F(Buttons, ATouchTapFlashesAnOnOverEffectOnce) {
+TEST_F(QuickButtons, ATouchTapFlashesAnOnOverEffectOnce) {
   Btn->SetFXType(FX_Blend);
   Btn->SetFXWhen(FX_OnOver);
   Btn->SetStayDown(false);
@@ -338,7 +347,7 @@ TEST_F(Buttons, ATouchTapFlashesAnOnOverEffectOnce) {
   EXPECT_FALSE(Btn->FXTarget());
 }
 
-TEST_F(Buttons, DisablingADownButtonReleasesItAtOnce) {
+TEST_F(QuickButtons, DisablingADownButtonReleasesItAtOnce) {
   Btn->SetFXType(FX_Blend);
   Show();
   Btn->SetDownNow(true);
@@ -346,9 +355,36 @@ TEST_F(Buttons, DisablingADownButtonReleasesItAtOnce) {
   Btn->SetEnabled(false);
   EXPECT_FALSE(Btn->Down());
   EXPECT_EQ(Btn->FXAmount(), 0) << "no animation";
-  EXPECT_FALSE(windows::RemoveAllAnimations(Btn));
+  EXPECT_FALSE(Btn->FXTarget());
   MoveTo(10, 10);
   EXPECT_FALSE(Btn->Hot()) << "a disabled button is never hot";
+}
+
+struct THighVisibilityCase {
+  THighVisibilityMode Mode;
+  bool Down;
+  bool LitAfterLeave;
+};
+
+TEST_F(QuickButtons, HighVisibilityKeepsTheEffectLitByItsMode) {
+  const THighVisibilityCase cases[] = {
+      {HV_Off, true, false}, {HV_Always, false, true}, {HV_OnDown, true, true}, {HV_OnDown, false, false}};
+  windows::AnimationLevel = 0;
+  Btn->SetFXType(FX_Blend);
+  Btn->SetFXWhen(FX_OnOver);
+  for (const THighVisibilityCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.Mode << " down " << c.Down);
+    HighVisibilitySetting = true;
+    Btn->SetHighVisibility(c.Mode);
+    Btn->SetDownNow(c.Down);
+    Btn->Perform(vcl::CM_MOUSEENTER, 0, 0);
+    Btn->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Btn->FXAmount(), c.LitAfterLeave ? FXFull : 0);
+    HighVisibilitySetting = false;
+    Btn->Perform(vcl::CM_MOUSEENTER, 0, 0);
+    Btn->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(Btn->FXAmount(), 0) << "the setting off: hover alone decides";
+  }
 }
 
 // ---- glyph cells
@@ -366,7 +402,7 @@ const TCellCase CellCases[] = {
     {{tbHasOnOverGlyph}, 1, 2, 2, 1},  // the hover cell stands in for the down cell
 };
 
-TEST_F(Buttons, TheGlyphCellFollowsTheStateAndTheOptions) {
+TEST_F(QuickButtons, TheGlyphCellFollowsTheStateAndTheOptions) {
   // Five 8 × 8 cells, each in its own colour.
   graphics::TDIBmp strip(40, 8, 32, true);
   for (int32_t i = 0; i < 5; ++i)
@@ -398,7 +434,7 @@ TEST_F(Buttons, TheGlyphCellFollowsTheStateAndTheOptions) {
   }
 }
 
-TEST_F(Buttons, ABitmapButtonTakesTheGlyphSizeWithAutoSize) {
+TEST_F(QuickButtons, ABitmapButtonTakesTheGlyphSizeWithAutoSize) {
   graphics::TDIBmp strip(48, 12, 32, true);
   strip.ILCount = 2;
   Btn->SetGlyph(&strip);
@@ -406,6 +442,43 @@ TEST_F(Buttons, ABitmapButtonTakesTheGlyphSizeWithAutoSize) {
   EXPECT_EQ(Btn->GlyphHeight(), 12);
   EXPECT_EQ(Btn->Width(), 24);
   EXPECT_EQ(Btn->Height(), 12);
+}
+
+TEST_F(QuickButtons, TheGlyphComesFromTheEndOfTheSourceChainAndVectorStylesDropIt) {
+  graphics::TDIBmp strip(16, 8, 32, true);
+  strip.ILCount = 2;
+  auto* first = new TQuickBtn(Root.get());
+  first->SetGlyph(&strip);
+  first->SetILIndex(1);
+  auto* middle = new TQuickBtn(Root.get());
+  middle->SetSourceButton(first);
+  Btn->SetSourceButton(middle);
+  Btn->Loaded();
+  ASSERT_NE(Btn->GlyphIfAny(), nullptr);
+  EXPECT_EQ(Btn->GlyphIfAny()->Width, 16);
+  EXPECT_EQ(Btn->ILIndex(), 1);
+  EXPECT_EQ(Btn->GlyphWidth(), 8);
+  delete first;
+  EXPECT_EQ(middle->SourceButton(), nullptr) << "a freed source is forgotten";
+  Btn->SetStyle(graphics::FS_Sober);
+  Btn->Loaded();
+  EXPECT_EQ(Btn->GlyphIfAny(), nullptr);
+}
+
+TEST_F(QuickButtons, ATransparentCaptionlessButtonShrinksToItsGlyphAndKeepsItsHotArea) {
+  graphics::TDIBmp strip(8, 8, 32, true);
+  Btn->SetOptions({tbTransparent});
+  Btn->SetGlyph(&strip);
+  Btn->SetCaption("x");
+  Btn->Loaded();
+  EXPECT_FALSE(Btn->Shrunk()) << "a caption keeps the size";
+  Btn->SetCaption("");
+  Btn->Loaded();
+  EXPECT_TRUE(Btn->Shrunk());
+  EXPECT_EQ(Btn->BoundsRect(), vcl::Rect(36, 21, 44, 29));
+  EXPECT_EQ(Btn->HotRect(), vcl::Rect(-16, -11, 24, 19));
+  EXPECT_FALSE(Btn->Transparent());
+  EXPECT_FALSE(Btn->Options().Contains(tbTransparent));
 }
 
 // ---- caption colours
@@ -437,7 +510,7 @@ const TColorCase ColorCases[] = {
     {"but not on pads", graphics::FS_Pad, {tbDownArrow}, true, 0, 0x00000000},
 };
 
-TEST_F(Buttons, TheCaptionColourFollowsTheStyleTheAmountAndTheHighlight) {
+TEST_F(QuickButtons, TheCaptionColourFollowsTheStyleTheAmountAndTheHighlight) {
   Btn->SetColor(kFace);
   Btn->QuickFont()->SetColor(static_cast<int32_t>(kCaption));
   for (const TColorCase& c : ColorCases) {
@@ -450,7 +523,7 @@ TEST_F(Buttons, TheCaptionColourFollowsTheStyleTheAmountAndTheHighlight) {
   }
 }
 
-TEST_F(Buttons, TheCaptionColourBlendsWithTheEffectAmount) {
+TEST_F(QuickButtons, TheCaptionColourBlendsWithTheEffectAmount) {
   Btn->SetColor(0x00FF8000);
   Btn->QuickFont()->SetColor(0x00000080);
   Btn->SetStyle(graphics::FS_SoberOutlineColor);
@@ -474,9 +547,41 @@ TEST_F(Buttons, TheCaptionColourBlendsWithTheEffectAmount) {
   EXPECT_EQ(Btn->CaptionColor(), 0x00FF8000u);
 }
 
+// ---- the arrow glyph
+
+struct TArrowCase {
+  const char* Name;
+  float Angle;
+  int DX, DY;  // towards the apex
+};
+
+TEST_F(QuickButtons, TheArrowGlyphPointsWhereItsAngleSays) {
+  const float pi = 3.14159265f;
+  const TArrowCase cases[] = {
+      {"down", 1.5f * pi, 0, 1}, {"up", 0.5f * pi, 0, -1}, {"right", 0, 1, 0}, {"left", pi, -1, 0}};
+  for (const TArrowCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    graphics::TDIB d(24, 24, 32, true);
+    d.FillRect(vcl::Rect(0, 0, 24, 24), 0);
+    DrawArrowGlyph(&d, 0xFFFFFFFF, 12, 1, true, 0, 12, 12, c.Angle, false);  // centred on pixel 12
+    // The covered width across the arrow two pixels towards the apex and two away.
+    const auto across = [&](int Offset) {
+      int n = 0;
+      for (int t = 0; t < 24; ++t) {
+        const int x = c.DX ? 12 + c.DX * Offset : t, y = c.DY ? 12 + c.DY * Offset : t;
+        n += (d.GetPixel(x, y) >> 24) > 0x80 ? 1 : 0;
+      }
+      return n;
+    };
+    EXPECT_GT(across(-2), 0);
+    EXPECT_LT(across(2), across(-2)) << "narrow at the apex, wide at the wings";
+    EXPECT_EQ(d.GetPixel(12 + c.DX * 9, 12 + c.DY * 9) >> 24, 0u) << "nothing beyond the apex";
+  }
+}
+
 // ---- hit tests
 
-TEST_F(Buttons, SolidFalseGivesNoHitAndARoundButtonHitsOnlyInsideItsShape) {
+TEST_F(QuickButtons, SolidFalseGivesNoHitAndARoundButtonHitsOnlyInsideItsShape) {
   Btn->SetBounds(20, 10, 34, 34);
   Btn->SetStyle(graphics::FS_SoberOutlineSwitch);
   Btn->SetAllCorners(graphics::BC_Rounded_Full);
@@ -518,7 +623,7 @@ const TPopupCase PopupCases[] = {
     {"top with border", Popup_Top, vcl::paLeft, true, {1, 2}},
 };
 
-TEST_F(Buttons, ThePopupOpensAtThePointOfItsAlignmentWithTheButtonDown) {
+TEST_F(QuickButtons, ThePopupOpensAtThePointOfItsAlignmentWithTheButtonDown) {
   TRecordingMenu menu(nullptr);
   Btn->SetPopupMenu(&menu);
   Btn->SetStyle(graphics::FS_Plain);
@@ -561,7 +666,7 @@ TEST_F(Buttons, ThePopupOpensAtThePointOfItsAlignmentWithTheButtonDown) {
   EXPECT_FALSE(seen.TrackLeft);
 }
 
-TEST_F(Buttons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormalMenuOpensOnRelease) {
+TEST_F(QuickButtons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormalMenuOpensOnRelease) {
   TRecordingMenu menu(nullptr);
   Btn->SetPopupMenu(&menu);
   Btn->SetStyle(graphics::FS_Sober);
@@ -588,9 +693,22 @@ TEST_F(Buttons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormalMenuO
   EXPECT_EQ(menu.PopupPoint().X, Btn->ClientToScreen({7, 8}).X);
 }
 
+TEST_F(QuickButtons, AnOwnPopupTakesItsColoursFromTheButton) {
+  Btn->QuickFont()->SetColor(0x00607080);
+  Btn->SetColor(0x00102030);
+  TButtonPopupColors colors = ButtonPopupColors(Btn);
+  EXPECT_EQ(colors.Text, 0x006080A0u) << "darkened by 48, then its value doubled";
+  EXPECT_EQ(colors.Background, 0x0090A0B0u) << "Color lightened by 128";
+  EXPECT_EQ(colors.DisabledOpacity, 0);
+  Btn->SetShowDisabled(true);
+  EXPECT_EQ(ButtonPopupColors(Btn).DisabledOpacity, 160);
+  Btn->QuickFont()->SetColor(0x00F0F0F0);
+  EXPECT_EQ(ButtonPopupColors(Btn).Text, 0x00FFFFFFu) << "the value stops at 1";
+}
+
 // ---- check boxes
 
-TEST_F(Buttons, AVectorCheckBoxTogglesAndLightsItsLed) {
+TEST_F(QuickButtons, AVectorCheckBoxTogglesAndLightsItsLed) {
   auto* box = new TVectorCheckBox(nullptr);
   box->SetBounds(100, 40, 88, 31);
   box->SetCheckSize(17);
@@ -627,7 +745,7 @@ struct TFormDeleter {
   void operator()(vcl::TCustomForm* F) const { vcl::Free(F); }
 };
 
-TEST_F(Buttons, AFormResourceSetsThePublishedPropertiesAndWritesThemBack) {
+TEST_F(QuickButtons, AFormResourceSetsThePublishedPropertiesAndWritesThemBack) {
   std::unique_ptr<TButtonTestForm, TFormDeleter> form(vcl::Construct<TButtonTestForm>(nullptr));
   auto* inv = dynamic_cast<TQuickBtn*>(form->FindComponent("InvBtn"));
   auto* tab = dynamic_cast<TQuickBtn*>(form->FindComponent("TabBtn"));

@@ -10,6 +10,7 @@
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
+#include "windows/TouchTools.h"
 
 namespace controls {
 
@@ -21,6 +22,9 @@ constexpr auto FXStepOf = windows::AnimStepOf<TCustomQuickBtn, &TCustomQuickBtn:
 constexpr float kDecayFloor = 0.000244140625f;
 
 bool IsVectorStyle(TBtnFrameStyle S) { return S > graphics::FS_VectorTransparent; }
+
+// Mouse messages the system made from touch carry this signature in their extra information.
+bool MouseFromTouch() { return (static_cast<uint32_t>(os::GetMessageExtraInfo()) & 0xFFFFFF00u) == 0xFF515700u; }
 
 // Bit 30 of a character message's key data: the key was down before.
 bool IsRepeat(os::LPARAM KeyData) { return (static_cast<uint32_t>(KeyData) & 0x40000000u) != 0; }
@@ -94,6 +98,11 @@ void TCustomQuickBtn::SetFXType(TFXType Value) {
   Invalidate();
   if (FDown) FFXAmount = FXFull;
   if (HighVisibilitySetting && HighVisibility() == HV_Always) StartFX(true, false);
+}
+
+void TCustomQuickBtn::SetFXAmount(int32_t Value) {
+  FFXAmount = std::clamp(Value, 0, FXFull);
+  Invalidate();
 }
 
 void TCustomQuickBtn::SetDownNow(bool Flag) {
@@ -254,6 +263,8 @@ void TCustomQuickBtn::TouchPulse() {
 
 void TCustomQuickBtn::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
   TCustomSelector::MouseDown(Button, Shift, X, Y);
+  // Touch reaches the button through DoTouch; the system's copy as a mouse press is dropped.
+  if (Button == vcl::mbLeft && !Shift.Contains(vcl::ssTouch) && MouseFromTouch()) return;
   if (FPopupEnabled && Button == FPopupButton && (PopupMenu() || BeforePopup)) {
     if (FPopupAlign != Popup_Normal) ShowButtonPopup(PopupMenu(), FPopupAlign, 0);
     return;
@@ -293,8 +304,13 @@ void TCustomQuickBtn::MouseMove(vcl::TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TCustomQuickBtn::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
+  if (Button == vcl::mbLeft && !Shift.Contains(vcl::ssTouch) && MouseFromTouch()) {
+    TCustomSelector::MouseUp(Button, Shift, X, Y);
+    return;
+  }
   const bool touch = PressedByTouch(Shift);
-  if (Button == vcl::mbLeft && !FOptions.Contains(tbDirectClick) && FHot) {
+  // Only a press in progress completes a click (a refused press of tbNoRelease does not).
+  if (Button == vcl::mbLeft && !FOptions.Contains(tbDirectClick) && FHot && FPressState != 2) {
     if (touch && !StayDown()) TouchPulse();
     Click();
   }
@@ -322,6 +338,15 @@ void TCustomQuickBtn::TouchContact(uint32_t Event, vcl::TPoint P) {
   } else if (Event & os::TOUCHEVENTF_MOVE) {
     MouseMove(vcl::TShiftState(shift).Include(vcl::ssLeft), P.X, P.Y);
   }
+}
+
+void TCustomQuickBtn::DoTouch() {
+  TCustomSelector::DoTouch();
+  const windows::TTouchRecord* t = windows::TouchEngine ? windows::TouchEngine->CurrentTouch(0) : nullptr;
+  if (!t || !t->IsOwner()) return;
+  const uint32_t events = os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_UP | os::TOUCHEVENTF_MOVE;
+  TouchContact(t->Flags & events,
+               {static_cast<int32_t>(std::nearbyint(t->X)), static_cast<int32_t>(std::nearbyint(t->Y))});
 }
 
 void TCustomQuickBtn::Click() { TCustomSelector::Click(); }
@@ -394,7 +419,9 @@ TButtonPopupColors ButtonPopupColors(TCustomQuickBtn* Button) {
   const int32_t v = std::max({r, g, b});
   // The HSV value doubled, at most 1: every channel scaled alike.
   const double f = v > 0 ? std::min(2.0 * v, 255.0) / v : 1.0;
-  const auto channel = [f](int32_t C) { return static_cast<vcl::TColor>(std::clamp<long>(std::lround(C * f), 0, 255)); };
+  const auto channel = [f](int32_t C) {
+    return static_cast<vcl::TColor>(std::clamp<long>(std::lround(C * f), 0, 255));
+  };
   TButtonPopupColors colors;
   colors.Text = channel(r) | channel(g) << 8 | channel(b) << 16;
   colors.Background = LightenColor(vcl::ColorToRGB(Button->Color()), 128);
@@ -428,9 +455,9 @@ void TCustomQuickBtn::ShowButtonPopup(vcl::TPopupMenu* Menu, TPopupAlign Align, 
     x0 = std::max(b - 1, 0);
     l = Width() - 2 * x0;
   } else {
-    const graphics::TFrameExtent e = graphics::FrameInnerExtent(
-        FrameDesc({0, 0, static_cast<float>(Width()), static_cast<float>(Height())}),
-        Align == Popup_Bottom ? graphics::sdBottom : graphics::sdRight);
+    const graphics::TFrameExtent e =
+        graphics::FrameInnerExtent(FrameDesc({0, 0, static_cast<float>(Width()), static_cast<float>(Height())}),
+                                   Align == Popup_Bottom ? graphics::sdBottom : graphics::sdRight);
     x0 = static_cast<int32_t>(std::floor(e.Start));
     l = static_cast<int32_t>(std::ceil(e.Start + e.Length)) - x0;
     x0 = std::max(x0 + b - bs, bs);
@@ -601,9 +628,27 @@ void TCustomQuickBtn::Loaded() {
     FGlyph = nullptr;
   }
   UpdateGlyphCells();
+  ShrinkToGlyph();
   if (FDown) FFXAmount = FFXType != FX_None ? FXFull : 0;
   FFXTarget = FDown;
   if (FMirrorsValue) MirrorDown();
+}
+
+void TCustomQuickBtn::ShrinkToGlyph() {
+  const bool frameless =
+      FStyle == graphics::FS_Bitmap || FStyle == graphics::FS_Transparent || FStyle == graphics::FS_VectorTransparent;
+  if (FShrunk || !frameless || !Caption().empty() || !FOptions.Contains(tbTransparent) ||
+      FOptions.Contains(tbShowPressed) || FOptions.Contains(tbBorder) || FGlyphWidth <= 0 || FGlyphHeight <= 0)
+    return;
+  // The glyph where it is drawn, centred; hits in the old bounds still count.
+  const int32_t dx = (Width() - FGlyphWidth) / 2, dy = (Height() - FGlyphHeight) / 2;
+  const int32_t w = Width(), h = Height();
+  FShrunk = true;
+  FStyle = graphics::FS_Bitmap;
+  FOptions.Exclude(tbTransparent);
+  SetTransparent(false);
+  SetBounds(Left() + dx, Top() + dy, FGlyphWidth, FGlyphHeight);
+  SetHotRect({-dx, -dy, w - dx, h - dy});
 }
 
 void TCustomQuickBtn::ChangeScale(int32_t M, int32_t D) {

@@ -7,21 +7,24 @@
 namespace controls {
 
 const vcl::TEnumInfo FXTypeInfo{"TFXType", {"FX_None", "FX_Blend", "FX_Color", "FX_HRasterBlend"}};
-const vcl::TEnumInfo TextAlignInfo{"TTextAlign",
-                                   {"ttaTopLeft", "ttaTop", "ttaTopRight", "ttaRight", "ttaBottomRight", "ttaBottom",
-                                    "ttaBottomLeft", "ttaLeft", "ttaCenter", "ttaBitmapLeft", "ttaBitmapRight",
-                                    "ttaBitmapTop", "ttaBitmapBottom"}};
+const vcl::TEnumInfo TextAlignInfo{
+    "TTextAlign",
+    {"ttaTopLeft", "ttaTop", "ttaTopRight", "ttaRight", "ttaBottomRight", "ttaBottom", "ttaBottomLeft", "ttaLeft",
+     "ttaCenter", "ttaBitmapLeft", "ttaBitmapRight", "ttaBitmapTop", "ttaBitmapBottom"}};
 const vcl::TEnumInfo PopupAlignInfo{"TPopupAlign",
                                     {"Popup_Right", "Popup_Bottom", "Popup_Normal", "Popup_Left", "Popup_Top"}};
-const vcl::TEnumInfo TransBtnOptionInfo{
-    "TTransBtnOption",
-    {"tbDirectClick",     "tbNoRelease",        "tbNoLostFocus",     "tbShowPressed",        "tbShowDisabled",
-     "tbOnOver",          "tbHasDownGlyph",     "tbHasDisabledGlyph", "tbHasOnOverGlyph",    "tbAutoOnOverGlyph",
-     "tbAutoDisabledGlyph", "tbAutoSize",       "tbBorder",          "tbFocusParent",        "tbTransparent",
-     "tbOwnPopupProp",    "tbFlatCornersOnPopup", "tbHiddenAnim",    "tbDownArrow",          "tbHighlight",
-     "tbCanEdit",         "tbSplitList",        "tbGlyphFromValue",  "tbNoText",             "tbLeftPopupAlign",
-     "tbTextFillWidth",   "tbTextCenterUpper",  "tbTextCenterGlyph", "tbTextMidEllipsis",    "tbNoAutoMargins",
-     "tbTrashGlyph",      "tbLightenCaption"}};
+const vcl::TEnumInfo TransBtnOptionInfo{"TTransBtnOption",
+                                        {"tbDirectClick",     "tbNoRelease",          "tbNoLostFocus",
+                                         "tbShowPressed",     "tbShowDisabled",       "tbOnOver",
+                                         "tbHasDownGlyph",    "tbHasDisabledGlyph",   "tbHasOnOverGlyph",
+                                         "tbAutoOnOverGlyph", "tbAutoDisabledGlyph",  "tbAutoSize",
+                                         "tbBorder",          "tbFocusParent",        "tbTransparent",
+                                         "tbOwnPopupProp",    "tbFlatCornersOnPopup", "tbHiddenAnim",
+                                         "tbDownArrow",       "tbHighlight",          "tbCanEdit",
+                                         "tbSplitList",       "tbGlyphFromValue",     "tbNoText",
+                                         "tbLeftPopupAlign",  "tbTextFillWidth",      "tbTextCenterUpper",
+                                         "tbTextCenterGlyph", "tbTextMidEllipsis",    "tbNoAutoMargins",
+                                         "tbTrashGlyph",      "tbLightenCaption"}};
 const vcl::TEnumInfo TransBtnOption2Info{"TTransBtnOption2",
                                          {"tbStayDown", "tbSorted", "tbNoTree", "tbKeepStateOnPopup"}};
 const vcl::TEnumInfo BorderStyleExInfo{
@@ -30,21 +33,49 @@ const vcl::TEnumInfo BorderStyleExInfo{
      "bsxBlackFill", "bsxGradient", "bsxOldRaised", "bsxOldFlat", "bsxOldRounded"}};
 const vcl::TEnumInfo BorderStyleInfo{
     "TQuickBorderStyle",
-    {"bsNone", "bsUnknown", "bsRaised", "bsRounded", "bsBlack", "bsSingle", "bsFlatSingle", "bsOpaqueSingle",
-     "bsMiterSingle", "bsOpaqueMiterSingle", "bsColorSingle", "bsColorMiterSingle", "bsRoomSingle", "bsDouble",
-     "bsFlatDouble", "bsOpaqueDouble", "bsMiterDouble", "bsColorDouble", "bsOutlineDouble", "bsOpaqueDoubleAlt"}};
-const vcl::TEnumInfo FrameStyleInfo{
-    "TBtnFrameStyle",
-    {"FS_Bitmap",        "FS_Transparent",     "FS_Gol3D",        "FS_Gol3D2",
-     "FS_GolFlat",       "FS_GolFlat2",        "FS_GolGradient",  "FS_Raised",
-     "FS_Engraved",      "FS_Plain",           "FS_FlatBorder",   "FS_Glass",
-     "FS_Glass2",        "FS_GolFlatOld",      "FS_VectorTransparent", "FS_Sober",
-     "FS_SoberCombo",    "FS_SoberDarkBottom", "FS_SoberFlat",    "FS_SoberLight",
-     "FS_SoberLightFill", "FS_SoberGlass",     "FS_SoberPlain",   "FS_Pad",
-     "FS_TitleBar",      "FS_DigiWheel",       "FS_SoberSunken",  "FS_SoberOutline",
-     "FS_SoberOutlineColor", "FS_SoberOutlineTransparent", "FS_SoberOutlineSwitch", "FS_SoberOutlineFill",
-     "FS_SoberPlainFadeIn", "FS_Channel",      "FS_PanelTab",     "FS_DistinctArrow",
-     "FS_ColorBtn",      "FS_Pad2Color"}};
+    {"bsNone",         "bsUnknown",          "bsRaised",       "bsRounded",       "bsBlack",
+     "bsSingle",       "bsFlatSingle",       "bsOpaqueSingle", "bsMiterSingle",   "bsOpaqueMiterSingle",
+     "bsColorSingle",  "bsColorMiterSingle", "bsRoomSingle",   "bsDouble",        "bsFlatDouble",
+     "bsOpaqueDouble", "bsMiterDouble",      "bsColorDouble",  "bsOutlineDouble", "bsOpaqueDoubleAlt"}};
+const vcl::TEnumInfo FrameStyleInfo{"TBtnFrameStyle",
+                                    {"FS_Bitmap",
+                                     "FS_Transparent",
+                                     "FS_Gol3D",
+                                     "FS_Gol3D2",
+                                     "FS_GolFlat",
+                                     "FS_GolFlat2",
+                                     "FS_GolGradient",
+                                     "FS_Raised",
+                                     "FS_Engraved",
+                                     "FS_Plain",
+                                     "FS_FlatBorder",
+                                     "FS_Glass",
+                                     "FS_Glass2",
+                                     "FS_GolFlatOld",
+                                     "FS_VectorTransparent",
+                                     "FS_Sober",
+                                     "FS_SoberCombo",
+                                     "FS_SoberDarkBottom",
+                                     "FS_SoberFlat",
+                                     "FS_SoberLight",
+                                     "FS_SoberLightFill",
+                                     "FS_SoberGlass",
+                                     "FS_SoberPlain",
+                                     "FS_Pad",
+                                     "FS_TitleBar",
+                                     "FS_DigiWheel",
+                                     "FS_SoberSunken",
+                                     "FS_SoberOutline",
+                                     "FS_SoberOutlineColor",
+                                     "FS_SoberOutlineTransparent",
+                                     "FS_SoberOutlineSwitch",
+                                     "FS_SoberOutlineFill",
+                                     "FS_SoberPlainFadeIn",
+                                     "FS_Channel",
+                                     "FS_PanelTab",
+                                     "FS_DistinctArrow",
+                                     "FS_ColorBtn",
+                                     "FS_Pad2Color"}};
 const vcl::TEnumInfo CornerStyleInfo{"TBtnCornerStyle",
                                      {std::begin(graphics::CornerStyleNames), std::end(graphics::CornerStyleNames)}};
 const vcl::TEnumInfo CheckStyleInfo{"TVectorCheckBoxCheckStyle",
@@ -55,34 +86,35 @@ const vcl::TEnumInfo MouseButtonInfo{"TMouseButton", {"mbLeft", "mbRight", "mbMi
 namespace {
 
 // BorderStyle → BorderStyleEx; bsUnknown stands for sets the table does not name.
-const TQuickBorderStyleEx BorderTable[20] = {
-    {},                                     // bsNone
-    {},                                     // bsUnknown
-    {bsxOldRaised},                         // bsRaised
-    {bsxOldRounded},                        // bsRounded
-    {bsxSingle, bsxBlackFill},              // bsBlack
-    {bsxSingle},                            // bsSingle
-    {bsxSingle, bsxOldFlat},                // bsFlatSingle
-    {bsxSingle, bsxOpaque},                 // bsOpaqueSingle
-    {bsxSingle, bsxMiter},                  // bsMiterSingle
-    {bsxSingle, bsxOpaque, bsxMiter},       // bsOpaqueMiterSingle
-    {bsxSingle, bsxColor},                  // bsColorSingle
-    {bsxSingle, bsxColor, bsxMiter},        // bsColorMiterSingle
-    {bsxSingle, bsxRoom},                   // bsRoomSingle
-    {bsxDouble},                            // bsDouble
-    {bsxDouble, bsxOldFlat},                // bsFlatDouble
-    {bsxDouble, bsxOpaque},                 // bsOpaqueDouble
-    {bsxDouble, bsxMiter},                  // bsMiterDouble
-    {bsxDouble, bsxColor},                  // bsColorDouble
-    {bsxDoubleOutline},                     // bsOutlineDouble
-    {bsxDoubleAlt, bsxOpaque}};             // bsOpaqueDoubleAlt
+const TQuickBorderStyleEx BorderTable[20] = {{},                                // bsNone
+                                             {},                                // bsUnknown
+                                             {bsxOldRaised},                    // bsRaised
+                                             {bsxOldRounded},                   // bsRounded
+                                             {bsxSingle, bsxBlackFill},         // bsBlack
+                                             {bsxSingle},                       // bsSingle
+                                             {bsxSingle, bsxOldFlat},           // bsFlatSingle
+                                             {bsxSingle, bsxOpaque},            // bsOpaqueSingle
+                                             {bsxSingle, bsxMiter},             // bsMiterSingle
+                                             {bsxSingle, bsxOpaque, bsxMiter},  // bsOpaqueMiterSingle
+                                             {bsxSingle, bsxColor},             // bsColorSingle
+                                             {bsxSingle, bsxColor, bsxMiter},   // bsColorMiterSingle
+                                             {bsxSingle, bsxRoom},              // bsRoomSingle
+                                             {bsxDouble},                       // bsDouble
+                                             {bsxDouble, bsxOldFlat},           // bsFlatDouble
+                                             {bsxDouble, bsxOpaque},            // bsOpaqueDouble
+                                             {bsxDouble, bsxMiter},             // bsMiterDouble
+                                             {bsxDouble, bsxColor},             // bsColorDouble
+                                             {bsxDoubleOutline},                // bsOutlineDouble
+                                             {bsxDoubleAlt, bsxOpaque}};        // bsOpaqueDoubleAlt
 
 template <class C>
 void PublishButton(vcl::TClassBuilder<C>& b, TBtnFrameStyle Style, int32_t Spacing, TTextAlign Align,
                    vcl::TColor Extra = 0, TTransBtnOptions Options = {tbHasDownGlyph}) {
   using namespace graphics;
+  PublishQuickFlags(b, Options.Contains(tbTransparent), true);
   b.Color("Color", &C::Color, &C::SetColor, vcl::clBtnFace, &vcl::ColorIdents())
       .Stored([](const C& c) { return !c.ParentColor(); })
+      .Bool("ParentColor", &C::ParentColor, &C::SetParentColor, false)
       .Color("ExtraColor", &C::ExtraColor, &C::SetExtraColor, Extra, &vcl::ColorIdents())
       .SetOf("Options", &C::Options, &C::SetOptions, TransBtnOptionInfo, Options)
       .SetOf("Options2", &C::Options2, &C::SetOptions2, TransBtnOption2Info, TTransBtnOptions2{tbStayDown})
@@ -187,7 +219,6 @@ const vcl::TClassInfo& TVectorCheckBox::StaticClass() {
     vcl::TClassBuilder<C> b("TVectorCheckBox", &TQuickCheckBox::StaticClass());
     PublishButton(b, graphics::FS_VectorTransparent, 4, ttaBitmapRight, vcl::clNone,
                   TTransBtnOptions{tbHasDownGlyph, tbTransparent});
-    PublishQuickFlags(b, true);
     b.Bool("Checked", &C::Checked, &C::SetChecked, false)
         .Int("CheckSize", &C::CheckSize, &C::SetCheckSize, 0)
         .Enum("CheckStyle", &C::CheckStyle, &C::SetCheckStyle, CheckStyleInfo, VCS_RoundLed)
@@ -245,9 +276,9 @@ void TVectorCheckBox::ChangeScale(int32_t M, int32_t D) {
 }
 
 namespace {
-const bool Registered = (vcl::RegisterClasses({&TQuickBtn::StaticClass(), &TQuickCheckBox::StaticClass(),
-                                               &TVectorCheckBox::StaticClass()}),
-                         true);
+const bool Registered =
+    (vcl::RegisterClasses({&TQuickBtn::StaticClass(), &TQuickCheckBox::StaticClass(), &TVectorCheckBox::StaticClass()}),
+     true);
 }  // namespace
 
 }  // namespace controls

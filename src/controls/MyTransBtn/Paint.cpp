@@ -31,14 +31,14 @@ uint32_t Pixel(vcl::TColor C) {
 }  // namespace
 
 vcl::TColor MixColor(vcl::TColor A, vcl::TColor B, float W) {
-  const auto mix = [W](int32_t a, int32_t b) { return static_cast<int32_t>(std::lround(static_cast<float>(b) + static_cast<float>(a - b) * W)); };
+  const auto mix = [W](int32_t a, int32_t b) {
+    return static_cast<int32_t>(std::lround(static_cast<float>(b) + static_cast<float>(a - b) * W));
+  };
   return Pack(mix(Channel(A, 0), Channel(B, 0)), mix(Channel(A, 8), Channel(B, 8)),
               mix(Channel(A, 16), Channel(B, 16)));
 }
 
-vcl::TColor LightenColor(vcl::TColor C, int32_t N) {
-  return Pack(Channel(C, 0) + N, Channel(C, 8) + N, Channel(C, 16) + N);
-}
+vcl::TColor LightenColor(vcl::TColor C, int32_t N) { return Pack(Channel(C, 0) + N, Channel(C, 8) + N, Channel(C, 16) + N); }
 
 // ---- the look
 
@@ -67,8 +67,9 @@ vcl::TColor TCustomQuickBtn::CaptionColor() const {
       float amount = EffectAmount();
       if (outline && StayDown() && FFXWhen == FX_OnOver && FDown) amount = 1;
       const vcl::TColor style = outline ? color : LightenColor(color, -68);
-      caption = FOptions.Contains(tbLightenCaption) ? LightenColor(style, static_cast<int32_t>(std::nearbyint(amount * 32)))
-                                                    : MixColor(style, caption, amount);
+      caption = FOptions.Contains(tbLightenCaption)
+                    ? LightenColor(style, static_cast<int32_t>(std::nearbyint(amount * 32)))
+                    : MixColor(style, caption, amount);
     }
   }
   const bool highlight = FOptions.Contains(tbHighlight) && (FDown || (FHot && FOptions.Contains(tbOnOver)));
@@ -115,8 +116,8 @@ void TCustomQuickBtn::PaintContent(const TRect& R) {
   };
   const int32_t normal = FILIndex;
   const bool disabled = !Enabled() || FOptions.Contains(tbShowDisabled);
-  const int32_t other = disabled && FOptions.Contains(tbHasDisabledGlyph) ? FILIndex + FDisabledOffset
-                                                                          : FILIndex + FDownOffset;
+  const int32_t other =
+      disabled && FOptions.Contains(tbHasDisabledGlyph) ? FILIndex + FDisabledOffset : FILIndex + FDownOffset;
   const TRect src = cell(normal);
   if (FFXType == FX_Blend && other != normal) {
     g->AlphaDrawTo(dib, R.Left, R.Top, src);
@@ -144,6 +145,8 @@ void TCustomQuickBtn::PaintContent(const TRect& R) {
 void TCustomQuickBtn::PaintFace() {
   using namespace graphics;
   TDIB* dib = Canvas()->DIB;
+  // The engine keeps the transform it was last given: this control's origin from here on.
+  if (dib->GetVector()) dib->ApplyOrigin();
   const windows::TDispMetrics* m = MetricsOf(this);
   const int32_t bs = m ? m->BorderSize : 1;
   TRect r = vcl::Rect(0, 0, Width(), Height());
@@ -172,8 +175,8 @@ void TCustomQuickBtn::PaintFace() {
   }
   // 3. The press offset.
   if (FDown && FOptions.Contains(tbShowPressed)) {
-    const bool one = IsClassicStyle(FStyle) || FStyle == FS_DistinctArrow || FStyle == FS_ColorBtn ||
-                     FStyle == FS_Pad2Color;
+    const bool one =
+        IsClassicStyle(FStyle) || FStyle == FS_DistinctArrow || FStyle == FS_ColorBtn || FStyle == FS_Pad2Color;
     const int32_t dx = one ? 1 : 0, dy = (bs + 1) / 2;
     r = {r.Left + dx, r.Top + dy, r.Right + dx, r.Bottom + dy};
   }
@@ -315,7 +318,8 @@ void DrawArrowGlyph(graphics::TDIB* Surface, uint32_t Color, float Size, float W
   at(0.12f * hw, p + q, c1x, c1y);
   at(-0.12f * hw, p + q, c2x, c2y);
   at(0, p + q * Stroke, nx, ny);
-  const uint32_t a = static_cast<uint32_t>(std::clamp(((Color >> 24) * static_cast<uint32_t>(std::clamp(Alpha, 0, 256))) >> 8, 0u, 255u));
+  const uint32_t a = static_cast<uint32_t>(
+      std::clamp(((Color >> 24) * static_cast<uint32_t>(std::clamp(Alpha, 0, 256))) >> 8, 0u, 255u));
   const uint32_t color = (Color & 0xFFFFFF) | a << 24;
   v->ResetPath();
   v->MoveTo(rx, ry);
