@@ -582,6 +582,22 @@ TEST_F(WPForms, DraggingTheClientAreaMovesOnlyPastTheThreshold) {
   EXPECT_EQ(form->BoundsRect(), Bounds(330, 220, 200, 150)) << "released, the form stays";
 }
 
+TEST_F(WPForms, ATouchOnTheClientAreaMovesAtOnce) {
+  auto* form = Make<TVectorForm>(Bounds(300, 200, 200, 150));
+  form->Show();
+  Pump();
+  constexpr os::DWORD contact = os::TOUCHEVENTF_PRIMARY | os::TOUCHEVENTF_INRANGE;
+  headless::Touch(1, os::TOUCHEVENTF_DOWN | contact, 40000, 27500);
+  Pump();
+  EXPECT_EQ(form->DragState(), -1) << "no threshold for a finger";
+  headless::Touch(1, os::TOUCHEVENTF_MOVE | contact, 40100, 27600);
+  Pump();
+  EXPECT_EQ(form->BoundsRect(), Bounds(301, 201, 200, 150));
+  headless::Touch(1, os::TOUCHEVENTF_UP | os::TOUCHEVENTF_PRIMARY, 40100, 27600);
+  Pump();
+  EXPECT_EQ(form->DragState(), -2);
+}
+
 TEST_F(WPForms, DraggingTheCornerBandSizesTheForm) {
   auto* form = Make<TVectorForm>(Bounds(300, 200, 200, 150));
   form->SetWindowBorder({6, 6, 6, 6});

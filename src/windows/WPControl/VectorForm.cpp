@@ -341,7 +341,10 @@ void TVectorForm::EndDrag() {
 }
 
 void TVectorForm::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
-  if (Button == vcl::mbLeft && FDragState == -2) BeginDrag(HitTestDrag(X, Y), ClientToScreen({X, Y}), false);
+  // A press made by touch drags at once; its double tap is no drag.
+  const bool touch = os::IsTouchExtraInfo(os::GetMessageExtraInfo());
+  if (Button == vcl::mbLeft && FDragState == -2 && !(touch && Shift.Contains(vcl::ssDouble)))
+    BeginDrag(HitTestDrag(X, Y), ClientToScreen({X, Y}), touch);
   TUnpaintedWPForm::MouseDown(Button, Shift, X, Y);
 }
 
