@@ -19,14 +19,14 @@ using controls::TQuickLabel;
 using controls::TVectorSlider;
 using controls::TVectorWheel;
 
-const char* const IntroKnobNames[IntroKnobCount] = {
-    "VectorWheel4", "VectorWheel3", "VectorWheel2",  "VectorWheel9",  "VectorWheel5", "VectorWheel6",
-    "VectorWheel7", "VectorWheel12", "VectorWheel11", "VectorWheel10", "VectorWheel13"};
+const char* const IntroKnobNames[IntroKnobCount] = {"VectorWheel4",  "VectorWheel3",  "VectorWheel2", "VectorWheel9",
+                                                    "VectorWheel5",  "VectorWheel6",  "VectorWheel7", "VectorWheel12",
+                                                    "VectorWheel11", "VectorWheel10", "VectorWheel13"};
 
 const TShapeCell ShapeCells[ShapeCellCount] = {
-    {0xF063, 0xFFFFA830}, {0xF064, 0xFFFFA830}, {0xF065, 0xFFFFA830}, {0xF410, 0xFFFFA830},
-    {0xF0D0, 0xFFFFA830}, {0xF0C2, 0xFFB1E758},  // noise
-    {0xF44B, 0xFF30A8FF},                        // custom wave
+    {0xF063, 0xFFFFA830}, {0xF064, 0xFFFFA830}, {0xF065, 0xFFFFA830},
+    {0xF410, 0xFFFFA830}, {0xF0D0, 0xFFFFA830}, {0xF0C2, 0xFFB1E758},  // noise
+    {0xF44B, 0xFF30A8FF},                                              // custom wave
 };
 
 namespace {

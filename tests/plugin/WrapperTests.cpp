@@ -204,7 +204,7 @@ TEST(Wrapper, FolderEventValueAndParamIndexOfControl) {
   plug->TVclKestrelPlug::HostEvent(2, 5, 0);
   EXPECT_EQ(plug->EventValue, 99);
 
-  vcl::Free(plug->Editor);  // the plug-in's own editor makes way
+  vcl::Free(plug->Editor);                      // the plug-in's own editor makes way
   plug->Editor = new vcl::TComponent(nullptr);  // freed with the plug-in
   auto* knob = new vcl::TComponent(plug->Editor);
   knob->Tag = 5;

@@ -38,7 +38,9 @@ vcl::TColor MixColor(vcl::TColor A, vcl::TColor B, float W) {
               mix(Channel(A, 16), Channel(B, 16)));
 }
 
-vcl::TColor LightenColor(vcl::TColor C, int32_t N) { return Pack(Channel(C, 0) + N, Channel(C, 8) + N, Channel(C, 16) + N); }
+vcl::TColor LightenColor(vcl::TColor C, int32_t N) {
+  return Pack(Channel(C, 0) + N, Channel(C, 8) + N, Channel(C, 16) + N);
+}
 
 // ---- the look
 
