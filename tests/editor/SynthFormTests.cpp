@@ -216,15 +216,14 @@ TEST_P(EditorChanges, ReachTheHostFirstThenThePlugInOnce) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Params, EditorChanges,
-    testing::Values(TEditorChange{"MixLevel", 6, 96, "Osc 2 mix level: 75%"},
-                    TEditorChange{"CoarsePitch", 2, -12, "Osc 1 coarse pitch: -12 semitones"},
-                    TEditorChange{"Panning", 0, -32, "Osc 1 panning: 50% left"},
-                    TEditorChange{"StereoDetune", 19, 1, "Osc 3 stereo detune: +1 cent"},
-                    TEditorChange{"Randomness", 20, 16, "Stereo phase randomness: 25%"},
-                    TEditorChange{"Shape", 8, 5, nullptr}),
-    [](const testing::TestParamInfo<TEditorChange>& Info) { return Info.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Params, EditorChanges,
+                         testing::Values(TEditorChange{"MixLevel", 6, 96, "Osc 2 mix level: 75%"},
+                                         TEditorChange{"CoarsePitch", 2, -12, "Osc 1 coarse pitch: -12 semitones"},
+                                         TEditorChange{"Panning", 0, -32, "Osc 1 panning: 50% left"},
+                                         TEditorChange{"StereoDetune", 19, 1, "Osc 3 stereo detune: +1 cent"},
+                                         TEditorChange{"Randomness", 20, 16, "Stereo phase randomness: 25%"},
+                                         TEditorChange{"Shape", 8, 5, nullptr}),
+                         [](const testing::TestParamInfo<TEditorChange>& Info) { return Info.param.Name; });
 
 TEST_F(SynthForm, AnEditorChangeOfACoarsePitchShowsItInItsValueLabel) {
   Form->ParamControl(9)->SetValueEx(-12, true);
@@ -237,8 +236,8 @@ TEST_F(SynthForm, AnEditorChangeOfACoarsePitchShowsItInItsValueLabel) {
 struct THostChange {
   const char* Name;
   int32_t Index, Value, Flags;
-  int32_t Shown;          // the control's value afterwards
-  const char* Label;      // the value label's caption, null when the parameter has none
+  int32_t Shown;      // the control's value afterwards
+  const char* Label;  // the value label's caption, null when the parameter has none
 };
 
 class HostChanges : public SynthForm, public testing::WithParamInterface<THostChange> {};
@@ -256,13 +255,12 @@ TEST_P(HostChanges, MoveTheControlWithoutAChangeEvent) {
 
 INSTANTIATE_TEST_SUITE_P(
     Params, HostChanges,
-    testing::Values(THostChange{"CoarsePitch", 16, 7, kp::pfStore | kp::pfUpdateControl, 7, "31"},
-                    THostChange{"LowestCoarsePitch", 2, -24, kp::pfStore | kp::pfUpdateControl, -24, "0"},
-                    THostChange{"NormalizedMix", 6, 32768, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 64,
-                                nullptr},
-                    THostChange{"NormalizedFine", 3, 65536, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 100,
-                                nullptr},
-                    THostChange{"Shape", 15, 6, kp::pfStore | kp::pfUpdateControl, 6, nullptr}),
+    testing::Values(
+        THostChange{"CoarsePitch", 16, 7, kp::pfStore | kp::pfUpdateControl, 7, "31"},
+        THostChange{"LowestCoarsePitch", 2, -24, kp::pfStore | kp::pfUpdateControl, -24, "0"},
+        THostChange{"NormalizedMix", 6, 32768, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 64, nullptr},
+        THostChange{"NormalizedFine", 3, 65536, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 100, nullptr},
+        THostChange{"Shape", 15, 6, kp::pfStore | kp::pfUpdateControl, 6, nullptr}),
     [](const testing::TestParamInfo<THostChange>& Info) { return Info.param.Name; });
 
 TEST_F(SynthForm, AStoreWithoutUpdateLeavesTheControlWhereItIs) {
@@ -325,8 +323,8 @@ TEST_F(SynthForm, ReleasingTheLeftButtonOnTheCustomCellAsksForAWaveOnlyWhileNone
     bool HasWave;
     size_t Requests;
   } cases[] = {
-      {"Osc1Select", 6, vcl::mbLeft, false, 1},  {"Osc3Select", 6, vcl::mbLeft, false, 1},
-      {"Osc2Select", 5, vcl::mbLeft, false, 0},  {"Osc2Select", 6, vcl::mbRight, false, 0},
+      {"Osc1Select", 6, vcl::mbLeft, false, 1}, {"Osc3Select", 6, vcl::mbLeft, false, 1},
+      {"Osc2Select", 5, vcl::mbLeft, false, 0}, {"Osc2Select", 6, vcl::mbRight, false, 0},
       {"Osc2Select", 6, vcl::mbLeft, true, 0},
   };
   for (const TCase& c : cases) {
@@ -394,7 +392,8 @@ TEST_F(SynthFormWithoutAnimation, OpensWithoutIntro) {
   Show();
   Run(50);
   EXPECT_FLOAT_EQ(Find<TVectorWheel>("VectorWheel2")->StartAngle(), DesignedStart);
-  EXPECT_EQ(Find<controls::TQuickLabel>("TitleLabel")->PaintAlpha, Find<controls::TQuickLabel>("QuickLabel3")->PaintAlpha)
+  EXPECT_EQ(Find<controls::TQuickLabel>("TitleLabel")->PaintAlpha,
+            Find<controls::TQuickLabel>("QuickLabel3")->PaintAlpha)
       << "the title keeps the disabled look of every label";
 }
 
