@@ -5,9 +5,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "controls/CommonQuickControls.h"
 #include "controls/QuickControls.h"
 #include "graphics/DIBmp.h"
+#include "os/Input.h"
 #include "vcl/Forms.h"
+#include "windows/QuickTimers.h"
 
 namespace kp {
 
@@ -43,8 +46,35 @@ void RouteHint() {
     TVclKestrelPlug* plug = open[i];
     if (plug->HintRouting && control && plug->Editor && control->Owner() == plug->Editor) target = plug;
   }
+  // A parameter control shows the parameter's name with its value.
+  const auto* selector = dynamic_cast<const controls::TCustomSelector*>(control);
+  if (target && selector && !vcl::Application->Hint().empty()) {
+    const int32_t p = target->ParamIndexOfControl(selector);
+    if (p >= 0) {
+      target->ParamAccess(p, selector->Value(), pfShowHint);
+      return;
+    }
+  }
   if (!target) target = open[0];
   target->ShowHostHint(vcl::GetLongHint(vcl::Application->Hint()), "");
+}
+
+// While an editor is open, once per frame: the control under the mouse (disabled ones too)
+// gives the application its hint, unless a control holds the mouse.
+bool QF_CALL HintTrackStep(void*) {
+  if (vcl::GetCaptureControl() || os::GetCapture()) return true;
+  os::POINT cursor;
+  if (!os::GetCursorPos(&cursor)) return true;
+  if (vcl::TControl* control = vcl::FindDragTarget({cursor.x, cursor.y}, true)) {
+    vcl::Application->HintControl = control;
+    vcl::Application->SetHint(control->Hint());
+  }
+  return true;
+}
+
+bool QF_CALL EditorTickStep(void* Plug) {
+  static_cast<TVclKestrelPlug*>(Plug)->EditorTick();
+  return true;
 }
 
 // The control a snapshot paints: the editor when it is a toolkit windowed control, else
@@ -121,8 +151,10 @@ TVclKestrelPlug::TVclKestrelPlug(int32_t Tag, HostObject* AHost) : Host(AHost) {
 }
 
 TVclKestrelPlug::~TVclKestrelPlug() {
+  windows::RemoveAllAnimations(this);
   const int32_t open = PlugHelper->OpenEditors.IndexOf(this);
   if (open >= 0) PlugHelper->OpenEditors.Delete(open);
+  if (PlugHelper->OpenEditors.Count == 0) windows::RemoveAnimation(HintTrackStep, PlugHelper);
   const int32_t index = PlugHelper->Instances.IndexOf(this);
   if (index >= 0) PlugHelper->Instances.Delete(index);
   ProgressReporter = PlugHelper->Instances.Count > 0 ? PlugHelper->Instance(0) : nullptr;
@@ -171,12 +203,17 @@ void TVclKestrelPlug::Snapshot(SnapshotRecord* Record) {
 }
 
 void TVclKestrelPlug::ShowEditorSide(intptr_t ParentWindow) {
-  const int32_t open = PlugHelper->OpenEditors.IndexOf(this);
+  graphics::TQuickListOf<TVclKestrelPlug>& editors = PlugHelper->OpenEditors;
+  const int32_t open = editors.IndexOf(this);
   if (ParentWindow != 0) {
-    if (open < 0) PlugHelper->OpenEditors.Add(this);
-  } else if (open >= 0) {
-    PlugHelper->OpenEditors.Delete(open);
+    if (editors.Count == 0) windows::AddAnimation(false, HintTrackStep, PlugHelper);
+    if (open < 0) editors.Add(this);
+    windows::AddAnimation(false, EditorTickStep, this);
+    return;
   }
+  if (!KeepEditorTick) windows::RemoveAnimation(EditorTickStep, this);
+  if (open >= 0) editors.Delete(open);
+  if (editors.Count == 0) windows::RemoveAnimation(HintTrackStep, PlugHelper);
 }
 
 void KP_STDCALL TVclKestrelPlug::HostIdle() {}
@@ -261,6 +298,7 @@ void StartPlugWrapper() {
 }
 
 void EndPlugWrapper() {
+  windows::RemoveAllAnimations(PlugHelper);
   vcl::Application->OnIdle = nullptr;
   vcl::Application->OnGetMainFormHandle = nullptr;
   vcl::Application->Handle = 0;

@@ -411,4 +411,32 @@ TEST_F(SynthForm, ShowingParentsTheEditorInTheHostWindowAndHidingKeepsItsHandle)
   EXPECT_EQ(Plug->EditorHandle, Form->Handle()) << "stored also when hiding";
 }
 
+// ---- hints
+
+TEST_F(SynthForm, TheControlUnderTheMouseShowsItsParameterWithItsValueAndALabelItsText) {
+  Plug->ParamAccess(6, 96, kp::pfStore | kp::pfUpdateControl);
+  Show();
+  Run(1100);  // the intro has ended
+  const auto pointAt = [&](const char* Name) {
+    vcl::TControl* c = Find(Name);
+    os::POINT p{c->Left() + c->Width() / 2, c->Top() + c->Height() / 2};
+    os::ClientToScreen(Form->Handle(), &p);
+    headless::MovePointer(p);
+    Host.ClearCalls();
+    Run(50);
+    const std::vector<std::string> hints = Host.HintTexts();
+    return hints.empty() ? std::string("<none>") : hints.back();
+  };
+  EXPECT_EQ(pointAt("VectorWheel7"), "Osc 2 mix level: 75%");
+  EXPECT_EQ(pointAt("VectorWheel2"), "Osc 1 coarse pitch: +0 semitone");
+  EXPECT_EQ(pointAt("InvOsc3Btn"), "Invert osc 3") << "a button is no parameter";
+  EXPECT_EQ(pointAt("QuickLabel5"), "") << "a disabled label is found too; it has no hint";
+  EXPECT_TRUE(ParamChanges().empty());
+
+  Plug->HostCommand(kp::pcShowEditor, 0, 0);
+  Host.ClearCalls();
+  pointAt("VectorWheel2");
+  EXPECT_TRUE(Host.HintTexts().empty()) << "no tracking while no editor is open";
+}
+
 }  // namespace
