@@ -2,6 +2,7 @@
 // The 32-bit surface every control, form and menu paints into, with the shared image
 // behind it, image strips, the scratch-surface pool, the palette cache and BMP, PNG and
 // TGA files. Pixels are 0xAARRGGBB words (bytes B, G, R, A), premultiplied, rows top-down.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -175,7 +176,11 @@ class TDIB : public vcl::TGraphic {
   os::HDC GetDC() const { return Image->DC; }
   uint8_t* GetBits();
   uint8_t* GetScanLine(int32_t Y);
-  uint8_t* PixelPtr(int32_t X, int32_t Y) const;
+  uint8_t* PixelPtr(int32_t X, int32_t Y) const {
+    const ptrdiff_t offset =
+        static_cast<ptrdiff_t>(Y + OriginY) * WidthBytes + static_cast<ptrdiff_t>(X + OriginX) * BytesPerPixel;
+    return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(Image->Bits) + static_cast<uintptr_t>(offset));
+  }
   uint8_t* RowPtr(int32_t Y) const { return PixelPtr(0, Y); }
   uint32_t GetPixel(int32_t X, int32_t Y);
   void SetPixel(int32_t X, int32_t Y, uint32_t Color);
@@ -204,7 +209,7 @@ class TDIB : public vcl::TGraphic {
   void SetPatternOrigin(int32_t X, int32_t Y);
   void ClearPatternOrigin() { PatternOriginX = PatternOriginY = 0; }
   // The whole image in origin coordinates.
-  TRect ImageRect() const;
+  TRect ImageRect() const { return {-OriginX, -OriginY, Width - OriginX, Height - OriginY}; }
 
   // Blits from this surface; SrcRect in this surface's coordinates, (X, Y) in the target's.
   void CopyTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -78,6 +79,68 @@ TEST_F(RowKernels, CompositingMatchesThePlainForm) {
     Compare("ConstantBlend", [&](const TRowKernels& K, uint8_t* D, const uint8_t* S, int32_t N) {
       K.ConstantBlend(D, S, 4 * N, alpha);
     });
+}
+
+// Bytes that start Offset bytes past a 64-byte boundary and end where the allocation ends,
+// so that a read past them is caught.
+class TBlock {
+ public:
+  TBlock(size_t Offset, size_t Bytes)
+      : FMemory(static_cast<uint8_t*>(::operator new (Offset + Bytes, std::align_val_t{64}))), FBytes(Bytes) {
+    Data = FMemory + Offset;
+  }
+  ~TBlock() { ::operator delete (FMemory, std::align_val_t{64}); }
+  TBlock(const TBlock&) = delete;
+  TBlock& operator=(const TBlock&) = delete;
+  std::vector<uint8_t> Bytes() const { return {Data, Data + FBytes}; }
+  uint8_t* Data;
+
+ private:
+  uint8_t* FMemory;
+  size_t FBytes;
+};
+
+// Whole rectangles: every start within a cache line, widths on both sides of the group
+// sizes, rows apart by their own strides in either order, and runs of transparent, opaque
+// and translucent pixels of any length, crossing the groups' edges.
+TEST_F(RowKernels, RectanglesMatchThePlainForm) {
+  constexpr int32_t rows = 3;
+  const auto fill = [&](uint8_t* P, size_t Bytes, bool Sprite) {
+    int32_t left = 0;
+    uint32_t kind = 0;
+    for (size_t i = 0; i + 4 <= Bytes; i += 4) {
+      if (left-- == 0) kind = Random() % 3, left = static_cast<int32_t>(Random() % 40);
+      const uint32_t a = !Sprite ? Random() % 256 : kind == 0 ? 0 : kind == 1 ? 255 : Random() % 256;
+      for (int c = 0; c < 3; ++c) P[i + static_cast<size_t>(c)] = static_cast<uint8_t>(a ? Random() % (a + 1) : 0);
+      P[i + 3] = static_cast<uint8_t>(a);
+    }
+  };
+  for (int32_t set = 1; set < Count; ++set)
+    for (int32_t pixels : {1, 7, 8, 9, 16, 23, 63, 64, 65, 79, 100, 131, 300})
+      for (int32_t offset = 0; offset <= 64; offset += offset == 0 ? 1 : offset == 1 ? 3 : 4)
+        for (int32_t alpha : {256, 128})
+          for (bool upward : {false, true})
+            for (bool sprite : {false, true}) {
+              const ptrdiff_t dStep = 4 * pixels + 36, sStep = 4 * pixels + 12;
+              const auto span = [&](ptrdiff_t Step) { return static_cast<size_t>((rows - 1) * Step + 4 * pixels); };
+              TBlock source(static_cast<size_t>(offset) / 2, span(sStep)),
+                  want(static_cast<size_t>(offset), span(dStep)), have(static_cast<size_t>(offset), span(dStep));
+              fill(source.Data, span(sStep), sprite);
+              fill(want.Data, span(dStep), sprite);
+              std::memcpy(have.Data, want.Data, span(dStep));
+              const auto run = [&](const TRowKernels& K, uint8_t* D) {
+                if (upward)
+                  K.AlphaOverRows(D + (rows - 1) * dStep, -dStep, source.Data + (rows - 1) * sStep, -sStep, pixels,
+                                  rows, alpha);
+                else
+                  K.AlphaOverRows(D, dStep, source.Data, sStep, pixels, rows, alpha);
+              };
+              run(*Sets[0], want.Data);
+              run(*Sets[set], have.Data);
+              ASSERT_EQ(have.Bytes(), want.Bytes())
+                  << Sets[set]->Name << " " << pixels << " pixels at offset " << offset << ", alpha " << alpha
+                  << (upward ? " upward" : "") << (sprite ? " sprite" : " random");
+            }
 }
 
 TEST_F(RowKernels, FillsMatchThePlainForm) {

@@ -66,6 +66,13 @@ struct TRows {
       Row(Dst + static_cast<ptrdiff_t>(y) * DstStep, Src + static_cast<ptrdiff_t>(y) * SrcStep);
     }
   }
+  // The whole rectangle in one call, its rows in ForEach's order.
+  template <typename TRect>
+  void AllAtOnce(TRect Rect) const {
+    if (Dst <= Src) return Rect(Dst, ptrdiff_t{DstStep}, Src, ptrdiff_t{SrcStep});
+    const ptrdiff_t last = Height - 1;
+    Rect(Dst + last * DstStep, -ptrdiff_t{DstStep}, Src + last * SrcStep, -ptrdiff_t{SrcStep});
+  }
   ipp::IppiSize Size() const { return {Width, Height}; }
 };
 
@@ -189,7 +196,9 @@ void TDIB::AlphaDrawTo(TDIB* Target, int32_t X, int32_t Y, const TRect& SrcRect,
   bool aliased = false;
   const TRows rows = BlendRowsOf(this, src, Target, X, Y, copy, aliased);
   if (Alpha > 0) {
-    rows.ForEach([&](uint8_t* d, const uint8_t* s) { rows::AlphaOver(d, s, rows.Width, Alpha); });
+    rows.AllAtOnce([&](uint8_t* d, ptrdiff_t dStep, const uint8_t* s, ptrdiff_t sStep) {
+      rows::AlphaOverRows(d, dStep, s, sStep, rows.Width, rows.Height, Alpha);
+    });
   } else {
     // From 65536 on, every byte that moves at all saturates: the larger factors give the
     // same pixels, and the smallest 32-bit Alpha has no negation.

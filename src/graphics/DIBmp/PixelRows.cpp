@@ -76,6 +76,13 @@ void AlphaOverPlain(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha)
   for (int32_t i = 0; i < Pixels; ++i) AlphaOverPixel(D + 4 * i, S + 4 * i, Alpha);
 }
 
+// A row kernel applied to each row of a rectangle.
+template <void (*Row)(uint8_t*, const uint8_t*, int32_t, int32_t)>
+void EachRow(uint8_t* D, ptrdiff_t DStep, const uint8_t* S, ptrdiff_t SStep, int32_t Pixels, int32_t Rows,
+             int32_t Alpha) {
+  for (int32_t y = 0; y < Rows; ++y, D += DStep, S += SStep) Row(D, S, Pixels, Alpha);
+}
+
 void CrossFadeBytes(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t K) {
   for (int32_t i = 0; i < Bytes; ++i) {
     const int64_t moved = D[i] + (static_cast<int64_t>(S[i] - D[i]) * K) / 256;
@@ -248,10 +255,12 @@ void ScaleSSE2(uint8_t* D, int32_t Bytes, uint32_t M) {
   ScaleBytes(D + i, Bytes - i, m);
 }
 
-const TRowKernels PlainRows{"plain", StorePlain,     StoreWordsPlain, BlendPlain, AddSaturatePlain,  SubSaturatePlain,
-                            OrPlain, AlphaOverPlain, CrossFadeBytes,  ScaleBytes, ConstantBlendPlain};
-const TRowKernels SSE2Rows{"sse2", StoreSSE2,     StoreWordsSSE2, BlendSSE2, AddSaturateSSE2,  SubSaturateSSE2,
-                           OrSSE2, AlphaOverSSE2, CrossFadeSSE2,  ScaleSSE2, ConstantBlendSSE2};
+const TRowKernels PlainRows{
+    "plain", StorePlain,     StoreWordsPlain,         BlendPlain,     AddSaturatePlain, SubSaturatePlain,
+    OrPlain, AlphaOverPlain, EachRow<AlphaOverPlain>, CrossFadeBytes, ScaleBytes,       ConstantBlendPlain};
+const TRowKernels SSE2Rows{
+    "sse2", StoreSSE2,     StoreWordsSSE2,         BlendSSE2,     AddSaturateSSE2, SubSaturateSSE2,
+    OrSSE2, AlphaOverSSE2, EachRow<AlphaOverSSE2>, CrossFadeSSE2, ScaleSSE2,       ConstantBlendSSE2};
 
 const TRowKernels* SSE2RowKernels() { return platform::CPUFeatures().SSE2 ? &SSE2Rows : nullptr; }
 
@@ -289,6 +298,10 @@ void SubSaturate(uint8_t* D, int32_t Bytes, const TPattern& P) { ChosenRowKernel
 void Or(uint8_t* D, int32_t Bytes, const TPattern& P) { ChosenRowKernels().Or(D, Bytes, P); }
 void AlphaOver(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha) {
   ChosenRowKernels().AlphaOver(D, S, Pixels, Alpha);
+}
+void AlphaOverRows(uint8_t* D, ptrdiff_t DStep, const uint8_t* S, ptrdiff_t SStep, int32_t Pixels, int32_t Rows,
+                   int32_t Alpha) {
+  ChosenRowKernels().AlphaOverRows(D, DStep, S, SStep, Pixels, Rows, Alpha);
 }
 void CrossFade(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t K) { ChosenRowKernels().CrossFade(D, S, Bytes, K); }
 void Scale(uint8_t* D, int32_t Bytes, uint32_t M) { ChosenRowKernels().Scale(D, Bytes, M); }

@@ -2,6 +2,7 @@
 // Row kernels of the surface: 16 bytes (four 32-bit pixels) per step with 16-bit lanes,
 // the rest byte by byte. Constant colours come as a 48-byte pattern (the colour bytes
 // repeated), which lines up with rows of 3-byte and of 4-byte pixels alike.
+#include <cstddef>
 #include <cstdint>
 
 namespace graphics::rows {
@@ -35,6 +36,8 @@ struct TRowKernels {
   void (*SubSaturate)(uint8_t* D, int32_t Bytes, const TPattern& P);
   void (*Or)(uint8_t* D, int32_t Bytes, const TPattern& P);
   void (*AlphaOver)(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha);
+  void (*AlphaOverRows)(uint8_t* D, ptrdiff_t DStep, const uint8_t* S, ptrdiff_t SStep, int32_t Pixels, int32_t Rows,
+                        int32_t Alpha);
   void (*CrossFade)(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t K);
   void (*Scale)(uint8_t* D, int32_t Bytes, uint32_t M);
   void (*ConstantBlend)(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t Alpha);
@@ -61,6 +64,10 @@ void Or(uint8_t* D, int32_t Bytes, const TPattern& P);
 // after s := s × Alpha div 256 when Alpha < 256. The vector forms skip groups of
 // pixels that are all transparent and store those that are all opaque.
 void AlphaOver(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha);
+// AlphaOver on Rows rows, each DStep and SStep bytes after the one before, in that order:
+// one call for a whole rectangle.
+void AlphaOverRows(uint8_t* D, ptrdiff_t DStep, const uint8_t* S, ptrdiff_t SStep, int32_t Pixels, int32_t Rows,
+                   int32_t Alpha);
 // d := d + ((s − d) × K) div 256, saturated, for K > 0.
 void CrossFade(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t K);
 // d := min(255, d × M div 256).

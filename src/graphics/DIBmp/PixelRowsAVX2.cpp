@@ -11,6 +11,8 @@
 #include <immintrin.h>
 #define ROWS_AVX2 1
 #define AVX2_FN __attribute__((target("avx2")))
+// Inlined into the row loop, so that its constants are made once per call.
+#define AVX2_INLINE inline __attribute__((always_inline, target("avx2")))
 #else
 #define ROWS_AVX2 0
 #endif
@@ -117,63 +119,112 @@ AVX2_FN __m256i Spread(__m256i V, int8_t First, int8_t Alpha) {
 }
 
 // The same for eight pixels, after s := s × Alpha div 256 when Scaled; saturated. 255 − sA
-// is the complement of the alpha byte.
-AVX2_FN __m256i Over8(__m256i S, __m256i D, bool Scaled, __m256i Scale) {
+// is the complement of the alpha byte. Unscaled, the kept part is at most 255, so it is
+// packed first and s added with byte saturation.
+template <bool Scaled>
+AVX2_FN __m256i Over8(__m256i S, __m256i D, __m256i Scale) {
   const __m256i zero = _mm256_setzero_si256();
-  __m256i slo = _mm256_unpacklo_epi8(S, zero), shi = _mm256_unpackhi_epi8(S, zero);
-  __m256i ilo, ihi;
-  if (Scaled) {
+  if constexpr (Scaled) {
+    __m256i slo = _mm256_unpacklo_epi8(S, zero), shi = _mm256_unpackhi_epi8(S, zero);
     slo = _mm256_srli_epi16(_mm256_mullo_epi16(slo, Scale), 8);
     shi = _mm256_srli_epi16(_mm256_mullo_epi16(shi, Scale), 8);
     const __m256i top = _mm256_set1_epi16(255);
-    ilo = _mm256_sub_epi16(
-        top, _mm256_shuffle_epi8(
-                 slo, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128, 6,
-                                       -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
-    ihi = _mm256_sub_epi16(
-        top, _mm256_shuffle_epi8(
-                 shi, _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128, 6,
-                                       -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128)));
+    const __m256i alphas = _mm256_setr_epi8(6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128,
+                                            6, -128, 6, -128, 6, -128, 6, -128, 14, -128, 14, -128, 14, -128, 14, -128);
+    const __m256i ilo = _mm256_sub_epi16(top, _mm256_shuffle_epi8(slo, alphas));
+    const __m256i ihi = _mm256_sub_epi16(top, _mm256_shuffle_epi8(shi, alphas));
+    return _mm256_packus_epi16(Over16(slo, _mm256_unpacklo_epi8(D, zero), ilo),
+                               Over16(shi, _mm256_unpackhi_epi8(D, zero), ihi));
   } else {
     const __m256i complement = _mm256_xor_si256(S, _mm256_set1_epi8(-1));
-    ilo = Spread(complement, 0, 3);
-    ihi = Spread(complement, 2, 3);
+    const __m256i one = _mm256_set1_epi16(1);
+    const __m256i klo = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpacklo_epi8(D, zero), one), Spread(complement, 0, 3)), 8);
+    const __m256i khi = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_add_epi16(_mm256_unpackhi_epi8(D, zero), one), Spread(complement, 2, 3)), 8);
+    return _mm256_adds_epu8(S, _mm256_packus_epi16(klo, khi));
   }
-  const __m256i lo = Over16(slo, _mm256_unpacklo_epi8(D, zero), ilo);
-  const __m256i hi = Over16(shi, _mm256_unpackhi_epi8(D, zero), ihi);
-  return _mm256_packus_epi16(lo, hi);
 }
 
-AVX2_FN bool AllOpaque(__m256i S, __m256i Opaque) {
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(S, Opaque), Opaque)) == -1;
+AVX2_FN bool AllZero(__m256i V) { return _mm256_testz_si256(V, V); }
+AVX2_FN bool AllOpaque(__m256i S, __m256i Opaque) { return _mm256_testc_si256(S, Opaque); }
+
+// Eight pixels composed from what S and D hold now, to be stored later (nowhere when S is
+// all transparent).
+struct TPending {
+  uint8_t* At;
+  __m256i Value;
+};
+
+template <bool Scaled>
+AVX2_FN TPending Compose8(uint8_t* D, const uint8_t* S, __m256i Scale) {
+  const __m256i s = Load32(S);
+  if (AllZero(s)) return {nullptr, s};
+  return {D, Over8<Scaled>(s, Load32(D), Scale)};
 }
 
-// Sprites and icons are mostly runs of transparent and of opaque pixels: such groups
-// need no arithmetic (d + 1 times 255, div 256, is d; an opaque s replaces d). Whole
-// cache lines of sixteen pixels are tested first.
-AVX2_FN void AlphaOverAVX2(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha) {
+AVX2_FN void Flush(const TPending& P) {
+  if (P.At) Save32(P.At, P.Value);
+}
+
+// One row of at least eight pixels. Sprites and icons are mostly runs of transparent and
+// of opaque pixels: such groups need no arithmetic (d + 1 times 255, div 256, is d; an
+// opaque s replaces d). Long rows store whole cache lines: the pixels before D's first
+// 64-byte boundary and those after the last whole group go as groups of eight at the
+// row's ends, composed from the pixels as they are on entry and stored last, so where
+// they overlap the groups between they write the same values.
+template <bool Scaled>
+AVX2_INLINE void OverRow(uint8_t* D, const uint8_t* S, int32_t Pixels, __m256i Scale) {
   const __m256i opaque = _mm256_set1_epi32(static_cast<int32_t>(0xFF000000u));
-  const __m256i scale = _mm256_set1_epi16(static_cast<int16_t>(std::min(Alpha, 256)));
-  const bool scaled = Alpha < 256;
-  int32_t i = 0;
+  const auto address = reinterpret_cast<uintptr_t>(D);
+  const int32_t head = Pixels >= 64 && address % 4 == 0 ? static_cast<int32_t>((0 - address) % 64 / 4) : 0;
+  const TPending none{nullptr, _mm256_setzero_si256()};
+  TPending first = none, second = none, last = none;
+  if (head > 0) first = Compose8<Scaled>(D, S, Scale);
+  if (head > 8) second = Compose8<Scaled>(D + 32, S + 32, Scale);
+  if ((Pixels - head) % 8 != 0) last = Compose8<Scaled>(D + 4 * (Pixels - 8), S + 4 * (Pixels - 8), Scale);
+  int32_t i = head;
   for (; i + 16 <= Pixels; i += 16) {
     const __m256i s0 = Load32(S + 4 * i), s1 = Load32(S + 4 * i + 32);
-    const __m256i any = _mm256_or_si256(s0, s1);
-    if (_mm256_testz_si256(any, any)) continue;
-    if (!scaled && AllOpaque(_mm256_and_si256(s0, s1), opaque)) {
+    if (AllZero(_mm256_or_si256(s0, s1))) continue;
+    if (!Scaled && AllOpaque(_mm256_and_si256(s0, s1), opaque)) {
       Save32(D + 4 * i, s0);
       Save32(D + 4 * i + 32, s1);
       continue;
     }
-    Save32(D + 4 * i, Over8(s0, Load32(D + 4 * i), scaled, scale));
-    Save32(D + 4 * i + 32, Over8(s1, Load32(D + 4 * i + 32), scaled, scale));
+    Save32(D + 4 * i, Over8<Scaled>(s0, Load32(D + 4 * i), Scale));
+    Save32(D + 4 * i + 32, Over8<Scaled>(s1, Load32(D + 4 * i + 32), Scale));
   }
-  for (; i + 8 <= Pixels; i += 8) {
+  if (i + 8 <= Pixels) {
     const __m256i s = Load32(S + 4 * i);
-    if (_mm256_testz_si256(s, s)) continue;
-    Save32(D + 4 * i, !scaled && AllOpaque(s, opaque) ? s : Over8(s, Load32(D + 4 * i), scaled, scale));
+    if (!AllZero(s))
+      Save32(D + 4 * i, !Scaled && AllOpaque(s, opaque) ? s : Over8<Scaled>(s, Load32(D + 4 * i), Scale));
   }
-  if (i < Pixels) BaselineRowKernels().AlphaOver(D + 4 * i, S + 4 * i, Pixels - i, Alpha);
+  Flush(first);
+  Flush(second);
+  Flush(last);
+}
+
+template <bool Scaled>
+AVX2_FN void OverRows(uint8_t* D, ptrdiff_t DStep, const uint8_t* S, ptrdiff_t SStep, int32_t Pixels, int32_t Rows,
+                      int32_t Alpha) {
+  const __m256i scale = _mm256_set1_epi16(static_cast<int16_t>(std::min(Alpha, 256)));
+  for (int32_t y = 0; y < Rows; ++y, D += DStep, S += SStep) OverRow<Scaled>(D, S, Pixels, scale);
+}
+
+AVX2_FN void AlphaOverRowsAVX2(uint8_t* D, ptrdiff_t DStep, const uint8_t* S, ptrdiff_t SStep, int32_t Pixels,
+                               int32_t Rows, int32_t Alpha) {
+  if (Pixels < 8) {
+    BaselineRowKernels().AlphaOverRows(D, DStep, S, SStep, Pixels, Rows, Alpha);
+  } else if (Alpha < 256) {
+    OverRows<true>(D, DStep, S, SStep, Pixels, Rows, Alpha);
+  } else {
+    OverRows<false>(D, DStep, S, SStep, Pixels, Rows, Alpha);
+  }
+}
+
+AVX2_FN void AlphaOverAVX2(uint8_t* D, const uint8_t* S, int32_t Pixels, int32_t Alpha) {
+  AlphaOverRowsAVX2(D, 0, S, 0, Pixels, 1, Alpha);
 }
 
 AVX2_FN void CrossFadeAVX2(uint8_t* D, const uint8_t* S, int32_t Bytes, int32_t K) {
@@ -242,12 +293,9 @@ AVX2_FN void ConstantBlendAVX2(uint8_t* D, const uint8_t* S, int32_t Bytes, int3
 }  // namespace
 
 const TRowKernels* AVX2RowKernels() {
-  static const TRowKernels set{"avx2",           BaselineRowKernels().Store,
-                               StoreWordsAVX2,   BlendAVX2,
-                               AddSaturateAVX2,  SubSaturateAVX2,
-                               OrAVX2,           AlphaOverAVX2,
-                               CrossFadeAVX2,    ScaleAVX2,
-                               ConstantBlendAVX2};
+  static const TRowKernels set{
+      "avx2",        BaselineRowKernels().Store, StoreWordsAVX2, BlendAVX2, AddSaturateAVX2,  SubSaturateAVX2, OrAVX2,
+      AlphaOverAVX2, AlphaOverRowsAVX2,          CrossFadeAVX2,  ScaleAVX2, ConstantBlendAVX2};
   return platform::CPUFeatures().AVX2 ? &set : nullptr;
 }
 

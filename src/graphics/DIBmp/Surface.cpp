@@ -126,8 +126,6 @@ void TDIB::CopyImageFields() {
 
 void TDIB::RecomputeBits() { Bits = Image->Bits && !Image->Compressed ? PixelPtr(0, 0) : nullptr; }
 
-TRect TDIB::ImageRect() const { return {-OriginX, -OriginY, Width - OriginX, Height - OriginY}; }
-
 bool TDIB::GetEmpty() { return Width == 0 || Height == 0; }
 
 void TDIB::SetSize(int32_t AWidth, int32_t AHeight, int32_t ABitCount) {
@@ -227,12 +225,6 @@ uint8_t* TDIB::GetScanLine(int32_t Y) {
   Decode();
   if (!Image->MemoryImage) os::GdiFlush();
   return RowPtr(Y);
-}
-
-uint8_t* TDIB::PixelPtr(int32_t X, int32_t Y) const {
-  const ptrdiff_t offset =
-      static_cast<ptrdiff_t>(Y + OriginY) * WidthBytes + static_cast<ptrdiff_t>(X + OriginX) * BytesPerPixel;
-  return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(Image->Bits) + static_cast<uintptr_t>(offset));
 }
 
 uint32_t TDIB::GetPixel(int32_t X, int32_t Y) {
