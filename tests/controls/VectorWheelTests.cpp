@@ -13,9 +13,31 @@
 #include "graphics/Primitives.h"
 #include "os/Headless.h"
 #include "os/Input.h"
+#include "vcl/FormRes.h"
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
+
+namespace knobtest {
+
+// Counts what its knobs tell it.
+class TKnobTestForm : public vcl::TForm {
+  VCL_DECLARE_CLASS
+
+ public:
+  using vcl::TForm::TForm;
+  void KnobChange(vcl::TObject*) { ++Changes; }
+  int Changes = 0;
+};
+
+const vcl::TClassInfo& TKnobTestForm::StaticClass() {
+  static const vcl::TClassInfo info = vcl::TClassBuilder<TKnobTestForm>("TKnobTestForm", &vcl::TForm::StaticClass())
+                                          .Method("KnobChange", &TKnobTestForm::KnobChange)
+                                          .Done();
+  return info;
+}
+
+}  // namespace knobtest
 
 namespace {
 
@@ -391,6 +413,34 @@ TEST(SliderPainting, TheAdjustEventGetsTheFillAndShadowAndItsColourIsDrawn) {
   const uint32_t filled = q.At(railX, (s.Layout().FirstPos + s.Layout().LastPos) / 2 + 10);
   EXPECT_GT(Green(filled), 200u) << "the fill in the adjusted colour: " << std::hex << filled;
   EXPECT_LT(Red(filled), 60u) << std::hex << filled;
+}
+
+// ---- form resources
+
+struct TFormDeleter {
+  void operator()(vcl::TCustomForm* F) const { vcl::Free(F); }
+};
+
+TEST(KnobForms, AFormResourceSetsThePublishedPropertiesAndWritesThemBack) {
+  if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
+  std::unique_ptr<knobtest::TKnobTestForm, TFormDeleter> form(vcl::Construct<knobtest::TKnobTestForm>(nullptr));
+  auto* knob = dynamic_cast<TVectorWheel*>(form->FindComponent("Coarse"));
+  auto* slider = dynamic_cast<TVectorSlider*>(form->FindComponent("Detune"));
+  ASSERT_TRUE(knob && slider);
+  EXPECT_EQ(knob->Value(), 5) << "read before its range and kept";
+  EXPECT_EQ(knob->Pauses(), (std::vector<int32_t>{-12, 0, 12})) << "ruler pauses after loading";
+  EXPECT_EQ(knob->Ruler().size(), 49u);
+  EXPECT_NEAR(knob->StartAngle(), 4.263589859, 1e-6);
+  EXPECT_EQ(knob->GearColor(), 0xFF4D483Fu);
+  EXPECT_EQ(knob->CapStyle(), VWC_Chrome6);
+  EXPECT_EQ(slider->Pauses(), (std::vector<int32_t>{0})) << "the default is a pause";
+  EXPECT_TRUE(slider->Options().Contains(wwSmoothing));
+  EXPECT_EQ(slider->HandleSize(), 13);
+  EXPECT_FLOAT_EQ(slider->RulerPan(), -0.3f);
+  EXPECT_EQ(vcl::WriteComponentText(form.get()), *vcl::FindFormResource("TKnobTestForm"));
+  knob->SetValueEx(7, true);
+  slider->SetValueEx(7, true);
+  EXPECT_EQ(form->Changes, 2);
 }
 
 // ---- jump to point through the window system

@@ -3,6 +3,7 @@
 #include "controls/CommonQuickControls/VectorWheel.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <functional>
 #include <numbers>
@@ -179,6 +180,37 @@ class TPen {
   TPaintExtent* E;
 };
 
+// Single-precision properties stream as the shortest text that reads back to the same
+// float ("0.85", not 0.8500000238418579), so that defaults compare and resources round-trip.
+double Widen(float V) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, V).ptr;
+  double d = V;
+  std::from_chars(text, end, d);
+  return d;
+}
+
+template <class C>
+auto FloatProperties(vcl::TClassBuilder<C>& B) {
+  return [&B](const char* Name, float (C::*Get)() const, void (C::*Set)(float),
+              std::optional<double> Default) -> vcl::TClassBuilder<C>& {
+    return B.Float(
+        Name, [Get](const C& I) { return Widen((I.*Get)()); },
+        [Set](C& I, double V) { (I.*Set)(static_cast<float>(V)); }, Default);
+  };
+}
+
+// Colour properties as the framework's signed colour values (0xFF4D483F streams as −11778497).
+template <class C>
+auto ColorProperties(vcl::TClassBuilder<C>& B) {
+  return [&B](const char* Name, TColor (C::*Get)() const, void (C::*Set)(TColor),
+              std::optional<int64_t> Default) -> vcl::TClassBuilder<C>& {
+    return B.Color(
+        Name, [Get](const C& I) { return static_cast<vcl::TColor>((I.*Get)()); },
+        [Set](C& I, vcl::TColor V) { (I.*Set)(static_cast<TColor>(V)); }, Default, &vcl::ColorIdents());
+  };
+}
+
 double PointX(double CX, double A, double R) { return CX + R * std::cos(A); }
 double PointY(double CY, double A, double R) { return CY - R * std::sin(A); }
 
@@ -305,6 +337,8 @@ const vcl::TClassInfo& TVectorWheel::StaticClass() {
   using C = TVectorWheel;
   static const vcl::TClassInfo info = [] {
     vcl::TClassBuilder<C> b("TVectorWheel", &TBaseVectorWheel::StaticClass());
+    const auto color = ColorProperties(b);
+    const auto real = FloatProperties(b);
     PublishQuickFlags(b, true, true);
     b.SetOf("Options", &C::Options, &C::SetOptions, WheelOptionInfo, TWheelOptions{wwAutoSize})
         .Int("MoveSpeed", &C::MoveSpeed, &C::SetMoveSpeed, 32)
@@ -318,32 +352,32 @@ const vcl::TClassInfo& TVectorWheel::StaticClass() {
         .Int("HotSideY", &C::HotSideY, &C::SetHotSideY, 0)
         .SetOf("VectorOptions", &C::VectorOptions, &C::SetVectorOptions, VectorWheelOptionInfo, TVectorWheelOptions{})
         .Int("RulerBigSteps", &C::RulerBigSteps, &C::SetRulerBigSteps, 8)
-        .Int("RulerSmallSteps", &C::RulerSmallSteps, &C::SetRulerSmallSteps, 4)
-        .Color("RailColor", &C::RailColor, &C::SetRailColor, 5064767, &vcl::ColorIdents())
-        .Stored([](const C& c) { return !c.VectorOptions().Contains(vwAutoRailColor); })
-        .Color("RailRingColor", &C::RailRingColor, &C::SetRailRingColor, vcl::clNone, &vcl::ColorIdents())
-        .Float("StartAngle", &C::StartAngle, &C::SetStartAngle, std::nullopt)
-        .Float("EndAngle", &C::EndAngle, &C::SetEndAngle, std::nullopt)
+        .Int("RulerSmallSteps", &C::RulerSmallSteps, &C::SetRulerSmallSteps, 4);
+    color("RailColor", &C::RailColor, &C::SetRailColor, 5064767).Stored([](const C& c) {
+      return !c.VectorOptions().Contains(vwAutoRailColor);
+    });
+    color("RailRingColor", &C::RailRingColor, &C::SetRailRingColor, vcl::clNone);
+    real("StartAngle", &C::StartAngle, &C::SetStartAngle, std::nullopt);
+    real("EndAngle", &C::EndAngle, &C::SetEndAngle, std::nullopt)
         .Enum("PauseStepStyle", &C::PauseStepStyle, &C::SetPauseStepStyle, VectorWheelPauseStepStyleInfo, VWPS_Dot)
         .Enum("RailStyle", &C::RailStyle, &C::SetRailStyle, VectorWheelRailStyleInfo, VWR_Gauge)
         .Enum("GearStyle", &C::GearStyle, &C::SetGearStyle, VectorWheelGearStyleInfo, VWG_None)
         .Enum("GearTexture", &C::GearTexture, &C::SetGearTexture, VectorWheelGearTextureInfo, VWGT_Glossy)
         .Enum("CapStyle", &C::CapStyle, &C::SetCapStyle, VectorWheelCapStyleInfo, VWC_SoftBump)
-        .Enum("PointerStyle", &C::PointerStyle, &C::SetPointerStyle, VectorWheelPointerStyleInfo, VWP_Dot)
-        .Color("FillColor", &C::FillColor, &C::SetFillColor, 3188991, &vcl::ColorIdents())
-        .Color("FillPressedColor", &C::FillPressedColor, &C::SetFillPressedColor, 3188991, &vcl::ColorIdents())
-        .Color("GearColor", &C::GearColor, &C::SetGearColor, 5064767, &vcl::ColorIdents())
-        .Color("CapColor", &C::CapColor, &C::SetCapColor, 5064767, &vcl::ColorIdents())
-        .Color("CapPressedColor", &C::CapPressedColor, &C::SetCapPressedColor, vcl::clNone, &vcl::ColorIdents())
-        .Color("Color", &C::KnobColor, &C::SetKnobColor, std::nullopt, &vcl::ColorIdents())
-        .Stored([](const C&) { return false; })
-        .Float("GearSize", &C::GearSize, &C::SetGearSize, 0.9)
-        .Float("CapSize", &C::CapSize, &C::SetCapSize, 1.0)
-        .Float("GearShadowSize", &C::GearShadowSize, &C::SetGearShadowSize, 0.1)
-        .Float("CapShadowSize", &C::CapShadowSize, &C::SetCapShadowSize, 0.2)
-        .Float("DentSize", &C::DentSize, &C::SetDentSize, 0.1)
-        .Float("PointerDentSize", &C::PointerDentSize, &C::SetPointerDentSize, 0)
-        .Float("DentGap", &C::DentGap, &C::SetDentGap, 0)
+        .Enum("PointerStyle", &C::PointerStyle, &C::SetPointerStyle, VectorWheelPointerStyleInfo, VWP_Dot);
+    color("FillColor", &C::FillColor, &C::SetFillColor, 3188991);
+    color("FillPressedColor", &C::FillPressedColor, &C::SetFillPressedColor, 3188991);
+    color("GearColor", &C::GearColor, &C::SetGearColor, 5064767);
+    color("CapColor", &C::CapColor, &C::SetCapColor, 5064767);
+    color("CapPressedColor", &C::CapPressedColor, &C::SetCapPressedColor, vcl::clNone);
+    color("Color", &C::KnobColor, &C::SetKnobColor, std::nullopt).Stored([](const C&) { return false; });
+    real("GearSize", &C::GearSize, &C::SetGearSize, 0.9);
+    real("CapSize", &C::CapSize, &C::SetCapSize, 1.0);
+    real("GearShadowSize", &C::GearShadowSize, &C::SetGearShadowSize, 0.1);
+    real("CapShadowSize", &C::CapShadowSize, &C::SetCapShadowSize, 0.2);
+    real("DentSize", &C::DentSize, &C::SetDentSize, 0.1);
+    real("PointerDentSize", &C::PointerDentSize, &C::SetPointerDentSize, 0);
+    real("DentGap", &C::DentGap, &C::SetDentGap, 0)
         .Int("DentCount", &C::DentCount, &C::SetDentCount, 7)
         .Enum("FXWhen", &C::FXWhen, &C::SetFXWhen, FXWhenInfo, FX_OnPress)
         .Enum("FXBlink", &C::FXBlink, &C::SetFXBlink, FXBlinkInfo, FX_NoBlink)
@@ -788,6 +822,8 @@ const vcl::TClassInfo& TVectorSlider::StaticClass() {
   using C = TVectorSlider;
   static const vcl::TClassInfo info = [] {
     vcl::TClassBuilder<C> b("TVectorSlider", &TBaseVectorWheel::StaticClass());
+    const auto color = ColorProperties(b);
+    const auto real = FloatProperties(b);
     PublishQuickFlags(b, true, true);
     b.SetOf("Options", &C::Options, &C::SetOptions, WheelOptionInfo, TWheelOptions{wwAutoSize})
         .Int("MoveSpeed", &C::MoveSpeed, &C::SetMoveSpeed, 32)
@@ -803,27 +839,27 @@ const vcl::TClassInfo& TVectorSlider::StaticClass() {
         .SetOf("VectorOptions", &C::VectorOptions, &C::SetVectorOptions, VectorWheelOptionInfo,
                TVectorWheelOptions{vwSnapRuler, vwSnapHandle, vwFillRail})
         .Int("RulerBigSteps", &C::RulerBigSteps, &C::SetRulerBigSteps, 8)
-        .Int("RulerSmallSteps", &C::RulerSmallSteps, &C::SetRulerSmallSteps, 4)
-        .Color("RailColor", &C::RailColor, &C::SetRailColor, 5064767, &vcl::ColorIdents())
-        .Stored([](const C& c) { return !c.VectorOptions().Contains(vwAutoRailColor); })
-        .Color("RailRingColor", &C::RailRingColor, &C::SetRailRingColor, vcl::clNone, &vcl::ColorIdents())
-        .Color("FillColor", &C::FillColor, &C::SetFillColor, 0xFFFFFFFF, &vcl::ColorIdents())
-        .Color("FillPressedColor", &C::FillPressedColor, &C::SetFillPressedColor, 0xFFFFFFFF, &vcl::ColorIdents())
-        .Color("HandleColor", &C::HandleColor, &C::SetHandleColor, 9932427, &vcl::ColorIdents())
-        .Color("HandlePressedColor", &C::HandlePressedColor, &C::SetHandlePressedColor, vcl::clNone,
-               &vcl::ColorIdents())
+        .Int("RulerSmallSteps", &C::RulerSmallSteps, &C::SetRulerSmallSteps, 4);
+    color("RailColor", &C::RailColor, &C::SetRailColor, 5064767).Stored([](const C& c) {
+      return !c.VectorOptions().Contains(vwAutoRailColor);
+    });
+    color("RailRingColor", &C::RailRingColor, &C::SetRailRingColor, vcl::clNone);
+    color("FillColor", &C::FillColor, &C::SetFillColor, -1);
+    color("FillPressedColor", &C::FillPressedColor, &C::SetFillPressedColor, -1);
+    color("HandleColor", &C::HandleColor, &C::SetHandleColor, 9932427);
+    color("HandlePressedColor", &C::HandlePressedColor, &C::SetHandlePressedColor, vcl::clNone)
         .Int("RailSize", &C::RailSize, &C::SetRailSize, 2)
-        .Int("RailPressedSize", &C::RailPressedSize, &C::SetRailPressedSize, 2)
-        .Float("RailOutline", &C::RailOutline, &C::SetRailOutline, 1.0)
-        .Int("HandleSize", &C::HandleSize, &C::SetHandleSize, 30)
-        .Float("HandleSizeAspect", &C::HandleSizeAspect, &C::SetHandleSizeAspect, 0.6)
-        .Float("HandlePinch", &C::HandlePinch, &C::SetHandlePinch, 0)
-        .Float("HandleMiddle", &C::HandleMiddle, &C::SetHandleMiddle, 0.7)
-        .Float("HandleBorder", &C::HandleBorder, &C::SetHandleBorder, 0)
-        .Float("HandleCornerSize", &C::HandleCornerSize, &C::SetHandleCornerSize, 0)
-        .Float("HandleCornerAspect", &C::HandleCornerAspect, &C::SetHandleCornerAspect, 1.0)
-        .Float("RulerPan", &C::RulerPan, &C::SetRulerPan, 0)
-        .Float("ShadowSize", &C::ShadowSize, &C::SetShadowSize, 0.2)
+        .Int("RailPressedSize", &C::RailPressedSize, &C::SetRailPressedSize, 2);
+    real("RailOutline", &C::RailOutline, &C::SetRailOutline, 1.0)
+        .Int("HandleSize", &C::HandleSize, &C::SetHandleSize, 30);
+    real("HandleSizeAspect", &C::HandleSizeAspect, &C::SetHandleSizeAspect, 0.6);
+    real("HandlePinch", &C::HandlePinch, &C::SetHandlePinch, 0);
+    real("HandleMiddle", &C::HandleMiddle, &C::SetHandleMiddle, 0.7);
+    real("HandleBorder", &C::HandleBorder, &C::SetHandleBorder, 0);
+    real("HandleCornerSize", &C::HandleCornerSize, &C::SetHandleCornerSize, 0);
+    real("HandleCornerAspect", &C::HandleCornerAspect, &C::SetHandleCornerAspect, 1.0);
+    real("RulerPan", &C::RulerPan, &C::SetRulerPan, 0);
+    real("ShadowSize", &C::ShadowSize, &C::SetShadowSize, 0.2)
         .Enum("PauseStepStyle", &C::PauseStepStyle, &C::SetPauseStepStyle, VectorSliderPauseStepStyleInfo, VSPS_Dot)
         .Enum("RulerStyle", &C::RulerStyle, &C::SetRulerStyle, VectorSliderRulerStyleInfo, VSRU_RulerOut)
         .Enum("RailStyle", &C::RailStyle, &C::SetRailStyle, VectorSliderRailStyleInfo, VSR_Line)
