@@ -21,6 +21,7 @@ using graphics::TQuickBorderStyle;
 constexpr int32_t FXFull = 12288;
 
 enum TFXType { FX_None, FX_Blend, FX_Color, FX_HRasterBlend };
+// TFXWhen and TFXBlink come with the knobs (CommonQuickControls).
 enum TTextAlign {
   ttaTopLeft,
   ttaTop,
@@ -104,9 +105,8 @@ enum TVectorCheckBoxCheckStyle {
   VCS_RoundLed3
 };
 
-extern const vcl::TEnumInfo FXTypeInfo, FXWhenInfo, FXBlinkInfo, TextAlignInfo, PopupAlignInfo, TransBtnOptionInfo,
-    TransBtnOption2Info, BorderStyleExInfo, BorderStyleInfo, FrameStyleInfo, CornerStyleInfo, CheckStyleInfo,
-    MouseButtonInfo;
+extern const vcl::TEnumInfo FXTypeInfo, TextAlignInfo, PopupAlignInfo, TransBtnOptionInfo, TransBtnOption2Info,
+    BorderStyleExInfo, BorderStyleInfo, FrameStyleInfo, CornerStyleInfo, CheckStyleInfo, MouseButtonInfo;
 
 // The border of BorderStyleEx: 1 with bsxSingle, 2 with a double kind, else 0.
 int32_t BorderWidthOf(TQuickBorderStyleEx Border);

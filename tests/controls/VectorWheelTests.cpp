@@ -43,6 +43,7 @@ namespace {
 
 using namespace controls;
 namespace headless = os::headless;
+using graphics::TColor;
 using graphics::TDIB;
 
 constexpr double kPi = std::numbers::pi;

@@ -16,6 +16,7 @@
 
 namespace controls {
 
+using graphics::TColor;
 using graphics::TDIB;
 using vcl::TShiftState;
 

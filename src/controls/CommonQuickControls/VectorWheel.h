@@ -11,8 +11,6 @@
 
 namespace controls {
 
-using graphics::TColor;
-
 enum TVectorWheelOption {
   vwPointerOnCap,
   vwFillRuler,
@@ -41,8 +39,8 @@ class TBaseVectorWheel : public TCustomWheel {
   explicit TBaseVectorWheel(vcl::TComponent* AOwner);
 
   // Virtual operations of the base, in order.
-  virtual void SetRailColor(TColor Value);
-  virtual void SetRailRingColor(TColor Value);
+  virtual void SetRailColor(graphics::TColor Value);
+  virtual void SetRailRingColor(graphics::TColor Value);
   // With wwRulerPauses the big ticks (with wwRulerPauses_Small every tick) become the pauses.
   virtual void UpdateRulerPauses();
   virtual void LayoutChanged() {}
@@ -57,8 +55,8 @@ class TBaseVectorWheel : public TCustomWheel {
   int32_t RulerSmallSteps() const { return FRulerSmallSteps; }
   void SetRulerBigSteps(int32_t Value);
   void SetRulerSmallSteps(int32_t Value);
-  TColor RailColor() const { return FRailColor; }
-  TColor RailRingColor() const { return FRailRingColor; }
+  graphics::TColor RailColor() const { return FRailColor; }
+  graphics::TColor RailRingColor() const { return FRailRingColor; }
   const std::vector<TRulerStep>& Ruler() const { return FRuler; }
   void BuildRuler(int32_t Big, int32_t Small);
   // The rail colour darkened by 80/256 of its luma (pixel word, opaque).
@@ -70,7 +68,7 @@ class TBaseVectorWheel : public TCustomWheel {
   void Resize() override;
   TVectorWheelOptions FVectorOptions;
   int32_t FRulerBigSteps = 8, FRulerSmallSteps = 4;
-  TColor FRailColor = 5064767, FRailRingColor = vcl::clNone;
+  graphics::TColor FRailColor = 5064767, FRailRingColor = vcl::clNone;
   std::vector<TRulerStep> FRuler;
 };
 
@@ -149,7 +147,7 @@ extern const vcl::TEnumInfo VectorWheelPauseStepStyleInfo, VectorWheelRailStyleI
     VectorWheelGearTextureInfo, VectorWheelCapStyleInfo, VectorWheelPointerStyleInfo;
 
 struct TParams_VectorWheel {
-  uint32_t Color;  // TColor byte order, top byte 255
+  uint32_t Color;  // graphics::TColor byte order, top byte 255
 };
 using TOnAdjustParams_VectorWheel = vcl::TMethodEvent<void(vcl::TObject* Sender, TParams_VectorWheel& Params)>;
 using TOnGhostVectorCircle =
@@ -157,7 +155,7 @@ using TOnGhostVectorCircle =
 
 // Lowers R, G and B of C by one amount so that its luma becomes
 // min(luma(C) × (256 − B) / 256, luma(X) × (256 − W) / 256).
-TColor DarkenTo(TColor C, TColor X, int32_t B, int32_t W);
+graphics::TColor DarkenTo(graphics::TColor C, graphics::TColor X, int32_t B, int32_t W);
 
 // A rectangle collecting the extent of what a measuring paint would draw.
 struct TPaintExtent {
@@ -181,7 +179,7 @@ class TVectorWheel : public TBaseVectorWheel {
   void SetPressed(bool On) override;
   int32_t HotSideAt(int32_t Coordinate) override;
   uint32_t ValueAtPoint(int32_t X, int32_t Y, int32_t& Value) override;
-  void SetRailColor(TColor Value) override;
+  void SetRailColor(graphics::TColor Value) override;
   void LayoutChanged() override;
   void Loaded() override;
   void Dispatch(vcl::TMessage& Message) override;
@@ -199,11 +197,11 @@ class TVectorWheel : public TBaseVectorWheel {
   // ---- colours (pixel words)
   uint32_t ValueColor();
   uint32_t CapColorNow() const;
-  TColor GearOutColor() const { return FGearOutColor; }
-  TColor AccentColor() const { return FAccentColor; }
+  graphics::TColor GearOutColor() const { return FGearOutColor; }
+  graphics::TColor AccentColor() const { return FAccentColor; }
   // Recomputes the gear outer colour from the parent under vwAutoGearOutColor.
   void UpdateGearOutColor();
-  void SetGearOutColor(TColor Value);
+  void SetGearOutColor(graphics::TColor Value);
 
   float StartAngle() const { return FStartAngle; }
   float EndAngle() const { return FEndAngle; }
@@ -221,18 +219,18 @@ class TVectorWheel : public TBaseVectorWheel {
   void SetGearTexture(TVectorWheelGearTexture V) { Set(FGearTexture, V); }
   void SetCapStyle(TVectorWheelCapStyle V);
   void SetPointerStyle(TVectorWheelPointerStyle V) { Set(FPointerStyle, V); }
-  TColor FillColor() const { return FFillColor; }
-  TColor FillPressedColor() const { return FFillPressedColor; }
-  TColor GearColor() const { return FGearColor; }
-  TColor CapColor() const { return FCapColor; }
-  TColor CapPressedColor() const { return FCapPressedColor; }
-  void SetFillColor(TColor V) { Set(FFillColor, V); }
-  void SetFillPressedColor(TColor V) { Set(FFillPressedColor, V); }
-  void SetGearColor(TColor V);
-  void SetCapColor(TColor V);
-  void SetCapPressedColor(TColor V) { Set(FCapPressedColor, V); }
-  TColor KnobColor() const { return FCapColor; }
-  void SetKnobColor(TColor V);
+  graphics::TColor FillColor() const { return FFillColor; }
+  graphics::TColor FillPressedColor() const { return FFillPressedColor; }
+  graphics::TColor GearColor() const { return FGearColor; }
+  graphics::TColor CapColor() const { return FCapColor; }
+  graphics::TColor CapPressedColor() const { return FCapPressedColor; }
+  void SetFillColor(graphics::TColor V) { Set(FFillColor, V); }
+  void SetFillPressedColor(graphics::TColor V) { Set(FFillPressedColor, V); }
+  void SetGearColor(graphics::TColor V);
+  void SetCapColor(graphics::TColor V);
+  void SetCapPressedColor(graphics::TColor V) { Set(FCapPressedColor, V); }
+  graphics::TColor KnobColor() const { return FCapColor; }
+  void SetKnobColor(graphics::TColor V);
   float GearSize() const { return FGearSize; }
   float CapSize() const { return FCapSize; }
   float GearShadowSize() const { return FGearShadowSize; }
@@ -271,9 +269,9 @@ class TVectorWheel : public TBaseVectorWheel {
   TVectorWheelGearTexture FGearTexture = VWGT_Glossy;
   TVectorWheelCapStyle FCapStyle = VWC_SoftBump;
   TVectorWheelPointerStyle FPointerStyle = VWP_Dot;
-  TColor FFillColor = 3188991, FFillPressedColor = 3188991;
-  TColor FGearColor = 5064767, FCapColor = 5064767, FCapPressedColor = vcl::clNone;
-  TColor FGearOutColor = 0, FAccentColor = 0;
+  graphics::TColor FFillColor = 3188991, FFillPressedColor = 3188991;
+  graphics::TColor FGearColor = 5064767, FCapColor = 5064767, FCapPressedColor = vcl::clNone;
+  graphics::TColor FGearOutColor = 0, FAccentColor = 0;
   float FGearSize = 0.9f, FCapSize = 1.0f, FGearShadowSize = 0.1f, FCapShadowSize = 0.2f;
   float FDentSize = 0.1f, FPointerDentSize = 0, FDentGap = 0;
   TVectorWheelDentCount FDentCount = 7;
@@ -333,7 +331,7 @@ extern const vcl::TEnumInfo VectorSliderPauseStepStyleInfo, VectorSliderRulerSty
     VectorSliderHandleStyleInfo, VectorSliderPointerStyleInfo;
 
 struct TParams_VectorSlider {
-  uint32_t Color;  // TColor byte order, top byte 255
+  uint32_t Color;  // graphics::TColor byte order, top byte 255
   float FillStart, FillEnd;
   float ShadowLength;
 };
@@ -384,14 +382,14 @@ class TVectorSlider : public TBaseVectorWheel {
   int32_t AlongOf(int32_t X, int32_t Y) const;
   bool Horizontal() const { return Orientation() == trHorizontal; }
 
-  TColor FillColor() const { return FFillColor; }
-  TColor FillPressedColor() const { return FFillPressedColor; }
-  TColor HandleColor() const { return FHandleColor; }
-  TColor HandlePressedColor() const { return FHandlePressedColor; }
-  void SetFillColor(TColor V) { Set(FFillColor, V); }
-  void SetFillPressedColor(TColor V) { Set(FFillPressedColor, V); }
-  void SetHandleColor(TColor V) { Set(FHandleColor, V); }
-  void SetHandlePressedColor(TColor V) { Set(FHandlePressedColor, V); }
+  graphics::TColor FillColor() const { return FFillColor; }
+  graphics::TColor FillPressedColor() const { return FFillPressedColor; }
+  graphics::TColor HandleColor() const { return FHandleColor; }
+  graphics::TColor HandlePressedColor() const { return FHandlePressedColor; }
+  void SetFillColor(graphics::TColor V) { Set(FFillColor, V); }
+  void SetFillPressedColor(graphics::TColor V) { Set(FFillPressedColor, V); }
+  void SetHandleColor(graphics::TColor V) { Set(FHandleColor, V); }
+  void SetHandlePressedColor(graphics::TColor V) { Set(FHandlePressedColor, V); }
   int32_t RailSize() const { return FRailSize; }
   int32_t RailPressedSize() const { return FRailPressedSize; }
   int32_t HandleSize() const { return FHandleSize; }
@@ -448,8 +446,8 @@ class TVectorSlider : public TBaseVectorWheel {
   TRect ToControl(float AlongFrom, float AlongTo, float AcrossFrom, float AcrossTo) const;
   void PaintSlider(graphics::TDIB* Bitmap);
 
-  TColor FFillColor = 0xFFFFFFFF, FFillPressedColor = 0xFFFFFFFF;
-  TColor FHandleColor = 9932427, FHandlePressedColor = vcl::clNone;
+  graphics::TColor FFillColor = 0xFFFFFFFF, FFillPressedColor = 0xFFFFFFFF;
+  graphics::TColor FHandleColor = 9932427, FHandlePressedColor = vcl::clNone;
   int32_t FRailSize = 2, FRailPressedSize = 2, FHandleSize = 30;
   float FRailOutline = 1, FHandleSizeAspect = 0.6f, FHandlePinch = 0, FHandleMiddle = 0.7f, FHandleBorder = 0;
   float FHandleCornerSize = 0, FHandleCornerAspect = 1, FRulerPan = 0, FShadowSize = 0.2f;
