@@ -141,7 +141,7 @@ void TSynthEditorForm::FormCreate(vcl::TObject*) {
   controls::ApplyDisplayMetrics(this);
   if (FRandPhaseWheel)
     FRandPhaseWheel->SetGearOutColor(
-        static_cast<controls::TColor>(Darken(static_cast<uint32_t>(FRandPhaseWheel->GearColor()), GearOutDarkening)));
+        static_cast<graphics::TColor>(Darken(static_cast<uint32_t>(FRandPhaseWheel->GearColor()), GearOutDarkening)));
   FIntro = windows::AnimationLevel > 1 ? 1.0f : 0.0f;
   if (FTopGradient) FTopGradient->SetTension(0);
 }
@@ -247,7 +247,7 @@ bool TSynthEditorForm::IntroStep() {
     const float e = std::max(a, 0.0f);
     a -= IntroKnobDelay;
     if (!knob) continue;
-    knob->SetCapColor(static_cast<controls::TColor>(Mix(IntroCapColor, CapColor, RoundEven(e * 256.0))));
+    knob->SetCapColor(static_cast<graphics::TColor>(Mix(IntroCapColor, CapColor, RoundEven(e * 256.0))));
     const float u = -2.5f * e * e;
     knob->SetStartAngle(StartAngle + 2.5f * u);
     knob->SetEndAngle(EndAngle + u);
