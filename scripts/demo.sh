@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the release variant and renders a short phrase that
-# shows the synthesizer off into build/release/out/demo.wav.
+# shows the synthesizer off into build/release/out/demo.wav, and the editor's picture with
+# the first bar's sound into build/release/out/editor.png.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -30,3 +31,15 @@ for note in "${notes[@]}"; do args+=(--note "$note"); done
 "$host" render "${args[@]}" --release 0.4 -o "$out/demo.wav"
 echo
 "$host" analyze "$out/demo.wav" --from 0.05 --to 0.4
+echo
+# The editor as the first bar sets it (the settings above, before the changes over time).
+patch=()
+for ((i = 0; i < ${#args[@]}; i++)); do
+  case "${args[i]}" in
+    --am) patch+=(--am) ;;
+    --set) patch+=(--set "${args[i + 1]}"); i=$((i + 1)) ;;
+    *) i=$((i + 1)) ;;
+  esac
+done
+"$host" snapshot "${patch[@]}" -o "$out/editor.png"
+echo "$out/editor.png"

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "OutputFile.h"
+#include "PngFile.h"
 #include "Progress.h"
 #include "WavFile.h"
 #include "host/lib/Analysis.h"
@@ -22,6 +23,7 @@
 #include "host/lib/PluginState.h"
 #include "host/lib/Render.h"
 #include "host/lib/Score.h"
+#include "host/lib/Snapshot.h"
 
 namespace {
 
@@ -180,6 +182,25 @@ int Info(const std::string& PluginPath) {
 }
 
 // ---- state ----
+
+struct TSnapshotOptions {
+  TPatchOptions Patch;
+  std::string Output;
+};
+
+// The editor at its designed size, after its one-second intro has ended.
+constexpr int32_t EditorWidth = 558, EditorHeight = 389, EditorSettleMs = 1300;
+
+int Snapshot(const std::string& PluginPath, const TSnapshotOptions& Options) {
+  TSession session(PluginPath);
+  Options.Patch.Apply(session.Plug);
+  host::TPicture picture;
+  std::string error;
+  if (!host::SnapshotEditor(session.Plug, EditorWidth, EditorHeight, EditorSettleMs, picture, error)) Fail(error);
+  WriteFile(Options.Output, host::EncodePng(picture));
+  std::printf("Wrote the editor (%d x %d) to %s\n", picture.Width, picture.Height, Options.Output.c_str());
+  return 0;
+}
 
 struct TStateOptions {
   TPatchOptions Patch;
@@ -427,6 +448,12 @@ int main(int argc, char** argv) {
       ->check(CLI::IsMember({"pcm16", "pcm24", "float"}));
   renderCommand->add_option("-o,--output", render.Output, "The WAV file to write")->required();
 
+  TSnapshotOptions snapshot;
+  CLI::App* snapshotCommand =
+      app.add_subcommand("snapshot", "Open the editor in a window without a display and write its picture as a PNG");
+  snapshot.Patch.AddTo(snapshotCommand);
+  snapshotCommand->add_option("-o,--output", snapshot.Output, "The PNG file to write")->required();
+
   TAnalyzeOptions analyze;
   CLI::App* analyzeCommand =
       app.add_subcommand("analyze", "Measure a sound file: peak, RMS, pitch, stereo correlation");
@@ -444,12 +471,14 @@ int main(int argc, char** argv) {
     return printed == 0 ? 0 : 2;
   }
   // Before anything asks the OS layer for its display.
-  if (headless) setenv("TERNION_DISPLAY", "headless", 1);
+  // A snapshot needs no display: the editor is painted in a window of memory.
+  if (headless || snapshotCommand->parsed()) setenv("TERNION_DISPLAY", "headless", 1);
   try {
     if (info->parsed()) return Info(pluginPath);
     if (stateCommand->parsed()) return State(pluginPath, state);
     if (renderCommand->parsed()) return Render(pluginPath, render);
     if (analyzeCommand->parsed()) return Analyze(analyze);
+    if (snapshotCommand->parsed()) return Snapshot(pluginPath, snapshot);
   } catch (const TFailure& failure) {
     std::fprintf(stderr, "ternion-host: %s\n", failure.Message.c_str());
     return 1;

@@ -239,7 +239,12 @@ class TClassBuilder {
       using Arg = std::decay_t<decltype(std::invoke(Get, std::declval<const T&>()))>;
       const V v = std::get<V>(Value);
       if constexpr (std::is_integral_v<Arg> && !std::is_same_v<Arg, bool>) {
-        if (v < static_cast<V>(std::numeric_limits<Arg>::min()) || v > static_cast<V>(std::numeric_limits<Arg>::max()))
+        // Hexadecimal words such as $FF4D483F read as signed 32-bit values; an unsigned
+        // 32-bit property takes their bits.
+        constexpr bool word = std::is_unsigned_v<Arg> && sizeof(Arg) == 4;
+        const V low = word ? static_cast<V>(std::numeric_limits<int32_t>::min())
+                           : static_cast<V>(std::numeric_limits<Arg>::min());
+        if (v < low || v > static_cast<V>(std::numeric_limits<Arg>::max()))
           throw EConvertError("Value " + std::to_string(v) + " is out of range");
       }
       Assign(Set, Self(I), static_cast<Arg>(v));

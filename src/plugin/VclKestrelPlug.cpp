@@ -5,7 +5,12 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "controls/CommonQuickControls.h"
+#include "controls/QuickControls.h"
+#include "graphics/DIBmp.h"
+#include "os/Input.h"
 #include "vcl/Forms.h"
+#include "windows/QuickTimers.h"
 
 namespace kp {
 
@@ -41,8 +46,47 @@ void RouteHint() {
     TVclKestrelPlug* plug = open[i];
     if (plug->HintRouting && control && plug->Editor && control->Owner() == plug->Editor) target = plug;
   }
+  // A parameter control shows the parameter's name with its value.
+  const auto* selector = dynamic_cast<const controls::TCustomSelector*>(control);
+  if (target && selector && !vcl::Application->Hint().empty()) {
+    const int32_t p = target->ParamIndexOfControl(selector);
+    if (p >= 0) {
+      target->ParamAccess(p, selector->Value(), pfShowHint);
+      return;
+    }
+  }
   if (!target) target = open[0];
   target->ShowHostHint(vcl::GetLongHint(vcl::Application->Hint()), "");
+}
+
+// While an editor is open, once per frame: the control under the mouse (disabled ones too)
+// gives the application its hint, unless a control holds the mouse.
+bool QF_CALL HintTrackStep(void*) {
+  if (vcl::GetCaptureControl() || os::GetCapture()) return true;
+  os::POINT cursor;
+  if (!os::GetCursorPos(&cursor)) return true;
+  if (vcl::TControl* control = vcl::FindDragTarget({cursor.x, cursor.y}, true)) {
+    vcl::Application->HintControl = control;
+    vcl::Application->SetHint(control->Hint());
+  }
+  return true;
+}
+
+bool QF_CALL EditorTickStep(void* Plug) {
+  static_cast<TVclKestrelPlug*>(Plug)->EditorTick();
+  return true;
+}
+
+// The control a snapshot paints: the editor when it is a toolkit windowed control, else
+// its first child that is one, else the editor.
+vcl::TControl* SnapshotControl(vcl::TComponent* Editor) {
+  auto* editor = dynamic_cast<vcl::TWinControl*>(Editor);
+  if (!editor || controls::QuickOf(editor)) return editor;
+  for (int32_t i = 0; i < editor->ControlCount(); ++i) {
+    vcl::TControl* child = editor->Controls(i);
+    if (dynamic_cast<vcl::TWinControl*>(child) && controls::QuickOf(child)) return child;
+  }
+  return editor;
 }
 
 void IdleRelay(vcl::TObject*, bool&) {
@@ -107,12 +151,14 @@ TVclKestrelPlug::TVclKestrelPlug(int32_t Tag, HostObject* AHost) : Host(AHost) {
 }
 
 TVclKestrelPlug::~TVclKestrelPlug() {
+  windows::RemoveAllAnimations(this);
   const int32_t open = PlugHelper->OpenEditors.IndexOf(this);
   if (open >= 0) PlugHelper->OpenEditors.Delete(open);
+  if (PlugHelper->OpenEditors.Count == 0) windows::RemoveAnimation(HintTrackStep, PlugHelper);
   const int32_t index = PlugHelper->Instances.IndexOf(this);
   if (index >= 0) PlugHelper->Instances.Delete(index);
   ProgressReporter = PlugHelper->Instances.Count > 0 ? PlugHelper->Instance(0) : nullptr;
-  delete Editor;  // handed over by whoever shows it; goes while the rest still stands
+  vcl::Free(Editor);  // handed over by whoever shows it; goes while the rest still stands
 }
 
 void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }
@@ -121,18 +167,53 @@ intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t, intptr_t V
   switch (ID) {
     case pcShowEditor: ShowEditorSide(Value); return 0;
     case pcMenuNavigation: return 0;  // no popup menu exists
-    case pcEditorSnapshot: return 0;  // an editor that was never shown has nothing to paint
+    case pcEditorSnapshot: Snapshot(reinterpret_cast<SnapshotRecord*>(Value)); return 0;
     default: return 0;
   }
 }
 
-void TVclKestrelPlug::ShowEditorSide(intptr_t ParentWindow) {
-  const int32_t open = PlugHelper->OpenEditors.IndexOf(this);
-  if (ParentWindow != 0) {
-    if (open < 0) PlugHelper->OpenEditors.Add(this);
-  } else if (open >= 0) {
-    PlugHelper->OpenEditors.Delete(open);
+// The host's buffer is a 24-bit bitmap without row padding, bottom row first.
+void TVclKestrelPlug::Snapshot(SnapshotRecord* Record) {
+  if (!Record || EditorHandle == 0 || Record->WidthWritten != 0) return;
+  vcl::TControl* control = SnapshotControl(Editor);
+  if (!control) return;
+  const int32_t w = std::max(std::min(control->Width(), Record->MaxWidth), 0);
+  const int32_t h = std::max(std::min(control->Height(), Record->MaxHeight), 0);
+  Record->WidthWritten = w;
+  Record->HeightWritten = h;
+  if (w == 0 || h == 0 || !Record->Pixels) return;
+  graphics::TDIB* dib = graphics::AcquireTempDIB(w, h);
+  const struct TGiveBack {
+    graphics::TDIB* D;
+    ~TGiveBack() { graphics::ReleaseTempDIB(D); }
+  } giveBack{dib};
+  dib->FillRect(vcl::Rect(0, 0, w, h), 0, 256);
+  controls::PaintTo(control, dib, 0, 0);
+  auto* rows = static_cast<uint8_t*>(Record->Pixels);
+  for (int32_t y = 0; y < h; ++y) {
+    const auto* from = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(dib->Image->Bits) +
+                                                         static_cast<ptrdiff_t>(y) * dib->WidthBytes);
+    uint8_t* to = rows + static_cast<ptrdiff_t>(h - 1 - y) * 3 * w;
+    for (int32_t x = 0; x < w; ++x) {
+      to[3 * x] = static_cast<uint8_t>(from[x]);
+      to[3 * x + 1] = static_cast<uint8_t>(from[x] >> 8);
+      to[3 * x + 2] = static_cast<uint8_t>(from[x] >> 16);
+    }
   }
+}
+
+void TVclKestrelPlug::ShowEditorSide(intptr_t ParentWindow) {
+  graphics::TQuickListOf<TVclKestrelPlug>& editors = PlugHelper->OpenEditors;
+  const int32_t open = editors.IndexOf(this);
+  if (ParentWindow != 0) {
+    if (editors.Count == 0) windows::AddAnimation(false, HintTrackStep, PlugHelper);
+    if (open < 0) editors.Add(this);
+    windows::AddAnimation(false, EditorTickStep, this);
+    return;
+  }
+  if (!KeepEditorTick) windows::RemoveAnimation(EditorTickStep, this);
+  if (open >= 0) editors.Delete(open);
+  if (editors.Count == 0) windows::RemoveAnimation(HintTrackStep, PlugHelper);
 }
 
 void KP_STDCALL TVclKestrelPlug::HostIdle() {}
@@ -217,6 +298,7 @@ void StartPlugWrapper() {
 }
 
 void EndPlugWrapper() {
+  windows::RemoveAllAnimations(PlugHelper);
   vcl::Application->OnIdle = nullptr;
   vcl::Application->OnGetMainFormHandle = nullptr;
   vcl::Application->Handle = 0;

@@ -93,6 +93,7 @@ class TVclKestrelPlug : public TKestrelPlug {
 
  private:
   void ShowEditorSide(intptr_t ParentWindow);
+  void Snapshot(SnapshotRecord* Record);
 };
 
 // Texts the helpers show (without prefix).

@@ -2,8 +2,12 @@
 
 #include <cstring>
 #include <iterator>
+#include <stdexcept>
+#include <string>
 
 #include "controls/QuickHints.h"
+#include "editor/SynthForm.h"
+#include "os/Debug.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/Boundary.h"
 
@@ -80,8 +84,21 @@ int32_t WrapShl(int32_t a, int32_t n) { return static_cast<int32_t>(static_cast<
 
 TTestPlug::TTestPlug(int32_t Tag, HostObject* AHost) : TVclKestrelPlug(Tag, AHost) {
   Info = &PlugInfo;
+  MakeEditor();
   ReapplyParams();
   HostDispatch(hcFinishCreate, 0, FinishCreateValue);
+}
+
+// A plug-in whose editor cannot be made still plays: the host gets its object, and the
+// debug output says why there is no editor.
+void TTestPlug::MakeEditor() {
+  try {
+    auto* form = vcl::Construct<editor::TSynthEditorForm>(nullptr);
+    form->Plug = this;
+    Editor = form;
+  } catch (const std::exception& Error) {
+    os::OutputDebugStringA((std::string("Ternion: no editor: ") + Error.what()).c_str());
+  }
 }
 
 // Voices the host did not kill go with the plug-in.
@@ -95,6 +112,13 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
   const intptr_t common = TVclKestrelPlug::HostCommand(ID, Index, Value);
   if (common != 0) return common;
   switch (ID) {
+    case pcShowEditor:
+      if (editor::TSynthEditorForm* form = Form()) {
+        windows::SetHostWindow(form, static_cast<os::HWND>(Value));
+        EditorHandle = form->Handle();
+        if (Value != 0) form->StartIntro();
+      }
+      return 0;
     case pcSetQuality:
       SupersamplingFlag.store((Value & qfSupersampling) != 0, Relaxed);
       Changed();
@@ -181,13 +205,18 @@ int32_t KP_STDCALL TTestPlug::ParamAccess(int32_t Index, int32_t Value, int32_t 
   }
   RecomputeStereoFlag();
   Changed();
-  // pfUpdateControl moves the editor's control; there is no editor yet.
+  if ((Flags & pfUpdateControl) && Form()) Form()->UpdateControl(Index, Value);
   return Value;
 }
 
-// The parameter table holds the ranges until the editor's controls, registered by Tag,
-// carry them; then this asks the control.
-TParamRange TTestPlug::ParamRange(int32_t Index) const { return {ParamTable[Index].Min, ParamTable[Index].Max}; }
+// The editor's control of the parameter holds its range; the table holds the same for
+// the time before the editor exists.
+TParamRange TTestPlug::ParamRange(int32_t Index) const {
+  if (const controls::TCustomSelector* c = Form() ? Form()->ParamControl(Index) : nullptr) return {c->Min(), c->Max()};
+  return {ParamTable[Index].Min, ParamTable[Index].Max};
+}
+
+editor::TSynthEditorForm* TTestPlug::Form() const { return dynamic_cast<editor::TSynthEditorForm*>(Editor); }
 
 // Without AM the three levels add up to 1: oscillator 3 takes its mix level, oscillator 2
 // its share of the rest, oscillator 1 the remainder. With AM oscillators 1 and 2 share 1
@@ -322,6 +351,11 @@ void TTestPlug::RestoreState(IStream* Stream) {
     std::memset(flags, 0, FlagBytes);
   }
   DecodeBlock(*this, block);
+  if (editor::TSynthEditorForm* form = Form()) {
+    bool invert[NumOscs];
+    for (int32_t o = 0; o < NumOscs; ++o) invert[o] = InvertFlags[o].load(Relaxed) != 0;
+    form->ShowFlags(invert, AMFlag.load(Relaxed) != 0);
+  }
   SetAMTarget(AMFlag.load(Relaxed) != 0);
   ReapplyParams();
 }

@@ -9,6 +9,10 @@
 #include "synth/Oscillators.h"
 #include "synth/ParamTable.h"
 
+namespace editor {
+class TSynthEditorForm;
+}
+
 namespace synth {
 
 using kp::HostObject;
@@ -113,6 +117,8 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void SetAM(bool Flag);
   // The range of parameter Index, 0..NumParams - 1.
   TParamRange ParamRange(int32_t Index) const;
+  // The editor form made with the plug-in.
+  editor::TSynthEditorForm* Form() const;
 
   std::atomic<int32_t> Params[NumParams]{};
   std::atomic<uint8_t> InvertFlags[NumOscs]{};
@@ -129,6 +135,7 @@ class TTestPlug : public kp::TVclKestrelPlug {
   std::atomic<uint32_t> Changes{0};
 
  private:
+  void MakeEditor();
   void Changed() { Changes.fetch_add(1, std::memory_order_release); }
   void MakePlan(TVoiceRecord& Voice, float Pitch, float Factor, bool Stereo);
   void RedrawNoise(TVoicePlan& Plan) const;

@@ -149,6 +149,15 @@ done
 check "plug-in that makes no object"    1 "the plug-in $null_plugin made no plug-in object" "$w"  "$host" --plugin "$null_plugin" "${r[@]}" -o "$w"
 check "plug-in whose export is data"    1 "the plug-in $data_plugin exports CreatePlugInstance, but not as a function" - \
   "$host" --plugin "$data_plugin" info
+png=$out/editor.png
+check "snapshot of the editor"          0 "Wrote the editor \(558 x 389\) to $png" -  "$host" snapshot --set "Osc 2 shape=5" -o "$png"
+check "the snapshot is a PNG of 558 x 389" 0 "^89504e470d0a1a0a0000000d494844520000022e00000185$" - \
+  bash -c 'head -c 24 "$1" | od -An -tx1 | tr -d " \n"; echo' - "$png"
+check "snapshot into a missing folder"  1 "cannot write $out/none/editor.png: No such file or directory" "$out/none" \
+  "$host" snapshot -o "$out/none/editor.png"
+check "snapshot of a plug-in that makes no object" 1 "the plug-in $null_plugin made no plug-in object" "$out/no.png" \
+  "$host" --plugin "$null_plugin" snapshot -o "$out/no.png"
+check "snapshot needs a file"           2 "--output is required" -  "$host" snapshot
 check "setting outside the range"       0 "warning: \"Osc 1 shape=99\": 99 is outside the parameter's range 0\.\.6" - \
   "$host" state --set "Osc 1 shape=99"
 check "the plug-in's answer stays"      0 " 1  Osc 1 shape +99" -  "$host" state --set "Osc 1 shape=99"

@@ -204,6 +204,7 @@ TEST(Wrapper, FolderEventValueAndParamIndexOfControl) {
   plug->TVclKestrelPlug::HostEvent(2, 5, 0);
   EXPECT_EQ(plug->EventValue, 99);
 
+  vcl::Free(plug->Editor);                      // the plug-in's own editor makes way
   plug->Editor = new vcl::TComponent(nullptr);  // freed with the plug-in
   auto* knob = new vcl::TComponent(plug->Editor);
   knob->Tag = 5;
@@ -218,7 +219,9 @@ TEST(Wrapper, HintsGoThroughTheInstanceThatOwnsTheControl) {
   host::THost h1, h2;
   PlugPtr first = NewPlug(h1, 1);
   PlugPtr second = NewPlug(h2, 2);
+  vcl::Free(first->Editor);  // the plug-in's own editor makes way
   first->Editor = new vcl::TComponent(nullptr);
+  vcl::Free(second->Editor);  // the plug-in's own editor makes way
   second->Editor = new vcl::TComponent(nullptr);
   auto* control = new vcl::TComponent(first->Editor);
 

@@ -113,4 +113,8 @@ void TVectorGradient::Paint() {
   surface->SetPlotMode(mode);
 }
 
+namespace {
+const bool Registered = (vcl::RegisterClasses({&TVectorGradient::StaticClass()}), true);
+}  // namespace
+
 }  // namespace controls

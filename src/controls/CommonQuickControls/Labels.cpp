@@ -287,4 +287,8 @@ void TQuickLabel::Dispatch(TMessage& Message) {
   }
 }
 
+namespace {
+const bool Registered = (vcl::RegisterClasses({&TQuickLabel::StaticClass()}), true);
+}  // namespace
+
 }  // namespace controls

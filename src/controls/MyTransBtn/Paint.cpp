@@ -13,25 +13,24 @@ namespace controls {
 namespace {
 
 using graphics::TFloatRect;
-using vcl::TColor;
 using vcl::TRect;
 
 bool IsVectorStyle(TBtnFrameStyle S) { return S > graphics::FS_VectorTransparent; }
 bool IsClassicStyle(TBtnFrameStyle S) { return S < graphics::FS_VectorTransparent; }
 
-int32_t Channel(TColor C, int32_t Shift) { return static_cast<int32_t>((C >> Shift) & 0xFF); }
-TColor Pack(int32_t R, int32_t G, int32_t B) {
-  return static_cast<TColor>(std::clamp(R, 0, 255) | std::clamp(G, 0, 255) << 8 | std::clamp(B, 0, 255) << 16);
+int32_t Channel(vcl::TColor C, int32_t Shift) { return static_cast<int32_t>((C >> Shift) & 0xFF); }
+vcl::TColor Pack(int32_t R, int32_t G, int32_t B) {
+  return static_cast<vcl::TColor>(std::clamp(R, 0, 255) | std::clamp(G, 0, 255) << 8 | std::clamp(B, 0, 255) << 16);
 }
 // A VCL colour as an opaque pixel word.
-uint32_t Pixel(TColor C) {
-  const TColor rgb = vcl::ColorToRGB(C);
+uint32_t Pixel(vcl::TColor C) {
+  const vcl::TColor rgb = vcl::ColorToRGB(C);
   return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
 }  // namespace
 
-TColor MixColor(TColor A, TColor B, float W) {
+vcl::TColor MixColor(vcl::TColor A, vcl::TColor B, float W) {
   const auto mix = [W](int32_t a, int32_t b) {
     return static_cast<int32_t>(std::lround(static_cast<float>(b) + static_cast<float>(a - b) * W));
   };
@@ -39,7 +38,9 @@ TColor MixColor(TColor A, TColor B, float W) {
               mix(Channel(A, 16), Channel(B, 16)));
 }
 
-TColor LightenColor(TColor C, int32_t N) { return Pack(Channel(C, 0) + N, Channel(C, 8) + N, Channel(C, 16) + N); }
+vcl::TColor LightenColor(vcl::TColor C, int32_t N) {
+  return Pack(Channel(C, 0) + N, Channel(C, 8) + N, Channel(C, 16) + N);
+}
 
 // ---- the look
 
@@ -48,16 +49,16 @@ float TCustomQuickBtn::EffectAmount() const {
   return FDown ? 1.0f : 0.0f;
 }
 
-TColor TCustomQuickBtn::CaptionFontColor() const {
+vcl::TColor TCustomQuickBtn::CaptionFontColor() const {
   auto* self = const_cast<TCustomQuickBtn*>(this);
   if (self->HasQuickFont() && self->QuickFont()->Color != -1) return vcl::ColorToRGB(self->QuickFont()->Color);
   return vcl::ColorToRGB(Font()->Color());
 }
 
-TColor TCustomQuickBtn::CaptionColor() const {
+vcl::TColor TCustomQuickBtn::CaptionColor() const {
   using namespace graphics;
-  const TColor color = vcl::ColorToRGB(Color());
-  TColor caption = CaptionFontColor();
+  const vcl::TColor color = vcl::ColorToRGB(Color());
+  vcl::TColor caption = CaptionFontColor();
   if (FStyle == FS_SoberOutlineSwitch && FDown) {
     caption = color;
   } else {
@@ -67,7 +68,7 @@ TColor TCustomQuickBtn::CaptionColor() const {
     if (outline || pad) {
       float amount = EffectAmount();
       if (outline && StayDown() && FFXWhen == FX_OnOver && FDown) amount = 1;
-      const TColor style = outline ? color : LightenColor(color, -68);
+      const vcl::TColor style = outline ? color : LightenColor(color, -68);
       caption = FOptions.Contains(tbLightenCaption)
                     ? LightenColor(style, static_cast<int32_t>(std::nearbyint(amount * 32)))
                     : MixColor(style, caption, amount);
@@ -92,8 +93,8 @@ graphics::TFrameDesc TCustomQuickBtn::FrameDesc(const TFloatRect& R) const {
   for (int32_t i = 0; i < 4; ++i) f.CornerStyles[i] = FCorners[i];
   f.Border = FOptions.Contains(tbBorder) ? static_cast<uint16_t>(FBorderStyleEx.Bits()) : 0;
   f.Metrics = MetricsOf(this);
-  const TColor parent = Parent() ? vcl::ColorToRGB(Parent()->Color()) : vcl::ColorToRGB(Color());
-  const TColor extra = FExtraColor == vcl::clNone ? parent : vcl::ColorToRGB(FExtraColor);
+  const vcl::TColor parent = Parent() ? vcl::ColorToRGB(Parent()->Color()) : vcl::ColorToRGB(Color());
+  const vcl::TColor extra = FExtraColor == vcl::clNone ? parent : vcl::ColorToRGB(FExtraColor);
   graphics::SetFrameColors(f, vcl::ColorToRGB(Color()), CaptionFontColor(), extra, parent, FDown);
   return f;
 }
@@ -151,11 +152,11 @@ void TCustomQuickBtn::PaintFace() {
   const windows::TDispMetrics* m = MetricsOf(this);
   const int32_t bs = m ? m->BorderSize : 1;
   TRect r = vcl::Rect(0, 0, Width(), Height());
-  const TColor color = vcl::ColorToRGB(Color());
+  const vcl::TColor color = vcl::ColorToRGB(Color());
   // 1. and 2. The frame.
   if (IsClassicStyle(FStyle)) {
     if (FOptions.Contains(tbBorder)) {
-      const TColor parent = Parent() ? vcl::ColorToRGB(Parent()->Color()) : color;
+      const vcl::TColor parent = Parent() ? vcl::ColorToRGB(Parent()->Color()) : color;
       DrawBorder(BorderStyle(), dib, r, BevelColors(parent, 86));
       const int32_t w = BorderWidthOf(FBorderStyleEx);
       r = {r.Left + w, r.Top + w, r.Right - w, r.Bottom - w};
@@ -215,7 +216,7 @@ void TCustomQuickBtn::PaintFace() {
       default: break;
     }
   }
-  const TColor caption = CaptionColor();
+  const vcl::TColor caption = CaptionColor();
   // 5. The down arrow.
   const float amount = static_cast<float>(FFXAmount) / FXFull;
   if (FOptions.Contains(tbDownArrow) && Enabled()) {
@@ -262,7 +263,7 @@ void TCustomQuickBtn::PaintFace() {
   PaintCaption(text, caption, disabled && !IsClassicStyle(FStyle) ? 100 : 256);
 }
 
-void TCustomQuickBtn::PaintCaption(const TRect& R, TColor Color, int32_t Alpha, double Offset) {
+void TCustomQuickBtn::PaintCaption(const TRect& R, vcl::TColor Color, int32_t Alpha, double Offset) {
   using namespace fontlib;
   uint32_t flags = 0;
   switch (FTextAlign) {
@@ -365,9 +366,9 @@ void TVectorCheckBox::PaintContent(const TRect& R) {
   const float border = m ? m->BorderSizeF : 1;
   const float amount = static_cast<float>(FXAmount()) / FXFull;
   const float shown = FXType() == FX_None ? (Down() ? 1.0f : 0.0f) : amount;
-  const TColor check = MixColor(vcl::ColorToRGB(FCheckOnColor), vcl::ColorToRGB(FCheckOffColor), shown);
+  const vcl::TColor check = MixColor(vcl::ColorToRGB(FCheckOnColor), vcl::ColorToRGB(FCheckOffColor), shown);
   const bool ownRing = ExtraColor() == vcl::clNone;
-  const TColor ring = ownRing ? LightenColor(check, -176) : vcl::ColorToRGB(ExtraColor());
+  const vcl::TColor ring = ownRing ? LightenColor(check, -176) : vcl::ColorToRGB(ExtraColor());
   const double size = std::min(R.Width(), R.Height());
   const double cx = R.Left + R.Width() / 2.0, cy = R.Top + R.Height() / 2.0, radius = size / 2;
   const double ringWidth = std::min<double>(std::max(2.0, std::nearbyint(radius * 2 / 7)), 3 * border);

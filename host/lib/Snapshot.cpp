@@ -1,0 +1,73 @@
+#include "host/lib/Snapshot.h"
+
+#include <chrono>
+#include <thread>
+
+#include "host/lib/GuiLoop.h"
+
+namespace host {
+
+namespace {
+// Large enough for the editor at every display scaling.
+constexpr int32_t MaxSnapshotSide = 2048;
+}  // namespace
+
+TPicture PictureFromSnapshot(const std::vector<uint8_t>& Buffer, int32_t Width, int32_t Height) {
+  TPicture picture;
+  picture.Width = Width;
+  picture.Height = Height;
+  const size_t row = 3 * static_cast<size_t>(Width);
+  picture.Rgb.resize(row * static_cast<size_t>(Height));
+  for (int32_t y = 0; y < Height; ++y) {
+    const uint8_t* from = Buffer.data() + static_cast<size_t>(Height - 1 - y) * row;
+    uint8_t* to = picture.Rgb.data() + static_cast<size_t>(y) * row;
+    for (size_t x = 0; x < row; x += 3) {
+      to[x] = from[x + 2];
+      to[x + 1] = from[x + 1];
+      to[x + 2] = from[x];
+    }
+  }
+  return picture;
+}
+
+bool TakeSnapshot(kp::TKestrelPlug* Plug, int32_t MaxWidth, int32_t MaxHeight, TPicture& Picture, std::string& Error) {
+  if (MaxWidth <= 0 || MaxHeight <= 0) {
+    Error = "a snapshot needs a buffer of at least one pixel";
+    return false;
+  }
+  std::vector<uint8_t> buffer(3 * static_cast<size_t>(MaxWidth) * static_cast<size_t>(MaxHeight));
+  kp::SnapshotRecord record{buffer.data(), MaxWidth, MaxHeight, 0, 0, 0};
+  Plug->HostCommand(kp::pcEditorSnapshot, 0, reinterpret_cast<intptr_t>(&record));
+  if (record.WidthWritten <= 0 || record.HeightWritten <= 0 || record.WidthWritten > MaxWidth ||
+      record.HeightWritten > MaxHeight) {
+    Error = "the plug-in painted no snapshot of its editor (" + std::to_string(record.WidthWritten) + " x " +
+            std::to_string(record.HeightWritten) + " written)";
+    return false;
+  }
+  Picture = PictureFromSnapshot(buffer, record.WidthWritten, record.HeightWritten);
+  return true;
+}
+
+bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32_t SettleMs, TPicture& Picture,
+                    std::string& Error) {
+  THostWindow window("Ternion", Width, Height, false);
+  if (!window.Handle()) {
+    Error = "cannot make a host window for the editor";
+    return false;
+  }
+  window.SetClientSize(Width, Height);
+  TGuiLoop loop;
+  Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(window.Handle()));
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettleMs);
+  do {
+    loop.PumpPending();
+    if (std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (true);
+  const bool taken = TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);
+  Plug->HostCommand(kp::pcShowEditor, 0, 0);
+  loop.PumpPending();
+  return taken;
+}
+
+}  // namespace host

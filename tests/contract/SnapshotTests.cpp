@@ -1,0 +1,158 @@
+// Editor snapshots as a host takes them: through the exported function and the command
+// slot only, with the editor shown in a host window of the headless window system.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "host/lib/GuiLoop.h"
+#include "host/lib/Host.h"
+#include "host/lib/Snapshot.h"
+#include "os/Headless.h"
+#include "os/Messages.h"
+
+namespace {
+
+namespace headless = os::headless;
+
+// Before anything asks the OS layer for its display.
+const bool Headless = (setenv("TERNION_DISPLAY", "headless", 1), true);
+
+host::TPluginLibrary& Library() {
+  static host::TPluginLibrary library;
+  if (library.Path().empty() && !library.Load(TERNION_PLUGIN_PATH)) ADD_FAILURE() << library.Error();
+  return library;
+}
+
+constexpr uint8_t Untouched = 0xA5;
+constexpr int32_t Sentinel = 0x5A5A5A5A;
+
+class Snapshot : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Headless);
+    if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
+    headless::UseSteppedClock(true);
+    Plug = Library().Create(&Host, 3);
+    ASSERT_NE(Plug, nullptr);
+  }
+  void TearDown() override {
+    if (Plug) Plug->FreePlugin();
+    Window.reset();
+    headless::Reset();
+  }
+
+  void Show() {
+    Window = std::make_unique<host::THostWindow>("host", 558, 389, false);
+    ASSERT_NE(Window->Handle(), 0u);
+    Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(Window->Handle()));
+    // The intro ends after a second; then what was presented stands still.
+    for (int i = 0; i < 6; ++i) {
+      headless::Step(200);
+      os::PumpPending();
+    }
+  }
+  // EditorSnapshot into a buffer of MaxWidth × MaxHeight filled with Untouched.
+  kp::SnapshotRecord Take(int32_t MaxWidth, int32_t MaxHeight, int32_t WidthWritten = 0) {
+    Buffer.assign(3 * static_cast<size_t>(MaxWidth) * static_cast<size_t>(MaxHeight), Untouched);
+    kp::SnapshotRecord record{Buffer.data(), MaxWidth, MaxHeight, Sentinel, WidthWritten, Sentinel};
+    EXPECT_EQ(Plug->HostCommand(kp::pcEditorSnapshot, 0, reinterpret_cast<intptr_t>(&record)), 0);
+    return record;
+  }
+  bool BufferUntouched() const {
+    for (uint8_t b : Buffer)
+      if (b != Untouched) return false;
+    return true;
+  }
+  // The pixels presented for the editor: its own window's or, when it paints into its
+  // host's, those of the host window.
+  bool Presented(headless::TPixels& Shown) const {
+    return headless::Presented(EditorHandle(), Shown) || headless::Presented(Window->Handle(), Shown);
+  }
+  os::HWND EditorHandle() const {
+    os::HWND handle;
+    std::memcpy(&handle, reinterpret_cast<const uint8_t*>(Plug) + (sizeof(void*) == 4 ? 12 : 24), sizeof handle);
+    return handle;
+  }
+
+  host::THost Host;
+  kp::TKestrelPlug* Plug = nullptr;
+  std::unique_ptr<host::THostWindow> Window;
+  std::vector<uint8_t> Buffer;
+};
+
+TEST_F(Snapshot, BeforeTheEditorWasShownLeavesTheRecordAlone) {
+  const kp::SnapshotRecord record = Take(600, 400);
+  EXPECT_EQ(record.WidthWritten, 0);
+  EXPECT_EQ(record.HeightWritten, Sentinel);
+  EXPECT_EQ(record.Unused, Sentinel);
+  EXPECT_TRUE(BufferUntouched());
+}
+
+TEST_F(Snapshot, AWrittenWidthLeavesTheRecordAlone) {
+  Show();
+  const kp::SnapshotRecord record = Take(600, 400, 1);
+  EXPECT_EQ(record.WidthWritten, 1);
+  EXPECT_EQ(record.HeightWritten, Sentinel);
+  EXPECT_TRUE(BufferUntouched());
+}
+
+// The buffer is the picture of the editor's window, bottom row first, blue, green, red.
+TEST_F(Snapshot, PaintsTheEditorBottomUpAsItsWindowShowsIt) {
+  Show();
+  headless::TPixels shown;
+  ASSERT_TRUE(Presented(shown));
+  ASSERT_EQ(shown.Width, 558);
+  ASSERT_EQ(shown.Height, 389);
+  const kp::SnapshotRecord record = Take(600, 400);
+  ASSERT_EQ(record.WidthWritten, 558);
+  ASSERT_EQ(record.HeightWritten, 389);
+  EXPECT_EQ(record.Unused, Sentinel);
+  int32_t differing = 0;
+  for (int32_t y = 0; y < 389; ++y)
+    for (int32_t x = 0; x < 558; ++x) {
+      const uint8_t* p = Buffer.data() + 3 * (static_cast<size_t>(388 - y) * 558 + static_cast<size_t>(x));
+      const uint32_t pixel = shown.At(x, y);
+      differing += p[0] != (pixel & 0xFF) || p[1] != (pixel >> 8 & 0xFF) || p[2] != (pixel >> 16 & 0xFF);
+    }
+  EXPECT_EQ(differing, 0);
+  // Rows follow each other without padding: the bytes beyond w × h × 3 stay.
+  EXPECT_EQ(Buffer[3 * 558 * 389], Untouched);
+  // The bottom band is darker than the face above it.
+  const uint8_t* band = Buffer.data() + 3 * (10 * 558 + 300);
+  const uint8_t* face = Buffer.data() + 3 * (200 * 558 + 300);
+  EXPECT_LT(band[0] + band[1] + band[2], face[0] + face[1] + face[2]);
+}
+
+TEST_F(Snapshot, AScreenSmallerThanTheEditorTakesItsTopLeftCorner) {
+  Show();
+  const kp::SnapshotRecord record = Take(100, 50);
+  ASSERT_EQ(record.WidthWritten, 100);
+  ASSERT_EQ(record.HeightWritten, 50);
+  headless::TPixels shown;
+  ASSERT_TRUE(Presented(shown));
+  for (int32_t y : {0, 49})
+    for (int32_t x : {0, 57, 99}) {
+      const uint8_t* p = Buffer.data() + 3 * (static_cast<size_t>(49 - y) * 100 + static_cast<size_t>(x));
+      EXPECT_EQ(p[2], shown.At(x, y) >> 16 & 0xFF) << x << ", " << y;
+    }
+}
+
+TEST_F(Snapshot, TheHostLibraryTurnsItIntoATopDownPicture) {
+  host::TPicture picture;
+  std::string error;
+  EXPECT_FALSE(host::TakeSnapshot(Plug, 600, 400, picture, error)) << "nothing shown yet";
+  EXPECT_NE(error.find("no snapshot"), std::string::npos) << error;
+  headless::UseSteppedClock(false);  // the library lets the editor settle in real time
+  ASSERT_TRUE(host::SnapshotEditor(Plug, 558, 389, 0, picture, error)) << error;
+  EXPECT_EQ(picture.Width, 558);
+  EXPECT_EQ(picture.Height, 389);
+  ASSERT_EQ(picture.Rgb.size(), 3u * 558 * 389);
+  // Top left: the dark strip left of the oscillator labels; bottom left: the dark band.
+  const uint8_t* top = picture.Rgb.data() + 3 * (5 * 558 + 1);
+  const uint8_t* face = picture.Rgb.data() + 3 * (200 * 558 + 300);
+  EXPECT_LT(top[0] + top[1] + top[2], face[0] + face[1] + face[2]);
+}
+
+}  // namespace
