@@ -469,16 +469,23 @@ BOOL WaitMessage() {
 
 DWORD MsgWaitForMultipleObjects(DWORD Count, const HANDLE* Handles, BOOL WaitAll, DWORD Milliseconds, DWORD WakeMask) {
   const uint64_t deadline = DeadlineAfter(Milliseconds);
+  if (Count && !Handles) {
+    Fail(ERROR_INVALID_PARAMETER);
+    return WAIT_FAILED;
+  }
   for (;;) {
-    if (Count) {
-      const DWORD r = WaitForMultipleObjects(Count, Handles, WaitAll, 0);
-      if (r != WAIT_TIMEOUT) return r;
-    }
     TGuard guard(Lock());
     if (DisplayThread() == GetCurrentThreadId()) {
       guard.unlock();
       TakeNativeEvents();
       guard.lock();
+    }
+    // The events are looked at under the same lock as the wait, so a SetEvent between the
+    // two cannot go unseen.
+    if (Count) {
+      const DWORD r = TakeSignalled(Count, Handles, WaitAll);
+      if (r == WAIT_FAILED) Fail(ERROR_INVALID_HANDLE);
+      if (r != WAIT_TIMEOUT) return r;
     }
     TQueue& q = Own();
     DWORD present = q.NewBits;

@@ -259,6 +259,22 @@ BOOL CloseHandle(HANDLE Object) {
   return 0;
 }
 
+namespace ws {
+DWORD TakeSignalled(DWORD Count, const HANDLE* Objects, BOOL WaitAll) {
+  for (DWORD i = 0; i < Count; ++i)
+    if (!Events().count(Objects[i])) return WAIT_FAILED;
+  if (WaitAll) {
+    for (DWORD i = 0; i < Count; ++i)
+      if (!Events().at(Objects[i]).Signalled) return WAIT_TIMEOUT;
+    for (DWORD i = 0; i < Count; ++i) Take(Objects[i]);
+    return WAIT_OBJECT_0;
+  }
+  for (DWORD i = 0; i < Count; ++i)
+    if (Take(Objects[i])) return WAIT_OBJECT_0 + i;
+  return WAIT_TIMEOUT;
+}
+}  // namespace ws
+
 DWORD WaitForMultipleObjects(DWORD Count, const HANDLE* Objects, BOOL WaitAll, DWORD Milliseconds) {
   if (Count == 0 || !Objects) {
     ws::Fail(ERROR_INVALID_PARAMETER);
@@ -266,30 +282,13 @@ DWORD WaitForMultipleObjects(DWORD Count, const HANDLE* Objects, BOOL WaitAll, D
   }
   const uint64_t deadline = ws::DeadlineAfter(Milliseconds);
   ws::TGuard guard(ws::Lock());
-  DWORD which = WAIT_FAILED;
-  bool bad = false;
-  const bool ok = ws::WaitUntil(guard, deadline, [&] {
-    for (DWORD i = 0; i < Count; ++i)
-      if (!Events().count(Objects[i])) return bad = true;
-    if (WaitAll) {
-      for (DWORD i = 0; i < Count; ++i)
-        if (!Events().at(Objects[i]).Signalled) return false;
-      for (DWORD i = 0; i < Count; ++i) Take(Objects[i]);
-      which = WAIT_OBJECT_0;
-      return true;
-    }
-    for (DWORD i = 0; i < Count; ++i)
-      if (Take(Objects[i])) {
-        which = WAIT_OBJECT_0 + i;
-        return true;
-      }
-    return false;
+  DWORD which = WAIT_TIMEOUT;
+  ws::WaitUntil(guard, deadline, [&] {
+    which = ws::TakeSignalled(Count, Objects, WaitAll);
+    return which != WAIT_TIMEOUT;
   });
-  if (bad) {
-    ws::Fail(ERROR_INVALID_HANDLE);
-    return WAIT_FAILED;
-  }
-  return ok ? which : WAIT_TIMEOUT;
+  if (which == WAIT_FAILED) ws::Fail(ERROR_INVALID_HANDLE);
+  return which;
 }
 
 DWORD WaitForSingleObject(HANDLE Object, DWORD Milliseconds) {

@@ -38,6 +38,9 @@ template <class F>
 bool WaitUntil(TGuard& Guard, uint64_t DeadlineNs, F&& Ready);
 uint64_t NowNs();
 void WaitChange(TGuard& Guard, uint64_t DeadlineNs);
+// Under the lock: takes the first signalled event of Objects (all of them with WaitAll);
+// WAIT_TIMEOUT when none is, WAIT_FAILED for a handle that is no event.
+DWORD TakeSignalled(DWORD Count, const HANDLE* Objects, BOOL WaitAll);
 constexpr uint64_t kNoDeadline = UINT64_MAX;
 uint64_t DeadlineAfter(DWORD Milliseconds);
 
