@@ -334,6 +334,21 @@ void TBaseVectorWheel::Resize() {
 
 // ---- TVectorWheel
 
+// What knobs and sliders publish of the wheel, in the order resources write it.
+template <class C>
+void PublishWheelProperties(vcl::TClassBuilder<C>& b) {
+  b.SetOf("Options", &C::Options, &C::SetOptions, WheelOptionInfo, TWheelOptions{wwAutoSize})
+      .Int("MoveSpeed", &C::MoveSpeed, &C::SetMoveSpeed, 32)
+      .Int("SlowMotionDiv", &C::SlowMotionDiv, &C::SetSlowMotionDiv, 4)
+      .template Ref<TCustomWheel>("LinkedWheel", &C::LinkedWheel, &C::SetLinkedWheel)
+      .Int("Min", &C::Min, &C::SetMin, 0)
+      .Int("Max", &C::Max, &C::SetMax, std::nullopt)
+      .Int("Value", &C::Value, &C::SetValue, 0)
+      .Int("DefaultValue", &C::DefaultValue, &C::SetDefaultValue, NoDefaultValue)
+      .Int("HotSideX", &C::HotSideX, &C::SetHotSideX, 0)
+      .Int("HotSideY", &C::HotSideY, &C::SetHotSideY, 0);
+}
+
 const vcl::TClassInfo& TVectorWheel::StaticClass() {
   using C = TVectorWheel;
   static const vcl::TClassInfo info = [] {
@@ -341,17 +356,8 @@ const vcl::TClassInfo& TVectorWheel::StaticClass() {
     const auto color = ColorProperties(b);
     const auto real = FloatProperties(b);
     PublishQuickFlags(b, true, true);
-    b.SetOf("Options", &C::Options, &C::SetOptions, WheelOptionInfo, TWheelOptions{wwAutoSize})
-        .Int("MoveSpeed", &C::MoveSpeed, &C::SetMoveSpeed, 32)
-        .Int("SlowMotionDiv", &C::SlowMotionDiv, &C::SetSlowMotionDiv, 4)
-        .Ref<TCustomWheel>("LinkedWheel", &C::LinkedWheel, &C::SetLinkedWheel)
-        .Int("Min", &C::Min, &C::SetMin, 0)
-        .Int("Max", &C::Max, &C::SetMax, std::nullopt)
-        .Int("Value", &C::Value, &C::SetValue, 0)
-        .Int("DefaultValue", &C::DefaultValue, &C::SetDefaultValue, NoDefaultValue)
-        .Int("HotSideX", &C::HotSideX, &C::SetHotSideX, 0)
-        .Int("HotSideY", &C::HotSideY, &C::SetHotSideY, 0)
-        .SetOf("VectorOptions", &C::VectorOptions, &C::SetVectorOptions, VectorWheelOptionInfo, TVectorWheelOptions{})
+    PublishWheelProperties(b);
+    b.SetOf("VectorOptions", &C::VectorOptions, &C::SetVectorOptions, VectorWheelOptionInfo, TVectorWheelOptions{})
         .Int("RulerBigSteps", &C::RulerBigSteps, &C::SetRulerBigSteps, 8)
         .Int("RulerSmallSteps", &C::RulerSmallSteps, &C::SetRulerSmallSteps, 4);
     color("RailColor", &C::RailColor, &C::SetRailColor, 5064767).Stored([](const C& c) {
@@ -826,17 +832,8 @@ const vcl::TClassInfo& TVectorSlider::StaticClass() {
     const auto color = ColorProperties(b);
     const auto real = FloatProperties(b);
     PublishQuickFlags(b, true, true);
-    b.SetOf("Options", &C::Options, &C::SetOptions, WheelOptionInfo, TWheelOptions{wwAutoSize})
-        .Int("MoveSpeed", &C::MoveSpeed, &C::SetMoveSpeed, 32)
-        .Int("SlowMotionDiv", &C::SlowMotionDiv, &C::SetSlowMotionDiv, 4)
-        .Ref<TCustomWheel>("LinkedWheel", &C::LinkedWheel, &C::SetLinkedWheel)
-        .Int("Min", &C::Min, &C::SetMin, 0)
-        .Int("Max", &C::Max, &C::SetMax, std::nullopt)
-        .Int("Value", &C::Value, &C::SetValue, 0)
-        .Int("DefaultValue", &C::DefaultValue, &C::SetDefaultValue, NoDefaultValue)
-        .Int("HotSideX", &C::HotSideX, &C::SetHotSideX, 0)
-        .Int("HotSideY", &C::HotSideY, &C::SetHotSideY, 0)
-        .Enum("Orientation", &C::Orientation, &C::SetOrientation, TrackBarOrientationInfo, trVertical)
+    PublishWheelProperties(b);
+    b.Enum("Orientation", &C::Orientation, &C::SetOrientation, TrackBarOrientationInfo, trVertical)
         .SetOf("VectorOptions", &C::VectorOptions, &C::SetVectorOptions, VectorWheelOptionInfo,
                TVectorWheelOptions{vwSnapRuler, vwSnapHandle, vwFillRail})
         .Int("RulerBigSteps", &C::RulerBigSteps, &C::SetRulerBigSteps, 8)
