@@ -1516,15 +1516,8 @@ void TGraphicControl::Dispatch(TMessage& Message) {
   if (Message.Msg != os::WM_PAINT) return TControl::Dispatch(Message);
   // Painted by the parent into its DC; without one there is nothing to paint on.
   if (!Message.WParam) return;
-  const os::HDC before = FCanvas->HandleAllocated() ? FCanvas->Handle() : 0;
-  FCanvas->SetHandle(static_cast<os::HDC>(Message.WParam));
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(before);
-    throw;
-  }
-  FCanvas->SetHandle(before);
+  const TCanvasHandleScope bound(FCanvas, static_cast<os::HDC>(Message.WParam));
+  Paint();
 }
 
 const TClassInfo& TCustomControl::StaticClass() {
@@ -1549,15 +1542,8 @@ void TCustomControl::SetCanvas(TCanvas* Value) {
 }
 
 void TCustomControl::PaintWindow(os::HDC DC) {
-  const os::HDC before = FCanvas->HandleAllocated() ? FCanvas->Handle() : 0;
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(before);
-    throw;
-  }
-  FCanvas->SetHandle(before);
+  const TCanvasHandleScope bound(FCanvas, DC);
+  Paint();
 }
 
 namespace {

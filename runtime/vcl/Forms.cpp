@@ -209,15 +209,8 @@ void TCustomForm::CreateWnd() {
 }
 
 void TCustomForm::PaintWindow(os::HDC DC) {
-  const os::HDC before = FCanvas->HandleAllocated() ? FCanvas->Handle() : 0;
-  FCanvas->SetHandle(DC);
-  try {
-    Paint();
-  } catch (...) {
-    FCanvas->SetHandle(before);
-    throw;
-  }
-  FCanvas->SetHandle(before);
+  const TCanvasHandleScope bound(FCanvas, DC);
+  Paint();
 }
 
 void TCustomForm::Paint() {

@@ -360,4 +360,20 @@ class TBitmap : public TGraphic {
 // Upper-cased extension of FileName with its dot ("" when there is none).
 String ExtractFileExtUpper(const String& FileName);
 
+// Binds a canvas to a device context for a scope, then gives it back the one it had.
+class TCanvasHandleScope {
+ public:
+  TCanvasHandleScope(TCanvas* Canvas, os::HDC DC)
+      : FCanvas(Canvas), FBefore(Canvas->HandleAllocated() ? Canvas->Handle() : 0) {
+    Canvas->SetHandle(DC);
+  }
+  ~TCanvasHandleScope() { FCanvas->SetHandle(FBefore); }
+  TCanvasHandleScope(const TCanvasHandleScope&) = delete;
+  TCanvasHandleScope& operator=(const TCanvasHandleScope&) = delete;
+
+ private:
+  TCanvas* FCanvas;
+  os::HDC FBefore;
+};
+
 }  // namespace vcl

@@ -322,15 +322,8 @@ void TQuickGraphicControl::PaintMessage(TMessage& Message) {
   auto* given = reinterpret_cast<graphics::TDIB*>(Message.LParam);
   if (given) return detail::PaintEntryControl(this, given, 0, pkControl);
   if (!(FQuickFlags & qfBuffered)) {
-    const os::HDC before = FCanvas->HandleAllocated() ? FCanvas->Handle() : 0;
-    FCanvas->SetHandle(dc);
-    try {
-      Paint();
-    } catch (...) {
-      FCanvas->SetHandle(before);
-      throw;
-    }
-    FCanvas->SetHandle(before);
+    const vcl::TCanvasHandleScope bound(FCanvas, dc);
+    Paint();
     return;
   }
   os::RECT box{};
