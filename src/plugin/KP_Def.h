@@ -60,6 +60,9 @@ enum PlugCommandID : int32_t {
   pcMenuNavigation = 23,
   pcCommand33 = 33,
   pcEditorSnapshot = 35,
+  // Linux: where a host with a descriptor loop waits for the editor's work (an
+  // EventLoopInfo at Value); result 1 when filled. Hosts without such a loop call HostIdle.
+  pcQueryEventLoop = 0x4C58,
 };
 
 constexpr intptr_t Command7Result = 2;
@@ -109,6 +112,13 @@ struct SnapshotRecord {
   int32_t Unused;
   int32_t WidthWritten;  // 0 on entry asks for a snapshot
   int32_t HeightWritten;
+};
+
+// Filled by pcQueryEventLoop. The host waits until Fd is readable or TimeoutMs has passed,
+// then calls HostIdle on the GUI thread, and asks again: both change as the editor works.
+struct EventLoopInfo {
+  int32_t Fd;         // readable when window-system work waits; -1 when there is none
+  int32_t TimeoutMs;  // until the next timer is due; 0: work waits now; -1: no timer
 };
 
 enum MenuEntryFlags : int32_t {

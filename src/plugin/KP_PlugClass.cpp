@@ -61,6 +61,9 @@ static_assert(offsetof(SnapshotRecord, HeightWritten) == 20);
 
 static_assert(offsetof(MenuEntryRecord, Caption) == 0);
 static_assert(offsetof(MenuEntryRecord, Flags) == 4);
+
+static_assert(offsetof(EventLoopInfo, Fd) == 0);
+static_assert(offsetof(EventLoopInfo, TimeoutMs) == 4);
 #pragma GCC diagnostic pop
 #endif
 

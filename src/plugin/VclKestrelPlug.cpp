@@ -9,6 +9,7 @@
 #include "controls/QuickControls.h"
 #include "graphics/DIBmp.h"
 #include "os/Input.h"
+#include "os/Messages.h"
 #include "vcl/Forms.h"
 #include "windows/QuickTimers.h"
 
@@ -168,6 +169,7 @@ intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t, intptr_t V
     case pcShowEditor: ShowEditorSide(Value); return 0;
     case pcMenuNavigation: return 0;  // no popup menu exists
     case pcEditorSnapshot: Snapshot(reinterpret_cast<SnapshotRecord*>(Value)); return 0;
+    case pcQueryEventLoop: return QueryEventLoop(reinterpret_cast<EventLoopInfo*>(Value));
     default: return 0;
   }
 }
@@ -216,7 +218,25 @@ void TVclKestrelPlug::ShowEditorSide(intptr_t ParentWindow) {
   if (editors.Count == 0) windows::RemoveAnimation(HintTrackStep, PlugHelper);
 }
 
-void KP_STDCALL TVclKestrelPlug::HostIdle() {}
+intptr_t TVclKestrelPlug::QueryEventLoop(EventLoopInfo* Loop) {
+  if (!Loop) return 0;
+  Loop->Fd = os::EventLoopFd();
+  const os::DWORD due = os::NextTimerDue();
+  Loop->TimeoutMs = due == os::INFINITE ? -1 : static_cast<int32_t>(std::min<os::DWORD>(due, INT32_MAX));
+  return 1;
+}
+
+// No loop is shared with a Linux host: the time it gives on its GUI thread is when the
+// plug-in's windows, timers and the application's idle run. A host callback that calls
+// HostIdle again finds it busy.
+void KP_STDCALL TVclKestrelPlug::HostIdle() {
+  static thread_local bool running = false;
+  if (running) return;
+  running = true;
+  os::PumpPending();
+  if (vcl::Application) vcl::Application->DoIdle();
+  running = false;
+}
 
 int32_t KP_STDCALL TVclKestrelPlug::HostEvent(int32_t ID, int32_t Value, int32_t) {
   if (ID == 1) EventValue = Value;

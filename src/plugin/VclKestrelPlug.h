@@ -94,6 +94,7 @@ class TVclKestrelPlug : public TKestrelPlug {
  private:
   void ShowEditorSide(intptr_t ParentWindow);
   void Snapshot(SnapshotRecord* Record);
+  intptr_t QueryEventLoop(EventLoopInfo* Loop);
 };
 
 // Texts the helpers show (without prefix).

@@ -155,4 +155,37 @@ TEST_F(Snapshot, TheHostLibraryTurnsItIntoATopDownPicture) {
   EXPECT_LT(top[0] + top[1] + top[2], face[0] + face[1] + face[2]);
 }
 
+// A host that gives the plug-in nothing but HostIdle on its GUI thread gets a painted editor,
+// and hears of the application's idle time.
+TEST_F(Snapshot, HostIdleAloneRunsTheEditor) {
+  Window = std::make_unique<host::THostWindow>("host", 558, 389, false);
+  Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(Window->Handle()));
+  Host.ClearCalls();
+  for (int i = 0; i < 6; ++i) {
+    headless::Step(200);
+    Plug->HostIdle();
+  }
+  headless::TPixels shown;
+  ASSERT_TRUE(Presented(shown));
+  ASSERT_EQ(shown.Width, 558);
+  EXPECT_LT(shown.At(300, 378) & 0xFF, shown.At(300, 188) & 0xFF) << "the dark band below the face";
+  int32_t idles = 0;
+  for (const host::THostCall& call : Host.CallsOf("HostDispatch")) idles += call.ID == kp::hcAppIdle;
+  EXPECT_GE(idles, 6);
+}
+
+TEST_F(Snapshot, TheEventLoopQuerySaysWhenWorkWaits) {
+  EXPECT_EQ(Plug->HostCommand(kp::pcQueryEventLoop, 0, 0), 0) << "no record";
+  kp::EventLoopInfo info{-2, -2};
+  ASSERT_EQ(Plug->HostCommand(kp::pcQueryEventLoop, 0, reinterpret_cast<intptr_t>(&info)), 1);
+  EXPECT_GE(info.Fd, 0);
+  Window = std::make_unique<host::THostWindow>("host", 558, 389, false);
+  Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(Window->Handle()));
+  Plug->HostCommand(kp::pcQueryEventLoop, 0, reinterpret_cast<intptr_t>(&info));
+  EXPECT_EQ(info.TimeoutMs, 0) << "the new editor waits to be painted";
+  Plug->HostIdle();
+  Plug->HostCommand(kp::pcQueryEventLoop, 0, reinterpret_cast<intptr_t>(&info));
+  EXPECT_NE(info.TimeoutMs, 0) << "painted: nothing waits until a timer or the descriptor says so";
+}
+
 }  // namespace
