@@ -2,6 +2,7 @@
 // the ruler and its pauses, colour derivation, the adjustment events and the painted layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -325,6 +326,50 @@ TEST(KnobPainting, TheAdjustEventRecoloursThePointerAndTheDisabledLookFadesIt) {
   EXPECT_LT(Red(dot), 150u) << "a third of the opacity: " << std::hex << dot;
   EXPECT_GT(Red(dot), 40u) << std::hex << dot;
 }
+
+// The tick pointing straight up on a knob of 161 pixels (centre 80) with only a ruler: where
+// its ink starts (as a radius) and how long it is, from the coverage of its column.
+struct TTickInk {
+  double Inner, Length;
+};
+TTickInk UpwardTick(TVectorWheelRailStyle Style, int32_t BigSteps, int32_t SmallSteps) {
+  TVectorWheel k(nullptr);
+  k.SetBounds(0, 0, 161, 161);
+  k.SetMin(0);
+  k.SetMax(100);
+  k.SetRailStyle(Style);
+  k.SetRailColor(0x0000FF00);
+  k.SetRulerBigSteps(BigSteps);
+  k.SetRulerSmallSteps(SmallSteps);
+  k.SetGearStyle(VWG_None);
+  k.SetGearSize(0.5f);
+  k.SetCapStyle(VWC_None);
+  k.SetPointerStyle(VWP_None);
+  k.SetPauseStepStyle(VWPS_None);
+  const TPainted p = PaintAlone(k);
+  uint32_t peak = 0;
+  for (int32_t y = 0; y < 80; ++y) peak = std::max(peak, Green(p.At(80, y)));
+  TTickInk ink{0, 0};
+  if (peak == 0) return ink;
+  for (int32_t y = 0; y < 80; ++y) {
+    const double coverage = static_cast<double>(Green(p.At(80, y))) / peak;
+    ink.Length += coverage;
+    if (coverage > 0.5) ink.Inner = 80 - y;
+  }
+  return ink;
+}
+
+class OutwardTicks : public testing::TestWithParam<TVectorWheelRailStyle> {};
+
+TEST_P(OutwardTicks, SmallTicksStartWithTheBigOnesAndEndShortOfTheOuterRadius) {
+  const TTickInk big = UpwardTick(GetParam(), 2, 1), small = UpwardTick(GetParam(), 1, 2);
+  ASSERT_GT(big.Length, 30);
+  EXPECT_NEAR(small.Inner, big.Inner, 0.5) << "both from the inner radius";
+  // A small tick ends at Ro − 0.4 (Ro − Ri) − 1.2 w, w the tick's line width.
+  const double w = 0.75 * windows::DefaultMetrics->HalfStrokeFactor + 0.5;
+  EXPECT_NEAR(small.Length, 0.6 * big.Length - 1.2 * w, 0.75);
+}
+INSTANTIATE_TEST_SUITE_P(RulerOutAndInterFill, OutwardTicks, testing::Values(VWR_RulerOut, VWR_InterFill));
 
 TEST(KnobPainting, TheMeasuredExtentHoldsTheShadows) {
   TVectorWheel k(nullptr);

@@ -688,7 +688,8 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     for (size_t i = 0; i < count; ++i) {
       const TRulerStep& t = FRuler[i];
       const double a = tickAngle(i);
-      const double len = t.Size < 0 ? bigLen : Ro - smallEnd;
+      // A small tick stops at smallEnd: outwards it runs up to it from Ri, inwards down to it from Ro.
+      const double len = t.Size < 0 ? bigLen : outward ? smallEnd - Ri : Ro - smallEnd;
       const double from = outward ? Ri : Ro - std::fabs(t.Size) * len;
       const double to = outward ? Ri + std::fabs(t.Size) * len : Ro;
       const bool atValue =
