@@ -607,4 +607,55 @@ TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor
   EXPECT_LT(s->HotSide(), -1);
 }
 
+// Auto-repeat with the pointer held far beyond the end: the speed stays what the distance
+// gives it, never faster than one value per millisecond at MoveSpeed 16, however long it runs.
+struct TRepeatCase {
+  const char* Name;
+  bool Slider;
+  int32_t X, Y;  // the press, on the increasing side
+};
+void PrintTo(const TRepeatCase& C, std::ostream* Out) { *Out << C.Name; }
+class FarRepeats : public VectorJumps, public testing::WithParamInterface<TRepeatCase> {};
+
+TEST_P(FarRepeats, KeepABoundedSteadySpeed) {
+  const TRepeatCase& c = GetParam();
+  TBaseVectorWheel* w = nullptr;
+  if (c.Slider) {
+    auto* s = new TVectorSlider(Root.get());
+    s->SetBounds(100, 10, 34, 85);
+    s->SetHandleSize(13);
+    s->SetOptions({wwSliderIncMode});
+    w = s;
+  } else {
+    w = new TVectorWheel(Root.get());
+    w->SetBounds(10, 10, 61, 61);
+    w->SetOptions({wwIncMode});
+  }
+  w->SetParent(Root.get());
+  w->SetMin(0);
+  w->SetMax(1000000);
+  w->SetMoveSpeed(16);
+  w->SetValue(0);
+  MoveTo(w, c.X, c.Y);
+  Button(1, true);
+  ASSERT_EQ(w->GestureState(), gsHotSide);
+  MoveTo(w, c.X, c.Y - 300);
+  ASSERT_GT(w->HotSide(), 250);
+  const int32_t start = w->Value();
+  std::vector<int32_t> steps;
+  for (int32_t ms = 0; ms < 200; ++ms) {
+    const int32_t before = w->Value();
+    headless::Step(1);
+    vcl::Application->ProcessMessages();
+    if (w->Value() != before) steps.push_back(w->Value() - before);
+  }
+  ASSERT_GT(steps.size(), 10u);
+  for (const int32_t step : steps) EXPECT_EQ(step, steps.front());
+  EXPECT_LE(w->Value() - start, 200);
+  Button(1, false);
+  EXPECT_EQ(w->GestureState(), gsIdle);
+}
+INSTANTIATE_TEST_SUITE_P(KnobAndSlider, FarRepeats,
+                         testing::Values(TRepeatCase{"knob", false, 30, 2}, TRepeatCase{"slider", true, 17, 10}));
+
 }  // namespace
