@@ -583,7 +583,7 @@ TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor
   s->SetOptions({wwSliderIncMode});
   s->SetValue(0);
   MoveTo(s, 17, 10);
-  EXPECT_GT(s->HotSide(), 1) << "above the handle: towards the maximum";
+  EXPECT_EQ(s->HotSide(), 1) << "above the handle, on the rail: towards the maximum at the rail's pace";
   Button(1, true);
   EXPECT_EQ(s->GestureState(), gsHotSide);
   EXPECT_EQ(s->Value(), 1) << "the first step at once";
@@ -606,6 +606,35 @@ TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor
   MoveTo(s, 17, 80);
   EXPECT_LT(s->HotSide(), -1);
 }
+
+// The editor's slider: 34 × 85, handle 13, −50..50 at 0, the handle's centre at 42; the travel
+// runs from 78 (Min) up to 6 (Max). The handle decides the side; the depth counts from the
+// travel's end, so the speed is the same all along the rail and grows only beyond its end.
+struct TSliderHotCase {
+  int32_t Y, Want;
+};
+void PrintTo(const TSliderHotCase& C, std::ostream* Out) { *Out << "y " << C.Y; }
+class SliderHotSides : public VectorJumps, public testing::WithParamInterface<TSliderHotCase> {};
+
+TEST_P(SliderHotSides, GrowOnlyBeyondTheTravelsEnds) {
+  auto* s = new TVectorSlider(Root.get());
+  s->SetBounds(100, 10, 34, 85);
+  s->SetParent(Root.get());
+  s->SetMin(-50);
+  s->SetMax(50);
+  s->SetHandleSize(13);
+  s->SetOptions({wwSliderIncMode});
+  s->SetValue(0);
+  ASSERT_EQ(s->Layout().FirstPos, 6);
+  ASSERT_EQ(s->Layout().LastPos, 78);
+  MoveTo(s, 17, GetParam().Y);
+  EXPECT_EQ(s->HotSide(), GetParam().Want);
+}
+INSTANTIATE_TEST_SUITE_P(AlongTheRail, SliderHotSides,
+                         testing::Values(TSliderHotCase{33, 1}, TSliderHotCase{30, 1}, TSliderHotCase{20, 1},
+                                         TSliderHotCase{10, 1}, TSliderHotCase{6, 1}, TSliderHotCase{5, 2},
+                                         TSliderHotCase{0, 7}, TSliderHotCase{42, 0}, TSliderHotCase{51, -1},
+                                         TSliderHotCase{78, -1}, TSliderHotCase{79, -2}, TSliderHotCase{84, -7}));
 
 // Auto-repeat with the pointer held far beyond the end: the speed stays what the distance
 // gives it, never faster than one value per millisecond at MoveSpeed 16, however long it runs.
