@@ -525,6 +525,18 @@ class VectorJumps : public testing::Test {
     }
     vcl::Application->ProcessMessages();
   }
+  // The editor's slider: 34 × 85 at (100, 10), handle 13, −50..50 at 0.
+  TVectorSlider* EditorSlider(TWheelOptions Options) {
+    auto* s = new TVectorSlider(Root.get());
+    s->SetBounds(100, 10, 34, 85);
+    s->SetParent(Root.get());
+    s->SetMin(-50);
+    s->SetMax(50);
+    s->SetHandleSize(13);
+    s->SetOptions(Options);
+    s->SetValue(0);
+    return s;
+  }
   std::unique_ptr<TVectorTestRoot> Root;
 };
 
@@ -573,15 +585,8 @@ TEST_F(VectorJumps, TheKnobJumpsWithoutDraggingTheSliderJumpsAndFollows) {
 }
 
 TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor) {
-  auto* s = new TVectorSlider(Root.get());
-  s->SetBounds(100, 10, 34, 85);
-  s->SetParent(Root.get());
-  s->SetMin(-50);
-  s->SetMax(50);
+  TVectorSlider* s = EditorSlider({wwSliderIncMode});
   s->SetMoveSpeed(8);
-  s->SetHandleSize(13);
-  s->SetOptions({wwSliderIncMode});
-  s->SetValue(0);
   MoveTo(s, 17, 10);
   EXPECT_EQ(s->HotSide(), 1) << "above the handle, on the rail: towards the maximum at the rail's pace";
   Button(1, true);
@@ -607,9 +612,9 @@ TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor
   EXPECT_LT(s->HotSide(), -1);
 }
 
-// The editor's slider: 34 × 85, handle 13, −50..50 at 0, the handle's centre at 42; the travel
-// runs from 78 (Min) up to 6 (Max). The handle decides the side; the depth counts from the
-// travel's end, so the speed is the same all along the rail and grows only beyond its end.
+// On the editor's slider the handle's centre is at 42; the travel runs from 78 (Min) up to 6
+// (Max). The handle decides the side; the depth counts from the travel's end, so the speed is
+// the same all along the rail and grows only beyond its end.
 struct TSliderHotCase {
   int32_t Y, Want;
 };
@@ -617,14 +622,7 @@ void PrintTo(const TSliderHotCase& C, std::ostream* Out) { *Out << "y " << C.Y; 
 class SliderHotSides : public VectorJumps, public testing::WithParamInterface<TSliderHotCase> {};
 
 TEST_P(SliderHotSides, GrowOnlyBeyondTheTravelsEnds) {
-  auto* s = new TVectorSlider(Root.get());
-  s->SetBounds(100, 10, 34, 85);
-  s->SetParent(Root.get());
-  s->SetMin(-50);
-  s->SetMax(50);
-  s->SetHandleSize(13);
-  s->SetOptions({wwSliderIncMode});
-  s->SetValue(0);
+  TVectorSlider* s = EditorSlider({wwSliderIncMode});
   ASSERT_EQ(s->Layout().FirstPos, 6);
   ASSERT_EQ(s->Layout().LastPos, 78);
   MoveTo(s, 17, GetParam().Y);
@@ -650,17 +648,13 @@ TEST_P(FarRepeats, KeepABoundedSteadySpeed) {
   const TRepeatCase& c = GetParam();
   TBaseVectorWheel* w = nullptr;
   if (c.Slider) {
-    auto* s = new TVectorSlider(Root.get());
-    s->SetBounds(100, 10, 34, 85);
-    s->SetHandleSize(13);
-    s->SetOptions({wwSliderIncMode});
-    w = s;
+    w = EditorSlider({wwSliderIncMode});
   } else {
     w = new TVectorWheel(Root.get());
     w->SetBounds(10, 10, 61, 61);
+    w->SetParent(Root.get());
     w->SetOptions({wwIncMode});
   }
-  w->SetParent(Root.get());
   w->SetMin(0);
   w->SetMax(1000000);
   w->SetMoveSpeed(16);
