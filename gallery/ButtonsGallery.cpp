@@ -267,8 +267,9 @@ int main(int argc, char** argv) {
     y += 26 * 2 + 8;
   }
 
-  heading("Glyph strip button (FS_Bitmap, normal / down / disabled cells)");
+  heading("Glyph strip buttons (normal / down / disabled cells): FS_Bitmap, then FS_VectorTransparent loaded");
   graphics::TDIBmp strip(72, 24, 32, true);
+  strip.FillRect({0, 0, 72, 24}, 0);  // a new bitmap holds no defined pixels
   const uint32_t cells[3] = {0xFF8E887D, 0xFFB1E758, 0xFF4A4A4A};
   for (int i = 0; i < 3; ++i) {
     strip.FillRect({i * 24 + 4, 4, i * 24 + 20, 20}, cells[i]);
@@ -276,17 +277,23 @@ int main(int argc, char** argv) {
   }
   strip.ILCount = 3;
   int x = 12;
-  for (int i : {0, 3, 5}) {
-    Place(
-        sheet, x, y + 4, 1,
-        [&](vcl::TWinControl* P) {
-          auto* b = new TQuickBtn(P);
-          b->SetParent(P);
-          b->SetOptions({tbHasDownGlyph, tbHasDisabledGlyph, tbAutoSize, tbTransparent});
-          b->SetGlyph(&strip);
-          return b;
-        },
-        States[i]);
+  for (const TBtnFrameStyle style : {graphics::FS_Bitmap, graphics::FS_VectorTransparent}) {
+    for (int i : {0, 3, 5}) {
+      Place(
+          sheet, x, y + 4, 1,
+          [&](vcl::TWinControl* P) {
+            auto* b = new TQuickBtn(P);
+            b->SetParent(P);
+            b->SetStyle(style);
+            b->SetOptions({tbHasDownGlyph, tbHasDisabledGlyph, tbAutoSize, tbTransparent});
+            b->SetGlyph(&strip);
+            // As a form resource leaves it: a frameless button shrinks to its glyph.
+            if (style != graphics::FS_Bitmap) b->Loaded();
+            return b;
+          },
+          States[i]);
+      x += 40;
+    }
     x += 40;
   }
   y += 40;

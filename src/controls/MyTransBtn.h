@@ -280,6 +280,8 @@ class TCustomQuickBtn : public TCustomSelector {
   void MirrorDown();
   // The box the glyph takes (its size at the control's PPI; the check size of vector checks).
   virtual vcl::TPoint GlyphBoxSize();
+  // Whether a loaded glyph bitmap is kept: not under a vector frame, nor where a check is drawn.
+  virtual bool KeepsGlyph() const;
   void UpdateGlyphCells();
   bool CanAnimate() const;
   void SetHot(bool Flag);
@@ -354,7 +356,6 @@ class TVectorCheckBox : public TQuickCheckBox {
   explicit TVectorCheckBox(vcl::TComponent* AOwner);
 
   void PaintContent(const vcl::TRect& R) override;
-  void Loaded() override;
   void ChangeScale(int32_t M, int32_t D) override;
 
   int32_t CheckSize() const { return FCheckSize; }
@@ -372,6 +373,7 @@ class TVectorCheckBox : public TQuickCheckBox {
 
  protected:
   vcl::TPoint GlyphBoxSize() override;
+  bool KeepsGlyph() const override { return false; }
 
  private:
   int32_t FCheckSize = 0;

@@ -241,6 +241,33 @@ TEST_F(CommonQuickControls, TheEngravedLookDrawsALightCopyBelowADarkCaption) {
   EXPECT_GT(darker, 20);
 }
 
+TEST_F(CommonQuickControls, TheEngravedLookAddsOnePixelToAMeasuredHeightOnly) {
+  const struct {
+    TQuickLabelOptions Options;
+    int32_t More;  // pixels the engraved label is taller
+    const char* Name;
+  } cases[] = {{{loAutoWidth}, 0, "kept height"}, {{loAutoSize}, 1, "measured height"}};
+  for (const auto& c : cases) {
+    TQuickLabel* plain = Label("Osc", vcl::taLeftJustify, c.Options);
+    TQuickLabel* engraved = Label("Osc", vcl::taLeftJustify, c.Options + TQuickLabelOptions{loShowDisabled});
+    plain->SetHeight(20);
+    engraved->SetHeight(20);
+    for (const char* caption : {"Osc 1", "Osc 12", "Osc 1 fine", "Osc 1 coarse", "Osc 1 coarse pitch", "Osc"}) {
+      plain->SetCaption(caption);
+      engraved->SetCaption(caption);
+      EXPECT_EQ(engraved->Height(), plain->Height() + c.More) << c.Name << ": " << caption;
+    }
+    plain->ScaleBy(2, 1);
+    engraved->ScaleBy(2, 1);
+    EXPECT_EQ(engraved->Height(), plain->Height() + c.More) << c.Name << " scaled";
+    if (c.More == 0) {
+      EXPECT_EQ(engraved->Height(), 40) << "the kept height scales";
+    }
+    delete plain;
+    delete engraved;
+  }
+}
+
 // The spotlight over a whole control of the given size, painted alone into a bitmap.
 std::unique_ptr<graphics::TDIB> GradientPixels(int32_t W, int32_t H, int32_t* Bands) {
   TVectorGradient gradient(nullptr);

@@ -481,6 +481,43 @@ TEST_F(QuickButtons, ATransparentCaptionlessButtonShrinksToItsGlyphAndKeepsItsHo
   EXPECT_FALSE(Btn->Options().Contains(tbTransparent));
 }
 
+// After loading a caption-less transparent button keeps its glyph unless its style draws a
+// vector frame (or it is a vector check box); the frameless styles then shrink to the glyph.
+struct TGlyphStyleCase {
+  const char* Name;
+  TBtnFrameStyle Style;
+  bool CheckBox;
+  bool Keeps;
+};
+void PrintTo(const TGlyphStyleCase& C, std::ostream* Out) { *Out << C.Name; }
+class GlyphStyles : public QuickButtons, public testing::WithParamInterface<TGlyphStyleCase> {};
+
+TEST_P(GlyphStyles, KeepTheGlyphWithoutAVectorFrameAndShrinkToIt) {
+  const TGlyphStyleCase& c = GetParam();
+  TCustomQuickBtn* b = Btn;
+  if (c.CheckBox) {
+    b = new TVectorCheckBox(nullptr);
+    b->SetBounds(20, 10, 40, 30);
+    b->SetParent(Root.get());
+  }
+  graphics::TDIBmp strip(8, 8, 32, true);
+  b->SetOptions({tbTransparent});
+  b->SetStyle(c.Style);
+  b->SetGlyph(&strip);
+  b->Loaded();
+  EXPECT_EQ(b->GlyphIfAny() != nullptr, c.Keeps);
+  EXPECT_EQ(b->Shrunk(), c.Keeps);
+  EXPECT_EQ(b->BoundsRect(), c.Keeps ? vcl::Rect(36, 21, 44, 29) : vcl::Rect(20, 10, 60, 40));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Styles, GlyphStyles,
+    testing::Values(TGlyphStyleCase{"bitmap", graphics::FS_Bitmap, false, true},
+                    TGlyphStyleCase{"transparent", graphics::FS_Transparent, false, true},
+                    TGlyphStyleCase{"vector transparent", graphics::FS_VectorTransparent, false, true},
+                    TGlyphStyleCase{"first vector style", graphics::FS_Sober, false, false},
+                    TGlyphStyleCase{"last vector style", graphics::FS_Pad2Color, false, false},
+                    TGlyphStyleCase{"vector check box", graphics::FS_VectorTransparent, true, false}));
+
 // ---- caption colours
 
 struct TColorCase {

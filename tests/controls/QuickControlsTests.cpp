@@ -329,6 +329,27 @@ TEST_F(QuickControls, PaintToAndPaintParentBackgroundDrawIntoABitmap) {
     EXPECT_EQ(whole.GetPixel(p.X, p.Y), At(p.X, p.Y)) << p.X << "," << p.Y;
 }
 
+// A panel of the root painted alone after its tree changed: a freed child is not painted, a
+// new one is, whether the panel is still in the root or was taken out of it.
+class PaintToAfterChanges : public QuickControls, public testing::WithParamInterface<bool> {};
+
+TEST_P(PaintToAfterChanges, APanelPaintsItsTreeAsItIsNow) {
+  const bool takenOut = GetParam();
+  auto* panel = Child<TTestQuickPanel>(Root.get(), vcl::Bounds(10, 10, 60, 50), kYellow);
+  std::unique_ptr<TTestQuickPanel> owner(takenOut ? panel : nullptr);
+  TTestQuickBox* gone = Box(panel, vcl::Bounds(5, 5, 20, 20), kRed);
+  Paint();
+  if (takenOut) panel->SetParent(nullptr);
+  Box(panel, vcl::Bounds(30, 20, 10, 10), kGreen);
+  delete gone;
+  graphics::TDIB alone(60, 50, 32, false);
+  alone.FillRect(alone.ImageRect(), 0);
+  PaintTo(panel, &alone, 0, 0);
+  EXPECT_EQ(alone.GetPixel(10, 10), kYellow) << "the freed box is not painted";
+  EXPECT_EQ(alone.GetPixel(35, 25), kGreen) << "the new box is";
+}
+INSTANTIATE_TEST_SUITE_P(InOrOutOfTheRoot, PaintToAfterChanges, testing::Bool());
+
 TEST_F(QuickControls, ClipRectsPaintsOncePerRectangleOfAComplexArea) {
   TTestQuickBox* back = Box(Root.get(), vcl::Bounds(10, 10, 40, 40), kRed);
   back->SetQuickFlags(back->QuickFlags() | qfClipRects);

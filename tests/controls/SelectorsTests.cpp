@@ -170,6 +170,39 @@ INSTANTIATE_TEST_SUITE_P(Ranges, SelectorValues,
                                          // An empty range: Min wins, wrapping or not.
                                          TValueCase{0, 5, 2, 9, 5}, TValueCase{kEndless, 5, 2, 9, 5}));
 
+// A range that shrinks under the value takes the value with it, quietly, and the cell of the
+// new value is the selected one.
+struct TRangeCase {
+  const char* Name;
+  uint64_t Options;
+  int32_t Value;
+  void (*Shrink)(TPaintBoxSelector&);
+  int32_t Want;
+};
+void PrintTo(const TRangeCase& C, std::ostream* Out) { *Out << C.Name; }
+class SelectorRanges : public Selectors, public testing::WithParamInterface<TRangeCase> {};
+
+TEST_P(SelectorRanges, TakeTheValueIntoTheNewRange) {
+  const TRangeCase& c = GetParam();
+  Sel->SetOptions(TSelectorOptions::FromBits(c.Options) + TSelectorOptions{seCacheCellRect});
+  Sel->SetValue(c.Value);
+  ASSERT_EQ(Sel->Value(), c.Value);
+  c.Shrink(*Sel);
+  EXPECT_EQ(Sel->Value(), c.Want);
+  EXPECT_LE(Sel->Min(), Sel->Value());
+  EXPECT_LE(Sel->Value(), Sel->Max());
+  EXPECT_EQ(Sel->GetCellInfo(c.Want).Level, 1.0f);
+  EXPECT_TRUE(Events.empty()) << "no change is raised";
+}
+constexpr uint64_t kKeepMax = 1u << seNoAutoMax, kWrap = 1u << seEndless;
+INSTANTIATE_TEST_SUITE_P(
+    Shrinking, SelectorRanges,
+    testing::Values(TRangeCase{"fewer columns", 0, 6, [](TPaintBoxSelector& S) { S.SetNumCols(2); }, 3},
+                    TRangeCase{"fewer rows", 0, 5, [](TPaintBoxSelector& S) { S.SetNumRows(1); }, 3},
+                    TRangeCase{"a lower Max", kKeepMax, 6, [](TPaintBoxSelector& S) { S.SetMax(2); }, 2},
+                    TRangeCase{"a higher Min", kKeepMax, 1, [](TPaintBoxSelector& S) { S.SetMin(4); }, 4},
+                    TRangeCase{"endless wraps", kWrap, 6, [](TPaintBoxSelector& S) { S.SetNumCols(2); }, 2}));
+
 TEST_F(Selectors, TheGridDecidesMaxUnlessItIsKept) {
   EXPECT_EQ(Sel->Max(), 7);
   EXPECT_FLOAT_EQ(Sel->RangeFactor(), 1.0f / 7);

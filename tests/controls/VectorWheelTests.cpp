@@ -2,6 +2,7 @@
 // the ruler and its pauses, colour derivation, the adjustment events and the painted layers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -326,6 +327,50 @@ TEST(KnobPainting, TheAdjustEventRecoloursThePointerAndTheDisabledLookFadesIt) {
   EXPECT_GT(Red(dot), 40u) << std::hex << dot;
 }
 
+// The tick pointing straight up on a knob of 161 pixels (centre 80) with only a ruler: where
+// its ink starts (as a radius) and how long it is, from the coverage of its column.
+struct TTickInk {
+  double Inner, Length;
+};
+TTickInk UpwardTick(TVectorWheelRailStyle Style, int32_t BigSteps, int32_t SmallSteps) {
+  TVectorWheel k(nullptr);
+  k.SetBounds(0, 0, 161, 161);
+  k.SetMin(0);
+  k.SetMax(100);
+  k.SetRailStyle(Style);
+  k.SetRailColor(0x0000FF00);
+  k.SetRulerBigSteps(BigSteps);
+  k.SetRulerSmallSteps(SmallSteps);
+  k.SetGearStyle(VWG_None);
+  k.SetGearSize(0.5f);
+  k.SetCapStyle(VWC_None);
+  k.SetPointerStyle(VWP_None);
+  k.SetPauseStepStyle(VWPS_None);
+  const TPainted p = PaintAlone(k);
+  uint32_t peak = 0;
+  for (int32_t y = 0; y < 80; ++y) peak = std::max(peak, Green(p.At(80, y)));
+  TTickInk ink{0, 0};
+  if (peak == 0) return ink;
+  for (int32_t y = 0; y < 80; ++y) {
+    const double coverage = static_cast<double>(Green(p.At(80, y))) / peak;
+    ink.Length += coverage;
+    if (coverage > 0.5) ink.Inner = 80 - y;
+  }
+  return ink;
+}
+
+class OutwardTicks : public testing::TestWithParam<TVectorWheelRailStyle> {};
+
+TEST_P(OutwardTicks, SmallTicksStartWithTheBigOnesAndEndShortOfTheOuterRadius) {
+  const TTickInk big = UpwardTick(GetParam(), 2, 1), small = UpwardTick(GetParam(), 1, 2);
+  ASSERT_GT(big.Length, 30);
+  EXPECT_NEAR(small.Inner, big.Inner, 0.5) << "both from the inner radius";
+  // A small tick ends at Ro − 0.4 (Ro − Ri) − 1.2 w, w the tick's line width.
+  const double w = 0.75 * windows::DefaultMetrics->HalfStrokeFactor + 0.5;
+  EXPECT_NEAR(small.Length, 0.6 * big.Length - 1.2 * w, 0.75);
+}
+INSTANTIATE_TEST_SUITE_P(RulerOutAndInterFill, OutwardTicks, testing::Values(VWR_RulerOut, VWR_InterFill));
+
 TEST(KnobPainting, TheMeasuredExtentHoldsTheShadows) {
   TVectorWheel k(nullptr);
   k.SetBounds(0, 0, 41, 41);
@@ -480,6 +525,18 @@ class VectorJumps : public testing::Test {
     }
     vcl::Application->ProcessMessages();
   }
+  // The editor's slider: 34 × 85 at (100, 10), handle 13, −50..50 at 0.
+  TVectorSlider* EditorSlider(TWheelOptions Options) {
+    auto* s = new TVectorSlider(Root.get());
+    s->SetBounds(100, 10, 34, 85);
+    s->SetParent(Root.get());
+    s->SetMin(-50);
+    s->SetMax(50);
+    s->SetHandleSize(13);
+    s->SetOptions(Options);
+    s->SetValue(0);
+    return s;
+  }
   std::unique_ptr<TVectorTestRoot> Root;
 };
 
@@ -528,17 +585,10 @@ TEST_F(VectorJumps, TheKnobJumpsWithoutDraggingTheSliderJumpsAndFollows) {
 }
 
 TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor) {
-  auto* s = new TVectorSlider(Root.get());
-  s->SetBounds(100, 10, 34, 85);
-  s->SetParent(Root.get());
-  s->SetMin(-50);
-  s->SetMax(50);
+  TVectorSlider* s = EditorSlider({wwSliderIncMode});
   s->SetMoveSpeed(8);
-  s->SetHandleSize(13);
-  s->SetOptions({wwSliderIncMode});
-  s->SetValue(0);
   MoveTo(s, 17, 10);
-  EXPECT_GT(s->HotSide(), 1) << "above the handle: towards the maximum";
+  EXPECT_EQ(s->HotSide(), 1) << "above the handle, on the rail: towards the maximum at the rail's pace";
   Button(1, true);
   EXPECT_EQ(s->GestureState(), gsHotSide);
   EXPECT_EQ(s->Value(), 1) << "the first step at once";
@@ -561,5 +611,74 @@ TEST_F(VectorJumps, PressingTheRailBeyondTheHandleStepsItUntilItReachesTheCursor
   MoveTo(s, 17, 80);
   EXPECT_LT(s->HotSide(), -1);
 }
+
+// On the editor's slider the handle's centre is at 42; the travel runs from 78 (Min) up to 6
+// (Max). The handle decides the side; the depth counts from the travel's end, so the speed is
+// the same all along the rail and grows only beyond its end.
+struct TSliderHotCase {
+  int32_t Y, Want;
+};
+void PrintTo(const TSliderHotCase& C, std::ostream* Out) { *Out << "y " << C.Y; }
+class SliderHotSides : public VectorJumps, public testing::WithParamInterface<TSliderHotCase> {};
+
+TEST_P(SliderHotSides, GrowOnlyBeyondTheTravelsEnds) {
+  TVectorSlider* s = EditorSlider({wwSliderIncMode});
+  ASSERT_EQ(s->Layout().FirstPos, 6);
+  ASSERT_EQ(s->Layout().LastPos, 78);
+  MoveTo(s, 17, GetParam().Y);
+  EXPECT_EQ(s->HotSide(), GetParam().Want);
+}
+INSTANTIATE_TEST_SUITE_P(AlongTheRail, SliderHotSides,
+                         testing::Values(TSliderHotCase{33, 1}, TSliderHotCase{30, 1}, TSliderHotCase{20, 1},
+                                         TSliderHotCase{10, 1}, TSliderHotCase{6, 1}, TSliderHotCase{5, 2},
+                                         TSliderHotCase{0, 7}, TSliderHotCase{42, 0}, TSliderHotCase{51, -1},
+                                         TSliderHotCase{78, -1}, TSliderHotCase{79, -2}, TSliderHotCase{84, -7}));
+
+// Auto-repeat with the pointer held far beyond the end: the speed stays what the distance
+// gives it, never faster than one value per millisecond at MoveSpeed 16, however long it runs.
+struct TRepeatCase {
+  const char* Name;
+  bool Slider;
+  int32_t X, Y;  // the press, on the increasing side
+};
+void PrintTo(const TRepeatCase& C, std::ostream* Out) { *Out << C.Name; }
+class FarRepeats : public VectorJumps, public testing::WithParamInterface<TRepeatCase> {};
+
+TEST_P(FarRepeats, KeepABoundedSteadySpeed) {
+  const TRepeatCase& c = GetParam();
+  TBaseVectorWheel* w = nullptr;
+  if (c.Slider) {
+    w = EditorSlider({wwSliderIncMode});
+  } else {
+    w = new TVectorWheel(Root.get());
+    w->SetBounds(10, 10, 61, 61);
+    w->SetParent(Root.get());
+    w->SetOptions({wwIncMode});
+  }
+  w->SetMin(0);
+  w->SetMax(1000000);
+  w->SetMoveSpeed(16);
+  w->SetValue(0);
+  MoveTo(w, c.X, c.Y);
+  Button(1, true);
+  ASSERT_EQ(w->GestureState(), gsHotSide);
+  MoveTo(w, c.X, c.Y - 300);
+  ASSERT_GT(w->HotSide(), 250);
+  const int32_t start = w->Value();
+  std::vector<int32_t> steps;
+  for (int32_t ms = 0; ms < 200; ++ms) {
+    const int32_t before = w->Value();
+    headless::Step(1);
+    vcl::Application->ProcessMessages();
+    if (w->Value() != before) steps.push_back(w->Value() - before);
+  }
+  ASSERT_GT(steps.size(), 10u);
+  for (const int32_t step : steps) EXPECT_EQ(step, steps.front());
+  EXPECT_LE(w->Value() - start, 200);
+  Button(1, false);
+  EXPECT_EQ(w->GestureState(), gsIdle);
+}
+INSTANTIATE_TEST_SUITE_P(KnobAndSlider, FarRepeats,
+                         testing::Values(TRepeatCase{"knob", false, 30, 2}, TRepeatCase{"slider", true, 17, 10}));
 
 }  // namespace

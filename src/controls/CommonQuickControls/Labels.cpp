@@ -156,8 +156,12 @@ void TQuickLabel::AutoSize() {
   if (AutoSizing()) {
     int32_t w = 0, h = 0;
     QuickFont()->Measure(Caption(), (FTextFlags & kKeepInside) | kReportBoth | kPixelSnap, w, h);
-    if (!FOptions.Contains(loAutoSize)) h = Height();
-    if (FOptions.Contains(loShowDisabled)) ++h;
+    // The engraved copy needs a pixel below the measured text; a kept height already has it.
+    if (!FOptions.Contains(loAutoSize)) {
+      h = Height();
+    } else if (FOptions.Contains(loShowDisabled)) {
+      ++h;
+    }
     int32_t left = Left();
     if (FAlignment == vcl::taRightJustify) {
       left = Left() + Width() - w;

@@ -107,8 +107,11 @@ void TNoPaintSelector::UpdateLayout() {
 void TNoPaintSelector::SetBound(int32_t Index, int32_t V) {
   const int32_t min = FMin, max = FMax;
   TCustomSelector::SetBound(Index, V);
+  if (FMin == min && FMax == max) return;
   // The range decides which cells are painted.
-  if (FMin != min || FMax != max) Invalidate();
+  Invalidate();
+  // The value follows into the new range; a form read sets it in range once loaded.
+  if (!Reading()) SetValueEx(FValue, false);
 }
 
 void TNoPaintSelector::RebuildCells() {

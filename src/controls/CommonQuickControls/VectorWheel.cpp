@@ -688,7 +688,8 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
     for (size_t i = 0; i < count; ++i) {
       const TRulerStep& t = FRuler[i];
       const double a = tickAngle(i);
-      const double len = t.Size < 0 ? bigLen : Ro - smallEnd;
+      // A small tick stops at smallEnd: outwards it runs up to it from Ri, inwards down to it from Ro.
+      const double len = t.Size < 0 ? bigLen : outward ? smallEnd - Ri : Ro - smallEnd;
       const double from = outward ? Ri : Ro - std::fabs(t.Size) * len;
       const double to = outward ? Ri + std::fabs(t.Size) * len : Ro;
       const bool atValue =
@@ -974,14 +975,16 @@ int32_t TVectorSlider::HotSideAt(int32_t Coordinate) {
   const int32_t base = TCustomWheel::HotSideAt(Coordinate);
   if (!Options().Contains(wwSliderIncMode)) return base;
   const double along = Horizontal() ? Width() - 1 - Coordinate : Coordinate;
+  // The handle, grown by a fifth, decides the side; the depth counts from the travel's end,
+  // so the rail steps evenly and only a pointer past the end speeds it up.
   const float at = HandlePos(DisplayPos());
   const float size = FLayout.HandleAfter - FLayout.HandleBefore;
-  const float first = at + FLayout.HandleBefore - 0.2f * size, last = at + FLayout.HandleAfter + 0.2f * size;
+  const float above = at + FLayout.HandleBefore - 0.2f * size, below = at + FLayout.HandleAfter + 0.2f * size;
   int32_t result = base;
-  if (along < first)
-    result = std::max(Round(static_cast<double>(first) - along + 1), 1);
-  else if (along > last)
-    result = std::min(-Round(along - static_cast<double>(last) + 1), -1);
+  if (along < above)
+    result = std::max(Round(static_cast<double>(FLayout.FirstPos) - along + 1), 1);
+  else if (along > below)
+    result = std::min(-Round(along - static_cast<double>(FLayout.LastPos) + 1), -1);
   if (result != base && GestureState() >= gsHotSide) {
     // Stepping stops when the handle reaches the cursor.
     const int32_t x = Horizontal() ? Coordinate : 0, y = Horizontal() ? 0 : Coordinate;

@@ -426,15 +426,19 @@ int32_t TCustomWheel::RepeatDelay(int32_t Index) {
 void TCustomWheel::RepeatStep(int32_t& Interval) {
   const int32_t h = FHotSide;
   if (h == 0) return;
+  // The deeper the pointer, the shorter the interval. Below 6 ms the timer could not keep up,
+  // so the interval and this step are doubled together: the speed follows the depth alone (at
+  // most a step a millisecond) and does not build up from tick to tick.
+  int32_t multiplier = 1;
   if (std::abs(h) > 1) {
     const double tf = std::max(MetricsOf(this)->TrueFactor, 0.01f);
     Interval = std::max(1, static_cast<int32_t>(std::nearbyint(Interval * std::exp2((1.0 - std::abs(h)) / (32 * tf)))));
     while (Interval < 6) {
       Interval *= 2;
-      FRepeatMultiplier *= 2;
+      multiplier *= 2;
     }
   }
-  int64_t step = Sign(h) * std::max<int64_t>(1, (int64_t{std::abs(FRepeatMultiplier)} * FMoveSpeed) / 16);
+  int64_t step = Sign(h) * std::max<int64_t>(1, (int64_t{multiplier} * FMoveSpeed) / 16);
   int64_t target = int64_t{FValue} + step;
   if (FValueAtPress != NoValueAtPress) {
     const int64_t vp = FValueAtPress;
@@ -446,7 +450,6 @@ void TCustomWheel::RepeatStep(int32_t& Interval) {
 }
 
 void TCustomWheel::StartRepeat() {
-  FRepeatMultiplier = Sign(FHotSide);
   int32_t interval = RepeatDelay(1);
   RepeatStep(interval);
   if (FGestureState > gsDrag) windows::StartRepeat(std::max(interval, 1), RepeatTick, this);

@@ -204,7 +204,6 @@ class TCustomWheel : public TCustomSelector {
   TFXBlink FFXBlink = FX_NoBlink;
   vcl::TShiftState FFineMask;
   vcl::TMouseButton FMouseButton = vcl::mbLeft;
-  int32_t FRepeatMultiplier = 1;
   double FSideways = 0;  // touch: sideways travel summed over the drag
   float FTouchX = 0, FTouchY = 0;
   float FTouchStartX = 0, FTouchStartY = 0;

@@ -620,7 +620,7 @@ void TCustomQuickBtn::Loaded() {
     FFXRelease = 64;
     FOptions.Exclude(tbOnOver);
   }
-  if (IsVectorStyle(FStyle) || FStyle == graphics::FS_VectorTransparent) {
+  if (!KeepsGlyph()) {
     delete FGlyph;
     FGlyph = nullptr;
   }
@@ -630,6 +630,9 @@ void TCustomQuickBtn::Loaded() {
   FFXTarget = FDown;
   if (FMirrorsValue) MirrorDown();
 }
+
+// A vector frame replaces the bitmap; the frameless styles keep it to draw and shrink to.
+bool TCustomQuickBtn::KeepsGlyph() const { return !IsVectorStyle(FStyle); }
 
 void TCustomQuickBtn::ShrinkToGlyph() {
   const bool frameless =

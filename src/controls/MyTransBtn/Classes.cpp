@@ -221,12 +221,6 @@ void TVectorCheckBox::SetCheckGlossColor(vcl::TColor Value) {
   Invalidate();
 }
 
-void TVectorCheckBox::Loaded() {
-  // The check is drawn, never a bitmap.
-  TQuickCheckBox::Loaded();
-  SetGlyph(nullptr);
-}
-
 void TVectorCheckBox::ChangeScale(int32_t M, int32_t D) {
   if (M != D && D != 0) FCheckSize = vcl::MulDiv(FCheckSize, M, D);
   TQuickCheckBox::ChangeScale(M, D);

@@ -229,6 +229,19 @@ TQuickPaintList* CurrentList(TWinControl* Root) {
   return list;
 }
 
+// The list a container paints from. A container inside a root paints its part of the root's
+// list, brought up to date first unless a paint walks it: a stale one may name freed controls.
+// Outside any root nothing keeps a container's list current, so it paints without one.
+TQuickPaintList* PaintingList(TWinControl* Container) {
+  if (IsRoot(Container)) return CurrentList(Container);
+  TPoint offset;
+  TWinControl* root = detail::ListingRoot(Container, offset);
+  if (!root) return nullptr;
+  TQuickPaintList* rootList = ListOf(root, true);
+  if (rootList && !rootList->Valid && rootList->LockCount == 0) RebuildPaintList(root);
+  return ListOf(Container);
+}
+
 // ---- painting
 
 // Binds a toolkit control's canvas to a bitmap (and its device context) for one paint.
@@ -495,8 +508,7 @@ void InvalidateRect(TControl* Control, const TRect& R) {
 
 void PaintRootInto(TWinControl* Control, TDIB* Bitmap) {
   if (Destroying(Control)) return;
-  TQuickPaintList* list = IsRoot(Control) ? CurrentList(Control) : ListOf(Control);
-  if (list) return PaintEntries(*list, Bitmap, Bitmap->ClipRect);
+  if (TQuickPaintList* list = PaintingList(Control)) return PaintEntries(*list, Bitmap, Bitmap->ClipRect);
   PaintWithoutList(Control, 0, Bitmap, Bitmap->ClipRect);
 }
 
