@@ -3,6 +3,7 @@
 // controls, the flags buttons, the custom-wave request and the intro on the stepped clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,7 @@ TEST_F(SynthForm, AnEditorChangeOfACoarsePitchShowsItInItsValueLabel) {
 struct THostChange {
   const char* Name;
   int32_t Index, Value, Flags;
+  int32_t Returned;   // what ParamAccess answers: the value as stored
   int32_t Shown;      // the control's value afterwards
   const char* Label;  // the value label's caption, null when the parameter has none
 };
@@ -244,7 +246,7 @@ class HostChanges : public SynthForm, public testing::WithParamInterface<THostCh
 
 TEST_P(HostChanges, MoveTheControlWithoutAChangeEvent) {
   const THostChange& c = GetParam();
-  EXPECT_EQ(Plug->ParamAccess(c.Index, c.Value, c.Flags), c.Shown);
+  EXPECT_EQ(Plug->ParamAccess(c.Index, c.Value, c.Flags), c.Returned);
   EXPECT_EQ(Form->ParamControl(c.Index)->Value(), c.Shown);
   if (c.Label) {
     EXPECT_EQ(Form->ValueLabel(c.Index)->Caption(), c.Label);
@@ -256,11 +258,16 @@ TEST_P(HostChanges, MoveTheControlWithoutAChangeEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Params, HostChanges,
     testing::Values(
-        THostChange{"CoarsePitch", 16, 7, kp::pfStore | kp::pfUpdateControl, 7, "31"},
-        THostChange{"LowestCoarsePitch", 2, -24, kp::pfStore | kp::pfUpdateControl, -24, "0"},
-        THostChange{"NormalizedMix", 6, 32768, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 64, nullptr},
-        THostChange{"NormalizedFine", 3, 65536, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 100, nullptr},
-        THostChange{"Shape", 15, 6, kp::pfStore | kp::pfUpdateControl, 6, nullptr}),
+        THostChange{"CoarsePitch", 16, 7, kp::pfStore | kp::pfUpdateControl, 7, 7, "31"},
+        THostChange{"LowestCoarsePitch", 2, -24, kp::pfStore | kp::pfUpdateControl, -24, -24, "0"},
+        // Out of range: the control holds its end, and the label shows where the control is.
+        THostChange{"CoarsePitchAboveRange", 9, 30, kp::pfStore | kp::pfUpdateControl, 30, 24, "48"},
+        THostChange{"LargestCoarsePitch", 2, INT32_MAX, kp::pfStore | kp::pfUpdateControl, INT32_MAX, 24, "48"},
+        THostChange{"SmallestCoarsePitch", 16, INT32_MIN, kp::pfStore | kp::pfUpdateControl, INT32_MIN, -24, "0"},
+        THostChange{"NormalizedMix", 6, 32768, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 64, 64, nullptr},
+        THostChange{"NormalizedFine", 3, 65536, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 100, 100,
+                    nullptr},
+        THostChange{"Shape", 15, 6, kp::pfStore | kp::pfUpdateControl, 6, 6, nullptr}),
     [](const testing::TestParamInfo<THostChange>& Info) { return Info.param.Name; });
 
 TEST_F(SynthForm, AStoreWithoutUpdateLeavesTheControlWhereItIs) {
