@@ -86,7 +86,7 @@ class TQuickFont : public vcl::TPersistent {
   void SetXSpacing(double Value);
   void SetYSpacing(double Value);
   void SetMaxXSpacing(double Value);
-  void SetYOffset(double Value);
+  void SetYOffset(double Value);  // what is no finite number becomes 0
   // Fires OnChange; the cached font object stays.
   void SetColor(int32_t Value);
 

@@ -55,7 +55,7 @@ void TQuickFont::SetFontFlags(uint32_t Value) { Store(*this, Params.FontFlags, V
 void TQuickFont::SetXSpacing(double Value) { Store(*this, XSpacing, Value); }
 void TQuickFont::SetYSpacing(double Value) { Store(*this, YSpacing, Value); }
 void TQuickFont::SetMaxXSpacing(double Value) { Store(*this, MaxXSpacing, Value); }
-void TQuickFont::SetYOffset(double Value) { Store(*this, YOffset, Value); }
+void TQuickFont::SetYOffset(double Value) { Store(*this, YOffset, std::isfinite(Value) ? Value : 0.0); }
 
 void TQuickFont::SetColor(int32_t Value) {
   if (Color == Value) return;
