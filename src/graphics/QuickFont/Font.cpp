@@ -166,7 +166,9 @@ void TQuickFont::Measure(const String& Text, uint32_t Flags, int32_t& Width, int
     Width = AHeight = 0;
     return;
   }
-  Width = RoundEven(request.Right + 0.4999999999999999);
+  // The right edge rounded up: in double precision adding 0.4999999999999999 to a whole
+  // odd number lands on a tie and rounds to the even number above.
+  Width = RoundEven(std::ceil(request.Right));
   AHeight = RoundEven(request.Bottom);
 }
 
