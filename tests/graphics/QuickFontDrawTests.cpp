@@ -384,6 +384,23 @@ TEST_F(QuickFontLayout, TheGlyphFontDrawsEveryGlyphThePartsUse) {
   }
 }
 
+TEST_F(QuickFontLayout, TheGlyphFontsHaveABlankSpaceAQuarterOfTheirHeightWide) {
+  for (const char* name : {"P_LmfGlyphs", "LmfCursors.lmffont"}) {
+    SCOPED_TRACE(name);
+    TQuickFont glyphs;
+    glyphs.SetName(name);
+    glyphs.SetHeight(16);
+    TDIB surface(40, 20, 32, true);
+    surface.FillRect(surface.ImageRect(), 0, 256);
+    TTextBox box{0, 0, 40, 20};
+    DrawText(&surface, &glyphs, "   ", 256, White, 0x18 | 2, box);
+    EXPECT_EQ(ChangedBounds(surface, 0), vcl::TRect{}) << "no box for a missing glyph";
+    double width = 0, height = 0;
+    glyphs.MeasureF(" ", 0, false, width, height);
+    EXPECT_DOUBLE_EQ(width, 4);
+  }
+}
+
 // Counts the runs of each entry index in the job's context.
 void QF_CALL CountRun(fontlib::TBankJobEntry* Entry) {
   auto* runs = static_cast<std::vector<std::atomic<int>>*>(Entry->Job->Context);

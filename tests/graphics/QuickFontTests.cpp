@@ -66,6 +66,19 @@ TEST_F(QuickFontPresets, TheStagedFoldersHoldTheWindowsFacesAndTheInstalledTable
   }
 }
 
+TEST_F(QuickFontPresets, TheMonospacedFacesGiveEveryCharacterOneAdvance) {
+  for (const char* face : {"lucon", "consola", "cour", "P_Monospaced"}) {
+    SCOPED_TRACE(face);
+    TQuickFont font;
+    font.SetName(face);
+    double narrow = 0, wide = 0, height = 0;
+    font.MeasureF("iiiiiiii", 0, false, narrow, height);
+    font.MeasureF("WWWWWWWW", 0, false, wide, height);
+    EXPECT_GT(narrow, 0);
+    EXPECT_DOUBLE_EQ(narrow, wide);
+  }
+}
+
 TEST_F(QuickFontPresets, CopiesTakeTheirSourceAndTheirOwnChanges) {
   const TQuickFont* normal = FindPreset("P_Normal");
   const TQuickFont* large = FindPreset("P_Large");
