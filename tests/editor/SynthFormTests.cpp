@@ -14,6 +14,7 @@
 #include "os/Headless.h"
 #include "os/Messages.h"
 #include "synth/TestPlug.h"
+#include "tests/graphics/FontTestUtil.h"
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 
@@ -445,5 +446,80 @@ TEST_F(SynthForm, TheControlUnderTheMouseShowsItsParameterWithItsValueAndALabelI
   pointAt("VectorWheel2");
   EXPECT_TRUE(Host.HintTexts().empty()) << "no tracking while no editor is open";
 }
+
+// ---- scaling
+
+// What a control's text looks like in an editor made at one main PPI.
+struct TTextLook {
+  float FontHeight;
+  vcl::TRect Ink;  // where the control alone leaves pixels; labels only
+};
+
+const char* const TextControls[] = {"Osc1Label",    "QuickLabel11",  "QuickLabel13", "QuickLabel15", "QuickLabel17",
+                                    "QuickLabel18", "TitleLabel",    "Osc1Select",   "InvOsc1Btn",   "Osc1NameLabel",
+                                    "AMBtn",        "QuickLabel5",   "QuickLabel1"};
+
+class SynthFormScales : public testing::TestWithParam<int32_t> {
+ protected:
+  static void SetUpTestSuite() { font_testing::UseStagedRegistry(); }
+  static void TearDownTestSuite() { font_testing::UseDefaultRegistry(); }
+  void SetUp() override {
+    if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
+    headless::Reset();
+    ASSERT_NE(windows::MainMetrics, nullptr);
+    SavedPPI = windows::MainMetrics->PPI, SavedTruePPI = windows::MainMetrics->TruePPI;
+  }
+  void TearDown() override {
+    if (windows::MainMetrics) windows::MainMetrics->SetPPI(SavedPPI, SavedTruePPI);
+    headless::Reset();
+  }
+  static std::vector<TTextLook> Looks(int32_t PPI, vcl::TPoint& Size) {
+    windows::MainMetrics->SetPPI(PPI, PPI);
+    host::THost host;
+    auto* plug = new synth::TTestPlug(1, &host);
+    TSynthEditorForm* form = plug->Form();
+    Size = {form->ClientWidth(), form->ClientHeight()};
+    std::vector<TTextLook> looks;
+    for (const char* name : TextControls) {
+      auto* c = dynamic_cast<controls::TQuickGraphicControl*>(form->FindComponent(name));
+      EXPECT_NE(c, nullptr) << name;
+      if (!c) continue;
+      TTextLook look{c->QuickFont()->Height(), {}};
+      if (dynamic_cast<controls::TQuickLabel*>(c)) {
+        constexpr int32_t Margin = 32;
+        graphics::TDIB dib(c->Width() + 2 * Margin, c->Height() + 2 * Margin, 32, true);
+        dib.FillRect(dib.ImageRect(), 0, 256);
+        controls::PaintTo(c, &dib, Margin, Margin);
+        look.Ink = font_testing::ChangedBounds(dib, 0);
+      }
+      looks.push_back(look);
+    }
+    plug->FreePlugin();
+    return looks;
+  }
+
+  int32_t SavedPPI = 96, SavedTruePPI = 96;
+};
+
+TEST_P(SynthFormScales, EveryTextGrowsWithTheForm) {
+  vcl::TPoint designed{}, scaled{};
+  const std::vector<TTextLook> at96 = Looks(96, designed);
+  const std::vector<TTextLook> looks = Looks(GetParam(), scaled);
+  const double factor = GetParam() / 96.0;
+  EXPECT_EQ(scaled.X, vcl::MulDiv(designed.X, GetParam(), 96));
+  EXPECT_EQ(scaled.Y, vcl::MulDiv(designed.Y, GetParam(), 96));
+  ASSERT_EQ(looks.size(), std::size(TextControls));
+  ASSERT_EQ(at96.size(), looks.size());
+  for (size_t i = 0; i < looks.size(); ++i) {
+    SCOPED_TRACE(TextControls[i]);
+    EXPECT_DOUBLE_EQ(looks[i].FontHeight, at96[i].FontHeight * factor);
+    if (at96[i].Ink.IsEmpty()) continue;
+    // The same text, larger: its ink in proportion, to a pixel or two of rounding.
+    EXPECT_NEAR(looks[i].Ink.Height(), at96[i].Ink.Height() * factor, 2);
+    EXPECT_NEAR(looks[i].Ink.Width(), at96[i].Ink.Width() * factor, 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PPI, SynthFormScales, testing::Values(144, 192));
 
 }  // namespace
