@@ -263,8 +263,8 @@ void TLayouter::Place(double Top) {
       if (bitmap.Width > 0 && bitmap.Rows > 0) FPlaced.push_back({&bitmap, px + bitmap.Left, py - bitmap.Top});
       if (static_cast<int>(g) == line.Underline) {
         const int y = py + std::max(1, static_cast<int>(std::lround(FFont.Metrics()[fmDescent] / 2)));
-        FUnderlines.push_back({Pixel(std::floor(pen)), y, Pixel(std::ceil(pen + glyph.Advance - FSpacing)),
-                               y + underlineSize});
+        FUnderlines.push_back(
+            {Pixel(std::floor(pen)), y, Pixel(std::ceil(pen + glyph.Advance - FSpacing)), y + underlineSize});
       }
       pen += glyph.Advance + gap;
     }

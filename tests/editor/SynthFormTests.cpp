@@ -455,9 +455,9 @@ struct TTextLook {
   vcl::TRect Ink;  // where the control alone leaves pixels; labels only
 };
 
-const char* const TextControls[] = {"Osc1Label",    "QuickLabel11",  "QuickLabel13", "QuickLabel15", "QuickLabel17",
-                                    "QuickLabel18", "TitleLabel",    "Osc1Select",   "InvOsc1Btn",   "Osc1NameLabel",
-                                    "AMBtn",        "QuickLabel5",   "QuickLabel1"};
+const char* const TextControls[] = {"Osc1Label",    "QuickLabel11", "QuickLabel13", "QuickLabel15", "QuickLabel17",
+                                    "QuickLabel18", "TitleLabel",   "Osc1Select",   "InvOsc1Btn",   "Osc1NameLabel",
+                                    "AMBtn",        "QuickLabel5",  "QuickLabel1"};
 
 class SynthFormScales : public testing::TestWithParam<int32_t> {
  protected:

@@ -161,8 +161,8 @@ TEST_P(SpotlightTest, LightsEachChannelWithTheDitheredFormula) {
       const auto i64 = static_cast<int64_t>(std::trunc(64 * ((t.Color >> 24) + 256 * light * (1 - rho))));
       for (int c = 0; c < 4; ++c) {
         const int32_t k = ((x - 3) * 4 + (y - 1) * 7 + c) & 15;
-        const auto want =
-            static_cast<int32_t>(std::clamp((((Byte(was, c) * i64) >> 8) + DitherTable[k]) >> 6, int64_t{0}, int64_t{255}));
+        const auto want = static_cast<int32_t>(
+            std::clamp((((Byte(was, c) * i64) >> 8) + DitherTable[k]) >> 6, int64_t{0}, int64_t{255}));
         const int got = Byte(At(*d, x, y), c);
         ASSERT_LE(std::abs(got - want), 1) << x << "," << y << " channel " << c;
         exact += got == want;

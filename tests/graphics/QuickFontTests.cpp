@@ -223,9 +223,8 @@ TEST_F(QuickFontObjects, MeasuredWidthsAreTheCeilingOfTheMeasuredRightEdge) {
     double Right;  // glyphs advance 16 pixels each
     int32_t Width;
   };
-  const TCase cases[] = {{"a", 0, 16, 16},       {"ab", -1, 31, 31},       {"abc", -0.5, 47, 47},
-                         {"ab", -3, 29, 29},     {"ab", -2.5, 29.5, 30},   {"ab", 0.25, 32.25, 33},
-                         {"abc", 0.125, 48.25, 49}};
+  const TCase cases[] = {{"a", 0, 16, 16},       {"ab", -1, 31, 31},      {"abc", -0.5, 47, 47},    {"ab", -3, 29, 29},
+                         {"ab", -2.5, 29.5, 30}, {"ab", 0.25, 32.25, 33}, {"abc", 0.125, 48.25, 49}};
   TQuickFont font;
   font.SetName("P_LmfGlyphs");
   for (const TCase& c : cases) {
