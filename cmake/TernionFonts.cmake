@@ -22,6 +22,7 @@ function(ternion_reg_text out text)
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/WindowsFonts.txt)
 file(STRINGS ${CMAKE_CURRENT_LIST_DIR}/WindowsFonts.txt windows_fonts REGEX "^[^#].*\\|")
 foreach(line ${windows_fonts})
   string(REPLACE "|" ";" fields "${line}")

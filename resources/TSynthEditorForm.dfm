@@ -27,6 +27,7 @@ object SynthEditorForm: TSynthEditorForm
     BottomRightCorner = BC_Arrow_Out_H
     Cursor = crHandPoint
     AlignWithMargins = True
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -54,6 +55,7 @@ object SynthEditorForm: TSynthEditorForm
     BottomRightCorner = BC_Arrow_Out_H
     Cursor = crHandPoint
     AlignWithMargins = True
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -81,6 +83,7 @@ object SynthEditorForm: TSynthEditorForm
     BottomRightCorner = BC_Arrow_Out_H
     Cursor = crHandPoint
     AlignWithMargins = True
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -102,6 +105,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -122,6 +126,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -142,6 +147,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenter, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $003E382D
   end
@@ -155,6 +161,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenter, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $009E988D
   end
@@ -168,6 +175,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenter, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $009E988D
   end
@@ -181,6 +189,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taRightJustify
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 12
     QuickFont.Aspect = 1
@@ -201,6 +210,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taLeftJustify
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 12
     QuickFont.Aspect = 1
@@ -221,6 +231,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenter, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $003E382D
   end
@@ -234,6 +245,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -254,6 +266,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -274,6 +287,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenter, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $003E382D
   end
@@ -287,6 +301,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenter, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $009E988D
   end
@@ -300,6 +315,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenter, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $009E988D
   end
@@ -313,6 +329,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taRightJustify
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 12
     QuickFont.Aspect = 1
@@ -333,6 +350,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taLeftJustify
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 12
     QuickFont.Aspect = 1
@@ -353,6 +371,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taLeftJustify
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 52
     QuickFont.Aspect = 1
@@ -378,6 +397,7 @@ object SynthEditorForm: TSynthEditorForm
     NumRows = 2
     Touch.ParentTabletOptions = False
     Touch.TabletOptions = [toPressAndHold]
+    ParentFont = False
     QuickFont.Name = 'LmfGlyphsEx.lmffont'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -407,6 +427,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     ILIndex = 26
     Spacing = 0
+    ParentFont = False
     QuickFont.Name = 'LmfGlyphsEx.lmffont'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -558,6 +579,7 @@ object SynthEditorForm: TSynthEditorForm
     NumRows = 2
     Touch.ParentTabletOptions = False
     Touch.TabletOptions = [toPressAndHold]
+    ParentFont = False
     QuickFont.Name = 'LmfGlyphsEx.lmffont'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -587,6 +609,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     ILIndex = 26
     Spacing = 0
+    ParentFont = False
     QuickFont.Name = 'LmfGlyphsEx.lmffont'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -780,6 +803,7 @@ object SynthEditorForm: TSynthEditorForm
     NumRows = 2
     Touch.ParentTabletOptions = False
     Touch.TabletOptions = [toPressAndHold]
+    ParentFont = False
     QuickFont.Name = 'LmfGlyphsEx.lmffont'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -809,6 +833,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     ILIndex = 26
     Spacing = 0
+    ParentFont = False
     QuickFont.Name = 'LmfGlyphsEx.lmffont'
     QuickFont.Height = 32
     QuickFont.Aspect = 1
@@ -1311,6 +1336,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -1331,6 +1357,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -1351,6 +1378,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -1387,6 +1415,7 @@ object SynthEditorForm: TSynthEditorForm
     CheckSize = 17
     CheckOffColor = $00434039
     Cursor = crHandPoint
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 14
     QuickFont.Aspect = 1
@@ -1408,6 +1437,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taLeftJustify
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'OpenSans-CondLight'
     QuickFont.Height = 12
     QuickFont.Aspect = 1
@@ -1428,6 +1458,7 @@ object SynthEditorForm: TSynthEditorForm
     Alignment = taCenter
     Enabled = False
     Options = [loVCenterUpper, loEndEllipsis, loTransparent, loNoClicks, loNoMoveUp]
+    ParentFont = False
     QuickFont.Name = 'P_LmfGlyphs'
     QuickFont.Color = $007E786D
   end

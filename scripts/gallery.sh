@@ -22,4 +22,15 @@ galleries=(
 for gallery in "${galleries[@]}"; do
   "$bin/gallery_$gallery" "$out"
 done
+
+# The editor at three main PPI settings (editor-96.png, editor-144.png, editor-192.png): the
+# staged registry with the setting added, as a user's registry file would hold it.
+registry=$(mktemp)
+trap 'rm -f "$registry"' EXIT
+for ppi in 96 144 192; do
+  { cat "$bin/registry.reg"
+    printf '\n[HKEY_CURRENT_USER\\Software\\Lumenfold\\Shared\\General]\n"Main PPI"=dword:%08x\n' "$ppi"
+  } >"$registry"
+  TERNION_REGISTRY="$registry" "$bin/ternion-host" snapshot -o "$out/editor-$ppi.png" >/dev/null
+done
 ls -1 "$out"

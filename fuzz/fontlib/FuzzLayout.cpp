@@ -1,8 +1,10 @@
-// The font library's layout: random parameter blocks, flags, boxes, alpha and texts,
-// drawn into a target with guard pixels around it that must stay untouched.
+// The font library's layout: random parameter blocks, flags, boxes (with edges that are
+// no finite numbers too), alpha and texts, drawn into a target with guard pixels around
+// it that must stay untouched.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,17 @@ T Take(const uint8_t*& Data, size_t& Size) {
   return value;
 }
 
+// A box edge in quarter pixels; the three lowest values stand for what is no finite number.
+double Edge(const uint8_t*& Data, size_t& Size) {
+  const auto v = Take<int16_t>(Data, Size);
+  switch (v) {
+    case INT16_MIN: return std::numeric_limits<double>::quiet_NaN();
+    case INT16_MIN + 1: return -std::numeric_limits<double>::infinity();
+    case INT16_MIN + 2: return std::numeric_limits<double>::infinity();
+    default: return v / 4.0;
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
@@ -41,10 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   request.Flags = Take<uint32_t>(Data, Size);
   request.Alpha = Take<int16_t>(Data, Size);
   request.Color = Take<uint32_t>(Data, Size);
-  request.Left = Take<int16_t>(Data, Size) / 4.0;
-  request.Top = Take<int16_t>(Data, Size) / 4.0;
-  request.Right = Take<int16_t>(Data, Size) / 4.0;
-  request.Bottom = Take<int16_t>(Data, Size) / 4.0;
+  request.Left = Edge(Data, Size);
+  request.Top = Edge(Data, Size);
+  request.Right = Edge(Data, Size);
+  request.Bottom = Edge(Data, Size);
   request.XSpacing = Take<int8_t>(Data, Size) / 8.0;
   request.YSpacing = Take<uint8_t>(Data, Size) / 64.0;
   request.MaxXSpacing = Take<uint8_t>(Data, Size) / 8.0;

@@ -21,6 +21,10 @@ struct TPlaced {
   int X, Y;  // top-left pixel
 };
 
+// A coordinate within reach of integer pixel arithmetic; what is no number counts as 0.
+double Held(double Value) { return std::isnan(Value) ? 0 : std::clamp(Value, -1e9, 1e9); }
+int Pixel(double Value) { return static_cast<int>(Held(Value)); }
+
 double LineWidth(const std::vector<TShapedGlyph>& Glyphs, double Spacing) {
   double width = 0;
   for (const TShapedGlyph& glyph : Glyphs) width += glyph.Advance;
@@ -63,6 +67,7 @@ std::u32string StripPrefix(const std::u32string& Text, int& Underline) {
 class TLayouter {
  public:
   TLayouter(TFont& Font, TLayoutRequest& Request) : FFont(Font), FRequest(Request) {
+    for (double* edge : {&Request.Left, &Request.Top, &Request.Right, &Request.Bottom}) *edge = Held(*edge);
     FSpacing = std::isfinite(Request.XSpacing) ? std::clamp(Request.XSpacing, -1000.0, 1000.0) : 0;
     FMaxSpacing = std::isfinite(Request.MaxXSpacing) ? std::clamp(Request.MaxXSpacing, 0.0, 1000.0) : 8;
     const double ySpacing = std::isfinite(Request.YSpacing) ? std::clamp(Request.YSpacing, 0.1, 10.0) : 1;
@@ -253,14 +258,13 @@ void TLayouter::Place(double Top) {
       int sub = static_cast<int>(std::lround((gx - whole) * TFont::SubPixelSteps));
       if (sub == TFont::SubPixelSteps) sub = 0, whole += 1;
       const TGlyphBitmap& bitmap = FFont.Glyph(glyph.Id, sub);
-      const int px = static_cast<int>(std::clamp(whole, -1e9, 1e9));
-      const int py = static_cast<int>(std::clamp(line.Baseline - std::round(glyph.YOffset), -1e9, 1e9));
+      const int px = Pixel(whole);
+      const int py = Pixel(line.Baseline - std::round(glyph.YOffset));
       if (bitmap.Width > 0 && bitmap.Rows > 0) FPlaced.push_back({&bitmap, px + bitmap.Left, py - bitmap.Top});
       if (static_cast<int>(g) == line.Underline) {
         const int y = py + std::max(1, static_cast<int>(std::lround(FFont.Metrics()[fmDescent] / 2)));
-        FUnderlines.push_back({static_cast<int>(std::floor(std::clamp(pen, -1e9, 1e9))), y,
-                               static_cast<int>(std::ceil(std::clamp(pen + glyph.Advance - FSpacing, -1e9, 1e9))),
-                               y + underlineSize});
+        FUnderlines.push_back(
+            {Pixel(std::floor(pen)), y, Pixel(std::ceil(pen + glyph.Advance - FSpacing)), y + underlineSize});
       }
       pen += glyph.Advance + gap;
     }
@@ -307,10 +311,8 @@ void TLayouter::Report() {
 void TLayouter::Draw() {
   TRectI clip{0, 0, FRequest.Width, FRequest.Height};
   if (FRequest.Flags & lfClipBox)
-    clip = clip.Intersect({static_cast<int>(std::round(std::clamp(FRequest.Left, -1e9, 1e9))),
-                           static_cast<int>(std::round(std::clamp(FRequest.Top, -1e9, 1e9))),
-                           static_cast<int>(std::round(std::clamp(FRequest.Right, -1e9, 1e9))),
-                           static_cast<int>(std::round(std::clamp(FRequest.Bottom, -1e9, 1e9)))});
+    clip = clip.Intersect({Pixel(std::round(FRequest.Left)), Pixel(std::round(FRequest.Top)),
+                           Pixel(std::round(FRequest.Right)), Pixel(std::round(FRequest.Bottom))});
   if (clip.Empty()) return;
   const TTarget target{FRequest.Target, FRequest.Stride, clip};
   if (FilterIsPlain(FFont.Filter())) {

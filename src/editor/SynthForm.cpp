@@ -272,8 +272,9 @@ bool TSynthEditorForm::IntroStep() {
 void TSynthEditorForm::UpdateControl(int32_t Index, int32_t Value) {
   TCustomSelector* control = ParamControl(Index);
   if (!control) return;
-  if (TQuickLabel* label = FValueLabels[Index]) label->SetCaption(std::to_string(Value + 24));
   control->SetValueEx(Value, false);
+  // The label follows the control, which holds a value from the host within its range.
+  if (TQuickLabel* label = FValueLabels[Index]) label->SetCaption(std::to_string(control->Value() + 24));
 }
 
 void TSynthEditorForm::ShowFlags(const bool (&Invert)[synth::NumOscs], bool AM) {

@@ -86,7 +86,10 @@ class TQuickFont : public vcl::TPersistent {
   void SetXSpacing(double Value);
   void SetYSpacing(double Value);
   void SetMaxXSpacing(double Value);
-  void SetYOffset(double Value);
+  void SetYOffset(double Value);  // what is no finite number becomes 0
+  // Every length in pixels (height, weight, X spacings, offset) times M / D, the height
+  // held as SetHeight holds it; the factors (aspect, slant, line spacing) stay.
+  void Scale(int32_t M, int32_t D);
   // Fires OnChange; the cached font object stays.
   void SetColor(int32_t Value);
 

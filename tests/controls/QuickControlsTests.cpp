@@ -514,6 +514,28 @@ INSTANTIATE_TEST_SUITE_P(Heights, FontScaling,
                          testing::Values(TScaleCase{0.5f, false, 1}, TScaleCase{800, false, 1000},
                                          TScaleCase{12, false, 18}, TScaleCase{12, true, 12}));
 
+TEST_F(QuickControls, ScalingTakesEveryPixelLengthOfTheQuickFontAlongAndLeavesItsFactors) {
+  TTestQuickBox* box = Box(Root.get(), vcl::Bounds(10, 10, 20, 20));
+  graphics::TQuickFont* font = box->QuickFont();
+  font->SetHeight(14);
+  font->SetWeight(0.5f);
+  font->SetXSpacing(0.5);
+  font->SetMaxXSpacing(8);
+  font->SetYOffset(-2);
+  font->SetAspect(0.9f);
+  font->SetItalic(0.5f);
+  font->SetYSpacing(1.25);
+  box->ChangeScale(150, 100);
+  EXPECT_FLOAT_EQ(font->Height(), 21);
+  EXPECT_FLOAT_EQ(font->Params.Weight, 0.75f);
+  EXPECT_DOUBLE_EQ(font->XSpacing, 0.75);
+  EXPECT_DOUBLE_EQ(font->MaxXSpacing, 12);
+  EXPECT_DOUBLE_EQ(font->YOffset, -3);
+  EXPECT_FLOAT_EQ(font->Params.Aspect, 0.9f);
+  EXPECT_FLOAT_EQ(font->Params.Italic, 0.5f);
+  EXPECT_DOUBLE_EQ(font->YSpacing, 1.25);
+}
+
 TEST_F(QuickControls, ScalingKeepsTheHotMarginsInProportion) {
   TTestQuickBox* box = Box(Root.get(), vcl::Bounds(10, 10, 20, 20));
   box->SetHotRect(Rect(-4, -2, 26, 22));

@@ -3,6 +3,7 @@
 // controls, the flags buttons, the custom-wave request and the intro on the stepped clock.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "os/Headless.h"
 #include "os/Messages.h"
 #include "synth/TestPlug.h"
+#include "tests/graphics/FontTestUtil.h"
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 
@@ -236,6 +238,7 @@ TEST_F(SynthForm, AnEditorChangeOfACoarsePitchShowsItInItsValueLabel) {
 struct THostChange {
   const char* Name;
   int32_t Index, Value, Flags;
+  int32_t Returned;   // what ParamAccess answers: the value as stored
   int32_t Shown;      // the control's value afterwards
   const char* Label;  // the value label's caption, null when the parameter has none
 };
@@ -244,7 +247,7 @@ class HostChanges : public SynthForm, public testing::WithParamInterface<THostCh
 
 TEST_P(HostChanges, MoveTheControlWithoutAChangeEvent) {
   const THostChange& c = GetParam();
-  EXPECT_EQ(Plug->ParamAccess(c.Index, c.Value, c.Flags), c.Shown);
+  EXPECT_EQ(Plug->ParamAccess(c.Index, c.Value, c.Flags), c.Returned);
   EXPECT_EQ(Form->ParamControl(c.Index)->Value(), c.Shown);
   if (c.Label) {
     EXPECT_EQ(Form->ValueLabel(c.Index)->Caption(), c.Label);
@@ -256,11 +259,16 @@ TEST_P(HostChanges, MoveTheControlWithoutAChangeEvent) {
 INSTANTIATE_TEST_SUITE_P(
     Params, HostChanges,
     testing::Values(
-        THostChange{"CoarsePitch", 16, 7, kp::pfStore | kp::pfUpdateControl, 7, "31"},
-        THostChange{"LowestCoarsePitch", 2, -24, kp::pfStore | kp::pfUpdateControl, -24, "0"},
-        THostChange{"NormalizedMix", 6, 32768, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 64, nullptr},
-        THostChange{"NormalizedFine", 3, 65536, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 100, nullptr},
-        THostChange{"Shape", 15, 6, kp::pfStore | kp::pfUpdateControl, 6, nullptr}),
+        THostChange{"CoarsePitch", 16, 7, kp::pfStore | kp::pfUpdateControl, 7, 7, "31"},
+        THostChange{"LowestCoarsePitch", 2, -24, kp::pfStore | kp::pfUpdateControl, -24, -24, "0"},
+        // Out of range: the control holds its end, and the label shows where the control is.
+        THostChange{"CoarsePitchAboveRange", 9, 30, kp::pfStore | kp::pfUpdateControl, 30, 24, "48"},
+        THostChange{"LargestCoarsePitch", 2, INT32_MAX, kp::pfStore | kp::pfUpdateControl, INT32_MAX, 24, "48"},
+        THostChange{"SmallestCoarsePitch", 16, INT32_MIN, kp::pfStore | kp::pfUpdateControl, INT32_MIN, -24, "0"},
+        THostChange{"NormalizedMix", 6, 32768, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 64, 64, nullptr},
+        THostChange{"NormalizedFine", 3, 65536, kp::pfNormalized | kp::pfStore | kp::pfUpdateControl, 100, 100,
+                    nullptr},
+        THostChange{"Shape", 15, 6, kp::pfStore | kp::pfUpdateControl, 6, 6, nullptr}),
     [](const testing::TestParamInfo<THostChange>& Info) { return Info.param.Name; });
 
 TEST_F(SynthForm, AStoreWithoutUpdateLeavesTheControlWhereItIs) {
@@ -438,5 +446,80 @@ TEST_F(SynthForm, TheControlUnderTheMouseShowsItsParameterWithItsValueAndALabelI
   pointAt("VectorWheel2");
   EXPECT_TRUE(Host.HintTexts().empty()) << "no tracking while no editor is open";
 }
+
+// ---- scaling
+
+// What a control's text looks like in an editor made at one main PPI.
+struct TTextLook {
+  float FontHeight;
+  vcl::TRect Ink;  // where the control alone leaves pixels; labels only
+};
+
+const char* const TextControls[] = {"Osc1Label",    "QuickLabel11", "QuickLabel13", "QuickLabel15", "QuickLabel17",
+                                    "QuickLabel18", "TitleLabel",   "Osc1Select",   "InvOsc1Btn",   "Osc1NameLabel",
+                                    "AMBtn",        "QuickLabel5",  "QuickLabel1"};
+
+class SynthFormScales : public testing::TestWithParam<int32_t> {
+ protected:
+  static void SetUpTestSuite() { font_testing::UseStagedRegistry(); }
+  static void TearDownTestSuite() { font_testing::UseDefaultRegistry(); }
+  void SetUp() override {
+    if (!headless::SetScreen(headless::DefaultScreen())) GTEST_SKIP() << "needs the headless window system";
+    headless::Reset();
+    ASSERT_NE(windows::MainMetrics, nullptr);
+    SavedPPI = windows::MainMetrics->PPI, SavedTruePPI = windows::MainMetrics->TruePPI;
+  }
+  void TearDown() override {
+    if (windows::MainMetrics) windows::MainMetrics->SetPPI(SavedPPI, SavedTruePPI);
+    headless::Reset();
+  }
+  static std::vector<TTextLook> Looks(int32_t PPI, vcl::TPoint& Size) {
+    windows::MainMetrics->SetPPI(PPI, PPI);
+    host::THost host;
+    auto* plug = new synth::TTestPlug(1, &host);
+    TSynthEditorForm* form = plug->Form();
+    Size = {form->ClientWidth(), form->ClientHeight()};
+    std::vector<TTextLook> looks;
+    for (const char* name : TextControls) {
+      auto* c = dynamic_cast<controls::TQuickGraphicControl*>(form->FindComponent(name));
+      EXPECT_NE(c, nullptr) << name;
+      if (!c) continue;
+      TTextLook look{c->QuickFont()->Height(), {}};
+      if (dynamic_cast<controls::TQuickLabel*>(c)) {
+        constexpr int32_t Margin = 32;
+        graphics::TDIB dib(c->Width() + 2 * Margin, c->Height() + 2 * Margin, 32, true);
+        dib.FillRect(dib.ImageRect(), 0, 256);
+        controls::PaintTo(c, &dib, Margin, Margin);
+        look.Ink = font_testing::ChangedBounds(dib, 0);
+      }
+      looks.push_back(look);
+    }
+    plug->FreePlugin();
+    return looks;
+  }
+
+  int32_t SavedPPI = 96, SavedTruePPI = 96;
+};
+
+TEST_P(SynthFormScales, EveryTextGrowsWithTheForm) {
+  vcl::TPoint designed{}, scaled{};
+  const std::vector<TTextLook> at96 = Looks(96, designed);
+  const std::vector<TTextLook> looks = Looks(GetParam(), scaled);
+  const double factor = GetParam() / 96.0;
+  EXPECT_EQ(scaled.X, vcl::MulDiv(designed.X, GetParam(), 96));
+  EXPECT_EQ(scaled.Y, vcl::MulDiv(designed.Y, GetParam(), 96));
+  ASSERT_EQ(looks.size(), std::size(TextControls));
+  ASSERT_EQ(at96.size(), looks.size());
+  for (size_t i = 0; i < looks.size(); ++i) {
+    SCOPED_TRACE(TextControls[i]);
+    EXPECT_DOUBLE_EQ(looks[i].FontHeight, at96[i].FontHeight * factor);
+    if (at96[i].Ink.IsEmpty()) continue;
+    // The same text, larger: its ink in proportion, to a pixel or two of rounding.
+    EXPECT_NEAR(looks[i].Ink.Height(), at96[i].Ink.Height() * factor, 2);
+    EXPECT_NEAR(looks[i].Ink.Width(), at96[i].Ink.Width() * factor, 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PPI, SynthFormScales, testing::Values(144, 192));
 
 }  // namespace

@@ -133,6 +133,7 @@ TEST(AALine, CoverageFallsOffAcrossTheLineAndEndsAreShortened) {
 struct TSpotCase {
   uint32_t Color;
   float Lightness;
+  float Radius = 40;
 };
 
 class SpotlightTest : public ::testing::TestWithParam<TSpotCase> {};
@@ -145,7 +146,7 @@ TEST_P(SpotlightTest, LightsEachChannelWithTheDitheredFormula) {
   for (int y = 0; y < 32; ++y)
     for (int x = 0; x < 64; ++x) before.push_back(At(*d, x, y));
   d->SetPatternOrigin(3, 1);
-  const float cx = 30, cy = 10, radius = 40, aspect = 0.5f, light = t.Lightness;
+  const float cx = 30, cy = 10, radius = t.Radius, aspect = 0.5f, light = t.Lightness;
   Spotlight(d.get(), {2, 3, 60, 30}, t.Color, cx, cy, radius, aspect, light);
   int exact = 0, total = 0;
   for (int y = 0; y < 32; ++y)
@@ -157,10 +158,11 @@ TEST_P(SpotlightTest, LightsEachChannelWithTheDitheredFormula) {
       }
       const double dx = x - static_cast<double>(cx), dy = (y - static_cast<double>(cy)) / aspect;
       const double rho = std::sqrt(dx * dx + dy * dy) / radius;
-      const auto i64 = static_cast<int32_t>(std::trunc(64 * ((t.Color >> 24) + 256 * light * (1 - rho))));
+      const auto i64 = static_cast<int64_t>(std::trunc(64 * ((t.Color >> 24) + 256 * light * (1 - rho))));
       for (int c = 0; c < 4; ++c) {
         const int32_t k = ((x - 3) * 4 + (y - 1) * 7 + c) & 15;
-        const int32_t want = std::clamp((((Byte(was, c) * i64) >> 8) + DitherTable[k]) >> 6, 0, 255);
+        const auto want = static_cast<int32_t>(
+            std::clamp((((Byte(was, c) * i64) >> 8) + DitherTable[k]) >> 6, int64_t{0}, int64_t{255}));
         const int got = Byte(At(*d, x, y), c);
         ASSERT_LE(std::abs(got - want), 1) << x << "," << y << " channel " << c;
         exact += got == want;
@@ -170,10 +172,12 @@ TEST_P(SpotlightTest, LightsEachChannelWithTheDitheredFormula) {
   EXPECT_GT(exact, total * 99 / 100);
 }
 
-// Levels within 16 bits, and beyond them near the centre.
+// Levels within 16 bits, and beyond them near the centre; levels whose products with a
+// byte leave 32 bits, far below zero (a small bright spot) and far above (a huge one).
 INSTANTIATE_TEST_SUITE_P(Lights, SpotlightTest,
                          ::testing::Values(TSpotCase{0x30000000, 0.8f}, TSpotCase{0x60000000, 4.0f},
-                                           TSpotCase{0xFF000000, -0.5f}));
+                                           TSpotCase{0xFF000000, -0.5f}, TSpotCase{0x00000000, 8.0f, 0.1f},
+                                           TSpotCase{0xFF000000, 1000.0f, 400}));
 
 TEST(Spotlight, TheDitherRepeatsEveryFourPixelsAndMovesSevenEntriesARow) {
   std::unique_ptr<TDIB> d(Surface(16, 4, 0xC8C8C8C8));

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -186,6 +187,19 @@ TEST_F(QuickFontLayout, YOffsetMovesTheDrawnTextButNotTheReportedLineBox) {
   EXPECT_DOUBLE_EQ(moved.Ink.Top, plain.Ink.Top + 3);
 }
 
+TEST_F(QuickFontLayout, AYOffsetThatIsNoFiniteNumberDrawsAndMeasuresAsNone) {
+  const TBoxes plain = Lay("Detune", 0x18 | 2, Box);
+  for (double offset : {std::numeric_limits<double>::quiet_NaN(), -std::numeric_limits<double>::infinity()}) {
+    SCOPED_TRACE(offset);
+    Font.SetYOffset(offset);
+    EXPECT_EQ(Font.YOffset, 0);
+    const TBoxes kept = Lay("Detune", 0x18 | 2, Box);
+    EXPECT_EQ(kept.Drawn, plain.Drawn);
+    EXPECT_DOUBLE_EQ(kept.Line.Top, plain.Line.Top);
+    EXPECT_DOUBLE_EQ(kept.Ink.Bottom, plain.Ink.Bottom);
+  }
+}
+
 // The same face rendered by FreeType alone, glyph by glyph at its own advances.
 std::vector<uint8_t> Reference(const std::string& File, const char* Text, int Height, int Width, int Rows, double PenX,
                                int Baseline) {
@@ -276,6 +290,7 @@ TEST_F(QuickFontLayout, AlphaScalesCoverAndAbove256StrengthensOnlyEdges) {
 // Every filter, hinting and oversized or misplaced text writes inside its target only.
 TEST_F(QuickFontLayout, WritesNeverLeaveTheTargetArea) {
   constexpr int W = 64, H = 24, Guard = 16, Stride = (W + 2 * Guard) * 4;
+  constexpr double NaN = std::numeric_limits<double>::quiet_NaN(), Inf = std::numeric_limits<double>::infinity();
   constexpr uint32_t Pattern = 0xA5C3E1F7;
   struct TCase {
     double Left, Top, Right, Bottom;
@@ -294,7 +309,13 @@ TEST_F(QuickFontLayout, WritesNeverLeaveTheTargetArea) {
                          // accelerator underlines beside the target, through both drawing paths
                          {-50, 4, 60, 24, 16, fontlib::qffGlow, 0x4, true},
                          {-50, 4, 60, 24, 16, fontlib::qffDefault, 0x4, true},
-                         {30, -40, 200, -20, 16, fontlib::qffOutGlow, 0x4, false}};
+                         {30, -40, 200, -20, 16, fontlib::qffOutGlow, 0x4, false},
+                         // edges that are no numbers, and open boxes centred on nothing
+                         {NaN, 0, 64, 24, 16, fontlib::qffDefault, 0, true},
+                         {0, NaN, 64, 24, 16, fontlib::qffGlow, 0x18 | 2, false},
+                         {0, 0, NaN, NaN, 16, fontlib::qffDefault, 0x2000000 | 1 | 0x20, false},
+                         {-Inf, -Inf, Inf, Inf, 16, fontlib::qffDefault, 0x18 | 2, false},
+                         {-Inf, 0, Inf, 24, 16, fontlib::qffOutGlow, 0x40000 | 0x4 | 2, false}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Height);
     std::vector<uint32_t> memory(static_cast<size_t>((W + 2 * Guard) * (H + 2 * Guard)), Pattern);
@@ -360,6 +381,23 @@ TEST_F(QuickFontLayout, TheGlyphFontDrawsEveryGlyphThePartsUse) {
     TTextBox box{16, 8, 48, 48};
     DrawText(&surface, &cursors, String(1, letter), 256, White, 0, box);
     EXPECT_GE(ChangedBounds(surface, 0).Width(), 5) << letter;
+  }
+}
+
+TEST_F(QuickFontLayout, TheGlyphFontsHaveABlankSpaceAQuarterOfTheirHeightWide) {
+  for (const char* name : {"P_LmfGlyphs", "LmfCursors.lmffont"}) {
+    SCOPED_TRACE(name);
+    TQuickFont glyphs;
+    glyphs.SetName(name);
+    glyphs.SetHeight(16);
+    TDIB surface(40, 20, 32, true);
+    surface.FillRect(surface.ImageRect(), 0, 256);
+    TTextBox box{0, 0, 40, 20};
+    DrawText(&surface, &glyphs, "   ", 256, White, 0x18 | 2, box);
+    EXPECT_EQ(ChangedBounds(surface, 0), vcl::TRect{}) << "no box for a missing glyph";
+    double width = 0, height = 0;
+    glyphs.MeasureF(" ", 0, false, width, height);
+    EXPECT_DOUBLE_EQ(width, 4);
   }
 }
 

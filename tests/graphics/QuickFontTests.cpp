@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "TestFiles.h"
 #include "graphics/FontTestUtil.h"
@@ -62,6 +63,19 @@ TEST_F(QuickFontPresets, TheStagedFoldersHoldTheWindowsFacesAndTheInstalledTable
   for (const TInstalledFont& record : InstalledFonts()) {
     EXPECT_FALSE(record.FaceName.empty());
     EXPECT_TRUE(vcl::FileExists(record.FileName)) << record.FileName;
+  }
+}
+
+TEST_F(QuickFontPresets, TheMonospacedFacesGiveEveryCharacterOneAdvance) {
+  for (const char* face : {"lucon", "consola", "cour", "P_Monospaced"}) {
+    SCOPED_TRACE(face);
+    TQuickFont font;
+    font.SetName(face);
+    double narrow = 0, wide = 0, height = 0;
+    font.MeasureF("iiiiiiii", 0, false, narrow, height);
+    font.MeasureF("WWWWWWWW", 0, false, wide, height);
+    EXPECT_GT(narrow, 0);
+    EXPECT_DOUBLE_EQ(narrow, wide);
   }
 }
 
@@ -200,6 +214,30 @@ TEST_F(QuickFontObjects, MeasuringWithoutReportBitsMeasuresTheLineBox) {
   font.Measure("Oscillator", 0, w, h);
   EXPECT_EQ(w, static_cast<int32_t>(std::ceil(w0 - 1e-9)));
   EXPECT_EQ(h, static_cast<int32_t>(std::nearbyint(h0)));
+}
+
+TEST_F(QuickFontObjects, MeasuredWidthsAreTheCeilingOfTheMeasuredRightEdge) {
+  struct TCase {
+    const char* Text;
+    double XSpacing;
+    double Right;  // glyphs advance 16 pixels each
+    int32_t Width;
+  };
+  const TCase cases[] = {{"a", 0, 16, 16},       {"ab", -1, 31, 31},      {"abc", -0.5, 47, 47},    {"ab", -3, 29, 29},
+                         {"ab", -2.5, 29.5, 30}, {"ab", 0.25, 32.25, 33}, {"abc", 0.125, 48.25, 49}};
+  TQuickFont font;
+  font.SetName("P_LmfGlyphs");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Text) + " " + std::to_string(c.XSpacing));
+    font.SetXSpacing(c.XSpacing);
+    double right = 0, height = 0;
+    font.MeasureF(c.Text, 0, false, right, height);
+    ASSERT_DOUBLE_EQ(right, c.Right);
+    int32_t w = 0, h = 0;
+    font.Measure(c.Text, 0, w, h);
+    EXPECT_EQ(w, c.Width);
+    EXPECT_EQ(h, 16);
+  }
 }
 
 TEST_F(QuickFontObjects, OddSizeIsAnOddOffsetFromTheLineHeight) {

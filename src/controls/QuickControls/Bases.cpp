@@ -65,10 +65,10 @@ void QuickFontChangedOf(TControl* Control) {
   Control->Perform(vcl::CM_FONTCHANGED, 0, 0);
 }
 
-// |Height × M / D|, held to 1..1000 by the font.
+// The font's lengths by M / D, its height held to 1..1000, so that text keeps its look.
 void ScaleQuickFont(TControl* Control, graphics::TQuickFont* Font, int32_t M, int32_t D) {
-  if (Control->ParentFont() || !Font || D == 0) return;
-  Font->SetHeight(static_cast<float>(std::fabs(static_cast<double>(Font->Height()) * M / D)));
+  if (Control->ParentFont() || !Font) return;
+  Font->Scale(M, D);
 }
 
 void SetSystemCursor(TControl* Control) {

@@ -250,6 +250,10 @@ void TDIB::RadialFill(uint32_t Color, float CX, float CY, float InnerRadius, flo
 
 namespace {
 
+// From this level on every byte but 0 becomes 255, and below 0 every byte becomes 0, so
+// levels are held between the two: b × level then stays within 32 bits.
+constexpr int32_t FullLevel = 255 * 16384;
+
 // ((b × I64 / 256) + d) / 64, floored: the same as (b × I64 + 256 d) / 16384.
 inline uint8_t LightByte(uint8_t B, int32_t Level, int32_t Dither256) {
   return static_cast<uint8_t>(std::clamp((B * Level + Dither256) >> 14, 0, 255));
@@ -297,11 +301,14 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
     const int32_t k = DitherStart(*Surface, r.Left, y);
     uint8_t* p = Surface->PixelPtr(r.Left, y);
     int32_t top = 0;
-    for (int32_t i = 0; i < n; ++i) top = std::max(top, level[i]);
+    for (int32_t i = 0; i < n; ++i) {
+      level[i] = std::clamp(level[i], 0, FullLevel);
+      top = std::max(top, level[i]);
+    }
     if (top < 65536) {
       // Levels of 16 bits: b × I64 = b × high × 256 + b × low, each part within 16 bits.
       for (int32_t i = 0; i < n; ++i) {
-        const int32_t l = std::max(level[i], 0);
+        const int32_t l = level[i];
         for (int c = 0; c < 4; ++c) {
           high[static_cast<size_t>(4 * i + c)] = static_cast<uint16_t>(l >> 8);
           low[static_cast<size_t>(4 * i + c)] = static_cast<uint16_t>(l & 255);

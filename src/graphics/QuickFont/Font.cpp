@@ -17,6 +17,8 @@ void Store(TQuickFont& Font, T& Field, T Value) {
   Font.Changed();
 }
 
+float HeldHeight(float Value) { return std::clamp(std::isfinite(Value) ? std::fabs(Value) : 1.0f, 1.0f, 1000.0f); }
+
 }  // namespace
 
 TQuickFont::TQuickFont() { Reset(); }
@@ -39,9 +41,7 @@ void TQuickFont::Reset() {
   Dirty = true;
 }
 
-void TQuickFont::SetHeight(float Value) {
-  Store(*this, Params.Height, std::clamp(std::isfinite(Value) ? std::fabs(Value) : 1.0f, 1.0f, 1000.0f));
-}
+void TQuickFont::SetHeight(float Value) { Store(*this, Params.Height, HeldHeight(Value)); }
 
 void TQuickFont::SetSize(double Value) { SetHeight(static_cast<float>(Value * 4.0 / 3.0)); }
 void TQuickFont::SetAspect(float Value) { Store(*this, Params.Aspect, Value); }
@@ -55,7 +55,18 @@ void TQuickFont::SetFontFlags(uint32_t Value) { Store(*this, Params.FontFlags, V
 void TQuickFont::SetXSpacing(double Value) { Store(*this, XSpacing, Value); }
 void TQuickFont::SetYSpacing(double Value) { Store(*this, YSpacing, Value); }
 void TQuickFont::SetMaxXSpacing(double Value) { Store(*this, MaxXSpacing, Value); }
-void TQuickFont::SetYOffset(double Value) { Store(*this, YOffset, Value); }
+void TQuickFont::SetYOffset(double Value) { Store(*this, YOffset, std::isfinite(Value) ? Value : 0.0); }
+
+void TQuickFont::Scale(int32_t M, int32_t D) {
+  if (D == 0 || M == D) return;
+  const double f = static_cast<double>(M) / D;
+  Params.Height = HeldHeight(static_cast<float>(Params.Height * f));
+  Params.Weight = static_cast<float>(Params.Weight * f);
+  XSpacing *= f;
+  MaxXSpacing *= f;
+  YOffset *= f;
+  Changed();
+}
 
 void TQuickFont::SetColor(int32_t Value) {
   if (Color == Value) return;
@@ -166,7 +177,9 @@ void TQuickFont::Measure(const String& Text, uint32_t Flags, int32_t& Width, int
     Width = AHeight = 0;
     return;
   }
-  Width = RoundEven(request.Right + 0.4999999999999999);
+  // The right edge rounded up: in double precision adding 0.4999999999999999 to a whole
+  // odd number lands on a tie and rounds to the even number above.
+  Width = RoundEven(std::ceil(request.Right));
   AHeight = RoundEven(request.Bottom);
 }
 
