@@ -5,9 +5,12 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/lib/Host.h"
+#include "os/Debug.h"
 
 namespace {
 
@@ -173,16 +176,58 @@ TEST_F(Contract, NameQueryNoteSections) {
   }
 }
 
-TEST_F(Contract, AbstractSlotsRaiseTheAbstractError) {
+// Nothing a slot throws crosses it: the abstract slots raise the abstract error inside, the
+// host hears nothing of it, and the debug output names the slot.
+TEST_F(Contract, AbstractSlotsRaiseTheAbstractErrorOnlyInside) {
   kp::StereoFrame frames[4] = {};
-  try {
-    Plug->RenderGenerator(frames, 4);
-    FAIL() << "no error";
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Abstract Error");
+  os::TDebugCapture capture;
+  Plug->RenderGenerator(frames, 4);
+  Plug->RenderEffect(frames, frames, 4);
+  Plug->Slot19();
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"RenderGenerator: failed: Abstract Error", "RenderEffect: failed: Abstract Error",
+                                      "Slot19: failed: Abstract Error"}));
+  EXPECT_EQ(Plug->HostCommand(7, 0, 0), 2) << "and the object goes on working";
+}
+
+// A host whose callback throws while the object is made.
+class TThrowingHost : public host::THost {
+ public:
+  explicit TThrowingHost(int32_t Command) : FCommand(Command) {}
+  intptr_t KP_STDCALL HostDispatch(int32_t HostTag, int32_t ID, int32_t Index, intptr_t Value) override {
+    if (ID == FCommand) throw std::runtime_error("the host is closing");
+    return THost::HostDispatch(HostTag, ID, Index, Value);
   }
-  EXPECT_THROW(Plug->RenderEffect(frames, frames, 4), std::exception);
-  EXPECT_THROW(Plug->Slot19(), std::exception);
+
+ private:
+  int32_t FCommand;
+};
+
+// The host gets no object and no exception, the debug output a line, and the instances made
+// later work as if the failed one had never been (an instance left behind in the process's
+// list would get the application's idle).
+TEST(ContractGuard, AnObjectThatCannotBeMadeIsNull) {
+  ASSERT_FALSE(Library().Path().empty()) << "loaded (and its start-up said what it says) first";
+  for (const int32_t command : {kp::hcAnnounce, kp::hcQueryHostText, kp::hcFinishCreate}) {
+    TThrowingHost failing(command);
+    os::TDebugCapture capture;
+    EXPECT_EQ(Library().Create(&failing, 9), nullptr) << host::HostCommandName(command);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"CreatePlugInstance: failed: the host is closing"})
+        << host::HostCommandName(command);
+  }
+  os::TDebugCapture capture;
+  EXPECT_EQ(Library().Create(nullptr, 9), nullptr);
+  EXPECT_EQ(capture.Messages(), std::vector<std::string>{"CreatePlugInstance: no host object: 0x0"});
+
+  host::THost working;
+  kp::TKestrelPlug* plug = Library().Create(&working, 10);
+  ASSERT_NE(plug, nullptr);
+  working.ClearCalls();
+  plug->HostIdle();
+  const std::vector<THostCall> idles = working.CallsOf("HostDispatch");
+  ASSERT_FALSE(idles.empty());
+  EXPECT_EQ(idles.back().ID, kp::hcAppIdle);
+  plug->FreePlugin();
 }
 
 TEST_F(Contract, TwoInstancesKeepTheirOwnTags) {
