@@ -1,6 +1,6 @@
 // The editor in windows of another client, reached through the exported function and the
 // slots alone, as a Linux host reaches it: parents no host should give, showing and hiding,
-// a parent that goes before the plug-in.
+// a parent that goes before the plug-in, and the modifier keys X reports with the pointer.
 // Each test is a process with its own server, since the backend is chosen once per process.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -43,6 +43,12 @@ host::TPluginLibrary& Library() {
   if (library.Path().empty() && !library.Load(TERNION_PLUGIN_PATH)) ADD_FAILURE() << library.Error();
   return library;
 }
+
+// The editor's design size and the centre of the Osc 2 mix level knob (parameter 6:
+// 0..128, default 64, a pause at the default) in it.
+constexpr int32_t EditorWidth = 558;
+constexpr int32_t MixParam = 6;
+constexpr int32_t MixKnobX = 487 + 35, MixKnobY = 122 + 35;
 
 class TX11Editor : public ::testing::Test {
  public:
@@ -131,6 +137,29 @@ class TX11Editor : public ::testing::Test {
     const std::vector<uint32_t> inside = MappedChildren(Parent);
     EXPECT_EQ(inside.size(), 1u) << "the editor is not on the screen in its parent";
     return inside.empty() ? 0 : inside[0];
+  }
+
+  // A point of the editor at design coordinates, on the screen.
+  std::string ScreenPoint(uint32_t EditorWindow, int32_t X, int32_t Y) const {
+    xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(Peer, xcb_get_geometry(Peer, EditorWindow), nullptr);
+    xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+        Peer, xcb_translate_coordinates(Peer, EditorWindow, Screen->root, 0, 0), nullptr);
+    const double scale = size ? size->width / static_cast<double>(EditorWidth) : 1.0;
+    const int32_t x = (origin ? origin->dst_x : 0) + static_cast<int32_t>(X * scale);
+    const int32_t y = (origin ? origin->dst_y : 0) + static_cast<int32_t>(Y * scale);
+    std::free(size);
+    std::free(origin);
+    return std::to_string(x) + " " + std::to_string(y);
+  }
+
+  // Pumps until the host heard a change of Index, answering its value (-1: none came).
+  intptr_t ChangeHeard(int32_t Index) {
+    for (int i = 0; i < 300; ++i) {
+      for (const host::THostCall& call : Host.CallsOf("OnParamChanged"))
+        if (call.Index == Index) return call.Value;
+      Idle(1);
+    }
+    return -1;
   }
 
   os::TDebugCapture Debug;
@@ -244,6 +273,46 @@ TEST_F(TX11Editor, AfterItsParentWentTheEditorShowsInAnother) {
   ShowEditor(0);
   Idle();
   EXPECT_EQ(XErrors(), 0) << (Lines("X11: request").empty() ? "" : Lines("X11: request").front());
+}
+
+// The host keeps the keyboard focus in a window of its own, apart from the editor's, so
+// the editor sees no key event: the modifiers come with the pointer's events.
+class TX11Modifiers : public TX11Editor {
+ public:
+  void SetUp() override {
+    TX11Editor::SetUp();
+    if (HasFatalFailure()) return;
+    const uint32_t focus = HostWindow(700, 600);
+    xcb_set_input_focus(Peer, XCB_INPUT_FOCUS_POINTER_ROOT, focus, XCB_CURRENT_TIME);
+    Sync(Peer);
+    Knob = ScreenPoint(ShowIn(HostWindow()), MixKnobX, MixKnobY);
+  }
+  void SetMix(int32_t Value) {
+    Plug->ParamAccess(MixParam, Value, kp::pfStore | kp::pfUpdateControl);
+    Idle();
+    Host.ClearCalls();
+  }
+  bool Xdotool(const std::string& Arguments) { return Server->Run("xdotool " + Arguments); }
+
+  std::string Knob;
+};
+
+TEST_F(TX11Modifiers, AltClickOnAKnobResetsIt) {
+  SetMix(100);
+  ASSERT_TRUE(Xdotool("mousemove --sync " + Knob + " keydown alt click 1 keyup alt"));
+  EXPECT_EQ(ChangeHeard(MixParam), 64) << "the default";
+}
+
+TEST_F(TX11Modifiers, AltWheelJumpsToTheNextPause) {
+  SetMix(0);
+  ASSERT_TRUE(Xdotool("mousemove --sync " + Knob + " keydown alt click 4 keyup alt"));
+  EXPECT_EQ(ChangeHeard(MixParam), 64) << "the pause at the default, not one notch (60)";
+}
+
+TEST_F(TX11Modifiers, APlainNotchStepsTheKnobUnderThePointer) {
+  SetMix(0);
+  ASSERT_TRUE(Xdotool("mousemove --sync " + Knob + " click 4"));
+  EXPECT_EQ(ChangeHeard(MixParam), 60) << "120 × MoveSpeed 8 / 16";
 }
 
 }  // namespace
