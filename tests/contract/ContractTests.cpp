@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/lib/Host.h"
+#include "tests/contract/PluginLibrary.h"
 #include "os/Debug.h"
 
 namespace {
@@ -40,11 +41,7 @@ Fn Slot(const void* object, int n) {
   return reinterpret_cast<Fn>(table[n]);
 }
 
-host::TPluginLibrary& Library() {
-  static host::TPluginLibrary library;
-  if (library.Path().empty() && !library.Load(TERNION_PLUGIN_PATH)) ADD_FAILURE() << library.Error();
-  return library;
-}
+using contract_test::Library;
 
 class Contract : public ::testing::Test {
  protected:

@@ -11,6 +11,7 @@
 
 #include "host/lib/GuiLoop.h"
 #include "host/lib/Host.h"
+#include "tests/contract/PluginLibrary.h"
 #include "os/Headless.h"
 #include "os/Window.h"
 
@@ -21,11 +22,7 @@ namespace headless = os::headless;
 // Before anything asks the OS layer for its display.
 const bool Headless = (setenv("TERNION_DISPLAY", "headless", 1), true);
 
-host::TPluginLibrary& Library() {
-  static host::TPluginLibrary library;
-  if (library.Path().empty() && !library.Load(TERNION_PLUGIN_PATH)) ADD_FAILURE() << library.Error();
-  return library;
-}
+using contract_test::Library;
 
 // The Osc 2 mix level knob (parameter 6: 0..128, default 64, a pause at the default,
 // MoveSpeed 8) at its place in the editor's design.
@@ -64,8 +61,7 @@ class EditorInput : public ::testing::Test {
     Host.ClearCalls();
   }
   void PointAtTheKnob() {
-    os::HWND editor;
-    std::memcpy(&editor, reinterpret_cast<const uint8_t*>(Plug) + (sizeof(void*) == 4 ? 12 : 24), sizeof editor);
+    const os::HWND editor = contract_test::EditorHandleOf(Plug);
     os::RECT client{};
     ASSERT_TRUE(os::GetClientRect(editor, &client));
     const double scale = client.right / static_cast<double>(EditorWidth);

@@ -14,8 +14,9 @@
 #include <vector>
 
 #include "XPeer.h"
-#include "XServer.h"
+#include "XEnvironment.h"
 #include "host/lib/Host.h"
+#include "tests/contract/PluginLibrary.h"
 #include "os/Debug.h"
 #include "os/Display.h"
 #include "os/Messages.h"
@@ -24,25 +25,7 @@
 namespace x11test {
 namespace {
 
-TXServer* Server = nullptr;
-
-class TXEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Server = new TXServer();
-    if (Server->Display().empty()) return;
-    setenv("DISPLAY", Server->Display().c_str(), 1);
-    setenv("TERNION_DISPLAY", "x11", 1);
-  }
-  void TearDown() override { delete Server; }
-};
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new TXEnvironment);
-
-host::TPluginLibrary& Library() {
-  static host::TPluginLibrary library;
-  if (library.Path().empty() && !library.Load(TERNION_PLUGIN_PATH)) ADD_FAILURE() << library.Error();
-  return library;
-}
+using contract_test::Library;
 
 // The editor's design size and the centre of the Osc 2 mix level knob (parameter 6:
 // 0..128, default 64, a pause at the default) in it.
@@ -108,11 +91,7 @@ class TX11Editor : public ::testing::Test {
     return found;
   }
 
-  os::HWND EditorHandle() const {
-    os::HWND handle;
-    std::memcpy(&handle, reinterpret_cast<const uint8_t*>(Plug) + (sizeof(void*) == 4 ? 12 : 24), sizeof handle);
-    return handle;
-  }
+  os::HWND EditorHandle() const { return contract_test::EditorHandleOf(Plug); }
   bool EditorShown() const { return EditorHandle() && os::IsWindowVisible(EditorHandle()); }
 
   // The mapped windows directly inside Window, as the server has them.
@@ -204,7 +183,8 @@ TEST_P(TBadParents, LeaveTheEditorHiddenAndTheHostRunning) {
 
 INSTANTIATE_TEST_SUITE_P(
     X11Editor, TBadParents,
-    ::testing::Values(TBadParent{"AnIdNoWindowHas", "not a host window", [](TX11Editor&, uint32_t) -> intptr_t { return 0x1fffffff; }},
+    ::testing::Values(TBadParent{"AnIdNoWindowHas", "not a host window",
+                                 [](TX11Editor&, uint32_t) -> intptr_t { return 0x1fffffff; }},
                       TBadParent{"MinusOne", "not a host window", [](TX11Editor&, uint32_t) -> intptr_t { return -1; }},
                       TBadParent{"AWindowDestroyedAfterHiding", "not a host window",
                                  [](TX11Editor& T, uint32_t) -> intptr_t {
@@ -215,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    T.DestroyHostWindow(gone);
                                    return gone;
                                  }},
-                      TBadParent{"TheRootWindow", "not a host window", [](TX11Editor& T, uint32_t) -> intptr_t { return T.Screen->root; }},
+                      TBadParent{"TheRootWindow", "not a host window",
+                                 [](TX11Editor& T, uint32_t) -> intptr_t { return T.Screen->root; }},
                       TBadParent{"TheEditorsOwnHandle", "the editor's own window",
                                  [](TX11Editor& T, uint32_t) -> intptr_t { return T.EditorHandle(); }},
                       TBadParent{"TheEditorsOwnXWindow", "not a host window",
