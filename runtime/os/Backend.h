@@ -106,7 +106,8 @@ class TBackend {
   // Into another window of this backend, or into a foreign window (Foreign: the id of a
   // window made by another client, e.g. the one a host passes to parent an editor into).
   virtual bool Reparent(TNativeWindow Window, TNativeWindow Parent, uint32_t Foreign, POINT Position) = 0;
-  // Whether Id names an existing window made by another client (or by the caller, headless).
+  // Whether Id names an existing window made by another client (or by the caller, headless)
+  // that can hold a window of this backend.
   virtual bool IsForeignWindow(uint32_t Id) = 0;
   // Size of a foreign window's inside (its client area), false when it is not one.
   virtual bool ForeignWindowSize(uint32_t Id, SIZE& Size) = 0;

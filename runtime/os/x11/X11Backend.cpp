@@ -190,7 +190,8 @@ class TX11Backend final : public TBackend {
     if (!Id || FWindows.count(Id) || Id == FConnection->Root()) return false;
     TReply<xcb_get_window_attributes_reply_t> reply(
         xcb_get_window_attributes_reply(Raw(), xcb_get_window_attributes(Raw(), Id), nullptr));
-    return reply != nullptr;
+    // An input-only window holds no window that shows.
+    return reply && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
   }
 
   bool ScreenPosition(TNativeWindow Window, POINT& Origin) override {

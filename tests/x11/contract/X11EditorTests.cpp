@@ -195,6 +195,15 @@ INSTANTIATE_TEST_SUITE_P(
                                    T.DestroyHostWindow(gone);
                                    return gone;
                                  }},
+                      TBadParent{"AnInputOnlyWindow", "not a host window",
+                                 [](TX11Editor& T, uint32_t) -> intptr_t {
+                                   const uint32_t window = xcb_generate_id(T.Peer);
+                                   xcb_create_window(T.Peer, XCB_COPY_FROM_PARENT, window, T.Screen->root, 0, 0, 600,
+                                                     420, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0,
+                                                     nullptr);
+                                   Sync(T.Peer);
+                                   return window;
+                                 }},
                       TBadParent{"TheRootWindow", "not a host window",
                                  [](TX11Editor& T, uint32_t) -> intptr_t { return T.Screen->root; }},
                       TBadParent{"TheEditorsOwnHandle", "the editor's own window",
