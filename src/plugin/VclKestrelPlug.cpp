@@ -256,9 +256,11 @@ void KP_STDCALL TVclKestrelPlug::HostIdle() {
   static thread_local bool running = false;
   if (running) return;
   running = true;
+  const struct TDone {
+    ~TDone() { running = false; }  // also when the work throws
+  } done;
   os::PumpPending();
   if (vcl::Application) vcl::Application->DoIdle();
-  running = false;
 }
 
 int32_t KP_STDCALL TVclKestrelPlug::HostEvent(int32_t ID, int32_t Value, int32_t) {

@@ -187,18 +187,43 @@ TEST_F(Contract, AbstractSlotsRaiseTheAbstractErrorOnlyInside) {
   EXPECT_EQ(Plug->HostCommand(7, 0, 0), 2) << "and the object goes on working";
 }
 
-// A host whose callback throws while the object is made.
+// A host whose callbacks throw: HostDispatch of one command, and the hint texts when asked to.
 class TThrowingHost : public host::THost {
  public:
-  explicit TThrowingHost(int32_t Command) : FCommand(Command) {}
+  explicit TThrowingHost(int32_t Command, bool Hints = false) : FCommand(Command), FHints(Hints) {}
   intptr_t KP_STDCALL HostDispatch(int32_t HostTag, int32_t ID, int32_t Index, intptr_t Value) override {
     if (ID == FCommand) throw std::runtime_error("the host is closing");
     return THost::HostDispatch(HostTag, ID, Index, Value);
   }
-
- private:
+  void KP_STDCALL OnHintText(int32_t HostTag, const char* Text) override {
+    if (FHints) throw std::runtime_error("no hint bar");
+    THost::OnHintText(HostTag, Text);
+  }
   int32_t FCommand;
+  bool FHints;
 };
+
+// A slot whose work throws answers as for nothing done: ParamAccess the value it was given
+// (not the one mapped from the automation range), HostIdle nothing, and HostIdle runs again
+// next time. (The application's idle goes to the first instance: this one alone.)
+TEST(ContractGuard, ASlotWhoseWorkThrowsAnswersItsResultForNothingDone) {
+  TThrowingHost throwing(kp::hcAppIdle, true);
+  kp::TKestrelPlug* plug = Library().Create(&throwing, 11);
+  ASSERT_NE(plug, nullptr);
+  os::TDebugCapture capture;
+  EXPECT_EQ(plug->ParamAccess(6, 65536, kp::pfStore | kp::pfNormalized), 128) << "mapped";
+  EXPECT_EQ(plug->ParamAccess(6, 65536, kp::pfStore | kp::pfNormalized | kp::pfShowHint), 65536);
+  plug->HostIdle();
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"ParamAccess: failed: no hint bar", "HostIdle: failed: the host is closing"}));
+  throwing.FCommand = -1;
+  throwing.ClearCalls();
+  plug->HostIdle();
+  const std::vector<THostCall> idles = throwing.CallsOf("HostDispatch");
+  ASSERT_FALSE(idles.empty()) << "HostIdle does nothing any more";
+  EXPECT_EQ(idles.back().ID, kp::hcAppIdle);
+  plug->FreePlugin();
+}
 
 // The host gets no object and no exception, the debug output a line, and the instances made
 // later work as if the failed one had never been (an instance left behind in the process's
