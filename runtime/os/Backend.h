@@ -34,12 +34,21 @@ struct TNativeWindowDesc {
   std::string Title;
 };
 
+// The modifier keys a pointer event finds held (bits of TBackendEvent::Modifiers).
+enum TModifier : uint8_t {
+  ModShift = 0x01,
+  ModControl = 0x02,
+  ModAlt = 0x04,
+  ModKnown = 0x80,  // the event says which are held; events made up without a display do not
+};
+
 // A native event, translated by the backend in one place; the window system turns it into
-// messages. Pointer positions are relative to Window; Screen* are screen positions.
+// messages. Pointer positions are relative to Window; Screen* are screen positions. Pointer
+// events (moves, buttons, the wheel) carry Modifiers.
 struct TBackendEvent {
   enum class TKind : uint8_t {
     None,
-    PointerMove,  // X, Y, ScreenX, ScreenY, Modifiers
+    PointerMove,  // X, Y, ScreenX, ScreenY
     ButtonDown,   // Button: 1 left, 2 middle, 3 right, 4 back (X1), 5 forward (X2)
     ButtonUp,
     Wheel,         // Delta in 1/120 notches, positive away from the user / to the right; Horizontal
@@ -73,6 +82,7 @@ struct TBackendEvent {
   int32_t TouchX = 0, TouchY = 0;
   int32_t ContactW = 0, ContactH = 0;  // 0: no contact area known
   uint32_t Time = 0;                   // milliseconds of the backend's clock (GetTickCount scale)
+  uint8_t Modifiers = 0;               // TModifier bits
 };
 
 // One monitor of the virtual screen.
@@ -96,7 +106,8 @@ class TBackend {
   // Into another window of this backend, or into a foreign window (Foreign: the id of a
   // window made by another client, e.g. the one a host passes to parent an editor into).
   virtual bool Reparent(TNativeWindow Window, TNativeWindow Parent, uint32_t Foreign, POINT Position) = 0;
-  // Whether Id names an existing window made by another client (or by the caller, headless).
+  // Whether Id names an existing window made by another client (or by the caller, headless)
+  // that can hold a window of this backend.
   virtual bool IsForeignWindow(uint32_t Id) = 0;
   // Size of a foreign window's inside (its client area), false when it is not one.
   virtual bool ForeignWindowSize(uint32_t Id, SIZE& Size) = 0;

@@ -39,9 +39,13 @@ bool Press(uint32_t Button);
 bool Release(uint32_t Button);
 // Notches; positive away from the user (or to the right when Horizontal).
 bool Wheel(int32_t Notches, bool Horizontal = false);
-// VirtualKey and the text the key gives (UTF-8, empty for none).
+// VirtualKey and the text the key gives (UTF-8, empty for none). Shift, Ctrl and Alt keys
+// (either side) are held for the pointer events that follow, as HoldModifiers says.
 bool KeyDown(uint32_t VirtualKey, const std::string& Text = {}, bool Repeat = false);
 bool KeyUp(uint32_t VirtualKey);
+// The modifier keys (TModifier bits) held from now on without a key event, as for a window
+// that has not the keyboard focus: pointer events report them, as a display does.
+bool HoldModifiers(uint8_t Modifiers);
 // Types each character of Text (down with the text, up).
 bool Type(const std::string& Text);
 // One contact: down, move or up at a screen position with sub-pixels (hundredths).

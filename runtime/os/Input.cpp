@@ -95,6 +95,17 @@ WPARAM MouseKeys() {
   return k;
 }
 
+// Each modifier with the keys that give it: the generic one, then either side.
+struct TModifierKeys {
+  uint8_t Modifier;
+  UINT Generic, Left, Right;
+};
+constexpr TModifierKeys ModifierKeys[] = {
+    {ModShift, VK_SHIFT, VK_LSHIFT, VK_RSHIFT},
+    {ModControl, VK_CONTROL, VK_LCONTROL, VK_RCONTROL},
+    {ModAlt, VK_MENU, VK_LMENU, VK_RMENU},
+};
+
 // The client and non-client messages of a button: down, up, double click.
 struct TButtonMessages {
   UINT Down, Up, Double, NcDown, NcUp, NcDouble, Vk;
@@ -148,6 +159,7 @@ void Pointer(const TBackendEvent& E, LPARAM ExtraInfo = 0) {
   {
     TGuard guard(Lock());
     Cursor = screen;
+    FollowModifiers(Async, E.Modifiers);
     capture = Find(CaptureWindow) ? CaptureWindow : 0;
     if (E.Window) start = Root(WindowOfNative(E.Window));
     if (E.Kind == TBackendEvent::TKind::ButtonDown || E.Kind == TBackendEvent::TKind::ButtonUp) {
@@ -230,7 +242,7 @@ void Pointer(const TBackendEvent& E, LPARAM ExtraInfo = 0) {
   } else {
     lParam = MAKELPARAM(screen.x, screen.y);
   }
-  PostInput(*w, mouseMessage, wParam, lParam, screen, time, ExtraInfo);
+  PostInput(*w, mouseMessage, wParam, lParam, screen, time, ExtraInfo, E.Modifiers);
   if (Tracking.Window == target && (Tracking.Flags & TME_HOVER) && E.Kind == TBackendEvent::TKind::PointerMove)
     Tracking.HoverDueNs = NowNs() + uint64_t{Tracking.HoverTime} * 1000000u;
   ApplyCursor();
@@ -270,17 +282,30 @@ void Key(const TBackendEvent& E) {
   PostInput(*w, message, vk, lParam, Cursor, E.Time ? E.Time : TickNow());
 }
 
+// The wheel turns what lies under the pointer, as the display reports it there (and as the
+// system does for windows without the focus); a capture takes it, and with nothing of ours
+// under the pointer the focus does.
 void Wheel(const TBackendEvent& E) {
+  const POINT screen{E.ScreenX, E.ScreenY};
+  HWND start = 0, target = 0;
+  {
+    TGuard guard(Lock());
+    Cursor = screen;
+    FollowModifiers(Async, E.Modifiers);
+    target = Find(CaptureWindow) ? CaptureWindow : 0;
+    if (E.Window) start = Root(WindowOfNative(E.Window));
+  }
+  LRESULT hit;
+  if (!target) target = HitTest(screen, start, hit);
+  if (!target && start) target = HitTest(screen, 0, hit);
   TGuard guard(Lock());
-  Cursor = {E.ScreenX, E.ScreenY};
   bool system = false;
-  HWND target = Find(CaptureWindow) ? CaptureWindow : KeyTarget(system);
-  if (!target) target = PointerWindow;
+  if (!Find(target)) target = KeyTarget(system);
   const TWindow* w = Find(target);
   if (!w) return;
   const WPARAM wParam = (MouseKeys() & 0xFFFF) | (static_cast<WPARAM>(static_cast<uint16_t>(E.Delta)) << 16);
   PostInput(*w, E.Horizontal ? WM_MOUSEHWHEEL : WM_MOUSEWHEEL, wParam, MAKELPARAM(Cursor.x, Cursor.y), Cursor,
-            E.Time ? E.Time : TickNow());
+            E.Time ? E.Time : TickNow(), 0, E.Modifiers);
 }
 
 // A primary contact no window takes as touch moves and presses the left button, as a mouse
@@ -440,6 +465,18 @@ void Translate(const TBackendEvent& E) {
 }
 
 }  // namespace
+
+void FollowModifiers(BYTE* Keys, uint8_t Modifiers) {
+  if (!(Modifiers & ModKnown)) return;
+  for (const TModifierKeys& m : ModifierKeys) {
+    if (Modifiers & m.Modifier) {
+      Keys[m.Generic] = static_cast<BYTE>((Keys[m.Generic] & 1) | 0x80);
+      continue;
+    }
+    // Released while the keys went elsewhere: neither side is down any more.
+    for (const UINT vk : {m.Generic, m.Left, m.Right}) Keys[vk] = static_cast<BYTE>(Keys[vk] & 1);
+  }
+}
 
 POINT CursorScreen() { return Cursor; }
 

@@ -30,7 +30,8 @@ bool IsMouse(UINT Message) {
 bool IsKey(UINT Message) { return Message >= WM_KEYFIRST && Message <= WM_KEYLAST; }
 
 // Key state as the thread has retrieved it.
-void NoteKey(TQueue& Q, const MSG& M) {
+void NoteKey(TQueue& Q, const TInputMessage& M) {
+  FollowModifiers(Q.Keys, M.Modifiers);
   auto set = [&](UINT vk, bool down) {
     if (vk > 255) return;
     if (down && !(Q.Keys[vk] & 0x80)) Q.Keys[vk] ^= 1;  // toggled on each press
@@ -217,13 +218,14 @@ void PostLocked(TQueue& Q, HWND Window, UINT Message, WPARAM WParam, LPARAM LPar
   Changed();
 }
 
-void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time,
-               LPARAM ExtraInfo) {
+void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time, LPARAM ExtraInfo,
+               uint8_t Modifiers) {
   TQueue* q = QueueOf(W.Thread);
   if (!q) return;
   TInputMessage m;
   static_cast<MSG&>(m) = MSG{W.Handle, Message, WParam, LParam, Time, Screen};
   m.ExtraInfo = ExtraInfo;
+  m.Modifiers = Modifiers;
   q->Input.push_back(m);
   q->NewBits |= InputBits(Message);
   Changed();

@@ -131,10 +131,12 @@ void Restack(TWindow& W, HWND After) {
     list.insert(it == list.end() ? list.begin() : it + 1, W.Handle);
   }
   if (!W.Native) return;
-  // The native stack follows: directly above the next sibling below that has a native window.
+  // The native stack follows: directly above the next sibling below that has a native window
+  // in the same native parent (top-level windows and those in each foreign window share a
+  // list here, but not their parent on the display).
   const auto me = std::find(list.begin(), list.end(), W.Handle);
   for (auto it = me + 1; it != list.end(); ++it)
-    if (const TWindow* below = Find(*it); below && below->Native) {
+    if (const TWindow* below = Find(*it); below && below->Native && below->Foreign == W.Foreign) {
       Backend().Restack(W.Native, below->Native, true);
       return;
     }
@@ -655,8 +657,12 @@ BOOL DestroyWindow(HWND Window) {
 }
 
 BOOL IsWindow(HWND Window) {
-  TGuard guard(Lock());
-  return Window == kDesktop || Find(Window) != nullptr;
+  {
+    TGuard guard(Lock());
+    if (Window == kDesktop || Find(Window)) return 1;
+  }
+  // Another client's window: the display knows them all, as the system knows every process's.
+  return Window && Backend().IsForeignWindow(Window);
 }
 
 BOOL IsChild(HWND Parent, HWND Window) {

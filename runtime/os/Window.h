@@ -135,6 +135,8 @@ HWND CreateWindowEx(DWORD ExStyle, const char* ClassName, const char* WindowName
 // (children first). Only the owning thread may destroy (ERROR_ACCESS_DENIED otherwise).
 // Owned windows are destroyed before their owner.
 BOOL DestroyWindow(HWND Window);
+// A window of this process, the desktop, or another client's window of the display (not
+// its root).
 BOOL IsWindow(HWND Window);
 BOOL IsChild(HWND Parent, HWND Window);
 DWORD GetWindowThreadProcessId(HWND Window, DWORD* ProcessId);

@@ -98,9 +98,11 @@ struct TKeyText {
   std::string Text;
 };
 
-// An input message and the extra word GetMessageExtraInfo answers while it is handled.
+// An input message, the extra word GetMessageExtraInfo answers while it is handled, and the
+// modifier keys its pointer event found held (TModifier bits).
 struct TInputMessage : MSG {
   LPARAM ExtraInfo = 0;
+  uint8_t Modifiers = 0;
 };
 
 struct TQueue {
@@ -195,7 +197,7 @@ LRESULT CallProc(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 LRESULT Send(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Posts an input message to the queue of the window's thread (lock held).
 void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POINT Screen, DWORD Time,
-               LPARAM ExtraInfo = 0);
+               LPARAM ExtraInfo = 0, uint8_t Modifiers = 0);
 // Posts a message (lock held).
 void PostLocked(TQueue& Q, HWND Window, UINT Message, WPARAM WParam, LPARAM LParam);
 // Calls the hooks of Id on the calling thread until one answers non-zero.
@@ -259,6 +261,9 @@ void ResetInput();
 void ResetTimerQueues();
 
 // Input state
+// Shift, Ctrl and Alt of a key state (the asynchronous one or a thread's) follow the modifier
+// keys a pointer event reports (TModifier bits; nothing without ModKnown).
+void FollowModifiers(BYTE* Keys, uint8_t Modifiers);
 void DropInputState(HWND Window, bool Destroyed);
 // When a hover being tracked falls due (kNoDeadline: none).
 uint64_t HoverDueNs();  // capture, focus, tracking of a window that goes away

@@ -19,4 +19,14 @@ void ReportRefusedHandle(const char* Call, const char* What, uintptr_t Handle) {
   os::OutputDebugStringA(line);
 }
 
+void ReportFailed(const char* Call, const char* Why) noexcept {
+  char line[256];
+  std::snprintf(line, sizeof line, "%s: failed: %s", Call, Why ? Why : "");
+  try {
+    os::OutputDebugStringA(line);
+  } catch (...) {
+    // Nothing is left to say it with.
+  }
+}
+
 }  // namespace kp

@@ -10,6 +10,8 @@
 #include "graphics/DIBmp.h"
 #include "os/Input.h"
 #include "os/Messages.h"
+#include "os/Window.h"
+#include "plugin/Boundary.h"
 #include "vcl/Forms.h"
 #include "windows/QuickTimers.h"
 
@@ -166,7 +168,10 @@ void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }
 
 intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t, intptr_t Value) {
   switch (ID) {
-    case pcShowEditor: ShowEditorSide(Value); return 0;
+    case pcShowEditor:
+      FEditorParent = AcceptedParent(Value);
+      ShowEditorSide(FEditorParent);
+      return 0;
     case pcMenuNavigation: return 0;  // no popup menu exists
     case pcEditorSnapshot: Snapshot(reinterpret_cast<SnapshotRecord*>(Value)); return 0;
     case pcQueryEventLoop: return QueryEventLoop(reinterpret_cast<EventLoopInfo*>(Value));
@@ -204,7 +209,25 @@ void TVclKestrelPlug::Snapshot(SnapshotRecord* Record) {
   }
 }
 
-void TVclKestrelPlug::ShowEditorSide(intptr_t ParentWindow) {
+// The editor lives in any window of the display, the host's own or another client's, but
+// not in the desktop, nor in itself or a window inside it (the window system would refuse
+// the parent, and a host would wait for an editor that never shows).
+os::HWND TVclKestrelPlug::AcceptedParent(intptr_t Value) {
+  constexpr const char* Call = "HostCommand(ShowEditor)";
+  const auto parent = static_cast<os::HWND>(Value);
+  if (Value == 0) return 0;
+  KP_REFUSE_HANDLE_UNLESS(static_cast<intptr_t>(parent) == Value && os::IsWindow(parent), Call,
+                          "not a host window:", Value, 0);
+  KP_REFUSE_HANDLE_UNLESS(parent != os::GetDesktopWindow(), Call, "the desktop:", Value, 0);
+  if (auto* editor = dynamic_cast<vcl::TWinControl*>(Editor); editor && editor->HandleAllocated()) {
+    const os::HWND own = editor->Handle();
+    KP_REFUSE_HANDLE_UNLESS(parent != own, Call, "the editor's own window:", Value, 0);
+    KP_REFUSE_HANDLE_UNLESS(!os::IsChild(own, parent), Call, "a window inside the editor:", Value, 0);
+  }
+  return parent;
+}
+
+void TVclKestrelPlug::ShowEditorSide(os::HWND ParentWindow) {
   graphics::TQuickListOf<TVclKestrelPlug>& editors = PlugHelper->OpenEditors;
   const int32_t open = editors.IndexOf(this);
   if (ParentWindow != 0) {
@@ -233,9 +256,11 @@ void KP_STDCALL TVclKestrelPlug::HostIdle() {
   static thread_local bool running = false;
   if (running) return;
   running = true;
+  const struct TDone {
+    ~TDone() { running = false; }  // also when the work throws
+  } done;
   os::PumpPending();
   if (vcl::Application) vcl::Application->DoIdle();
-  running = false;
 }
 
 int32_t KP_STDCALL TVclKestrelPlug::HostEvent(int32_t ID, int32_t Value, int32_t) {

@@ -78,6 +78,9 @@ class TVclKestrelPlug : public TKestrelPlug {
   void ReportProgress(int32_t Position, int32_t Total);
 
   intptr_t HostDispatch(int32_t ID, int32_t Index = 0, intptr_t Value = 0);
+  // The window the last ShowEditor gave the editor; 0 when it hides the editor, also for a
+  // window the editor cannot live in.
+  os::HWND EditorParent() const { return FEditorParent; }
 
   HostObject* Host;
   vcl::TComponent* Editor = nullptr;
@@ -92,9 +95,12 @@ class TVclKestrelPlug : public TKestrelPlug {
   bool HintRouting = true;
 
  private:
-  void ShowEditorSide(intptr_t ParentWindow);
+  os::HWND AcceptedParent(intptr_t Value);
+  void ShowEditorSide(os::HWND ParentWindow);
   void Snapshot(SnapshotRecord* Record);
   intptr_t QueryEventLoop(EventLoopInfo* Loop);
+
+  os::HWND FEditorParent = 0;
 };
 
 // Texts the helpers show (without prefix).

@@ -114,9 +114,9 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
   switch (ID) {
     case pcShowEditor:
       if (editor::TSynthEditorForm* form = Form()) {
-        windows::SetHostWindow(form, static_cast<os::HWND>(Value));
+        windows::SetHostWindow(form, EditorParent());
         EditorHandle = form->Handle();
-        if (Value != 0) form->StartIntro();
+        if (EditorParent() != 0) form->StartIntro();
       }
       return 0;
     case pcSetQuality:
@@ -363,5 +363,7 @@ void TTestPlug::RestoreState(IStream* Stream) {
 }  // namespace synth
 
 KP_EXPORT kp::TKestrelPlug* KP_STDCALL CreatePlugInstance(kp::HostObject* Host, int32_t Tag) {
-  return new synth::TTestPlug(Tag, Host);
+  KP_REFUSE_HANDLE_UNLESS(Host, "CreatePlugInstance", "no host object:", 0, nullptr);
+  return kp::Guarded("CreatePlugInstance", static_cast<kp::TKestrelPlug*>(nullptr),
+                     [&] { return new kp::TGuardedSlots<synth::TTestPlug>(Tag, Host); });
 }

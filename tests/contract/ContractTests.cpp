@@ -5,9 +5,13 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "host/lib/Host.h"
+#include "tests/contract/PluginLibrary.h"
+#include "os/Debug.h"
 
 namespace {
 
@@ -37,11 +41,7 @@ Fn Slot(const void* object, int n) {
   return reinterpret_cast<Fn>(table[n]);
 }
 
-host::TPluginLibrary& Library() {
-  static host::TPluginLibrary library;
-  if (library.Path().empty() && !library.Load(TERNION_PLUGIN_PATH)) ADD_FAILURE() << library.Error();
-  return library;
-}
+using contract_test::Library;
 
 class Contract : public ::testing::Test {
  protected:
@@ -173,16 +173,83 @@ TEST_F(Contract, NameQueryNoteSections) {
   }
 }
 
-TEST_F(Contract, AbstractSlotsRaiseTheAbstractError) {
+// Nothing a slot throws crosses it: the abstract slots raise the abstract error inside, the
+// host hears nothing of it, and the debug output names the slot.
+TEST_F(Contract, AbstractSlotsRaiseTheAbstractErrorOnlyInside) {
   kp::StereoFrame frames[4] = {};
-  try {
-    Plug->RenderGenerator(frames, 4);
-    FAIL() << "no error";
-  } catch (const std::exception& e) {
-    EXPECT_STREQ(e.what(), "Abstract Error");
+  os::TDebugCapture capture;
+  Plug->RenderGenerator(frames, 4);
+  Plug->RenderEffect(frames, frames, 4);
+  Plug->Slot19();
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"RenderGenerator: failed: Abstract Error", "RenderEffect: failed: Abstract Error",
+                                      "Slot19: failed: Abstract Error"}));
+  EXPECT_EQ(Plug->HostCommand(7, 0, 0), 2) << "and the object goes on working";
+}
+
+// A host whose callbacks throw: HostDispatch of one command, and the hint texts when asked to.
+class TThrowingHost : public host::THost {
+ public:
+  explicit TThrowingHost(int32_t Command, bool Hints = false) : FCommand(Command), FHints(Hints) {}
+  intptr_t KP_STDCALL HostDispatch(int32_t HostTag, int32_t ID, int32_t Index, intptr_t Value) override {
+    if (ID == FCommand) throw std::runtime_error("the host is closing");
+    return THost::HostDispatch(HostTag, ID, Index, Value);
   }
-  EXPECT_THROW(Plug->RenderEffect(frames, frames, 4), std::exception);
-  EXPECT_THROW(Plug->Slot19(), std::exception);
+  void KP_STDCALL OnHintText(int32_t HostTag, const char* Text) override {
+    if (FHints) throw std::runtime_error("no hint bar");
+    THost::OnHintText(HostTag, Text);
+  }
+  int32_t FCommand;
+  bool FHints;
+};
+
+// A slot whose work throws answers as for nothing done: ParamAccess the value it was given
+// (not the one mapped from the automation range), HostIdle nothing, and HostIdle runs again
+// next time. (The application's idle goes to the first instance: this one alone.)
+TEST(ContractGuard, ASlotWhoseWorkThrowsAnswersItsResultForNothingDone) {
+  TThrowingHost throwing(kp::hcAppIdle, true);
+  kp::TKestrelPlug* plug = Library().Create(&throwing, 11);
+  ASSERT_NE(plug, nullptr);
+  os::TDebugCapture capture;
+  EXPECT_EQ(plug->ParamAccess(6, 65536, kp::pfStore | kp::pfNormalized), 128) << "mapped";
+  EXPECT_EQ(plug->ParamAccess(6, 65536, kp::pfStore | kp::pfNormalized | kp::pfShowHint), 65536);
+  plug->HostIdle();
+  EXPECT_EQ(capture.Messages(),
+            (std::vector<std::string>{"ParamAccess: failed: no hint bar", "HostIdle: failed: the host is closing"}));
+  throwing.FCommand = -1;
+  throwing.ClearCalls();
+  plug->HostIdle();
+  const std::vector<THostCall> idles = throwing.CallsOf("HostDispatch");
+  ASSERT_FALSE(idles.empty()) << "HostIdle does nothing any more";
+  EXPECT_EQ(idles.back().ID, kp::hcAppIdle);
+  plug->FreePlugin();
+}
+
+// The host gets no object and no exception, the debug output a line, and the instances made
+// later work as if the failed one had never been (an instance left behind in the process's
+// list would get the application's idle).
+TEST(ContractGuard, AnObjectThatCannotBeMadeIsNull) {
+  ASSERT_FALSE(Library().Path().empty()) << "loaded (and its start-up said what it says) first";
+  for (const int32_t command : {kp::hcAnnounce, kp::hcQueryHostText, kp::hcFinishCreate}) {
+    TThrowingHost failing(command);
+    os::TDebugCapture capture;
+    EXPECT_EQ(Library().Create(&failing, 9), nullptr) << host::HostCommandName(command);
+    EXPECT_EQ(capture.Messages(), std::vector<std::string>{"CreatePlugInstance: failed: the host is closing"})
+        << host::HostCommandName(command);
+  }
+  os::TDebugCapture capture;
+  EXPECT_EQ(Library().Create(nullptr, 9), nullptr);
+  EXPECT_EQ(capture.Messages(), std::vector<std::string>{"CreatePlugInstance: no host object: 0x0"});
+
+  host::THost working;
+  kp::TKestrelPlug* plug = Library().Create(&working, 10);
+  ASSERT_NE(plug, nullptr);
+  working.ClearCalls();
+  plug->HostIdle();
+  const std::vector<THostCall> idles = working.CallsOf("HostDispatch");
+  ASSERT_FALSE(idles.empty());
+  EXPECT_EQ(idles.back().ID, kp::hcAppIdle);
+  plug->FreePlugin();
 }
 
 TEST_F(Contract, TwoInstancesKeepTheirOwnTags) {

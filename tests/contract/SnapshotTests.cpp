@@ -8,6 +8,7 @@
 
 #include "host/lib/GuiLoop.h"
 #include "host/lib/Host.h"
+#include "tests/contract/PluginLibrary.h"
 #include "host/lib/Snapshot.h"
 #include "os/Headless.h"
 #include "os/Messages.h"
@@ -19,11 +20,7 @@ namespace headless = os::headless;
 // Before anything asks the OS layer for its display.
 const bool Headless = (setenv("TERNION_DISPLAY", "headless", 1), true);
 
-host::TPluginLibrary& Library() {
-  static host::TPluginLibrary library;
-  if (library.Path().empty() && !library.Load(TERNION_PLUGIN_PATH)) ADD_FAILURE() << library.Error();
-  return library;
-}
+using contract_test::Library;
 
 constexpr uint8_t Untouched = 0xA5;
 constexpr int32_t Sentinel = 0x5A5A5A5A;
@@ -70,11 +67,7 @@ class Snapshot : public ::testing::Test {
   bool Presented(headless::TPixels& Shown) const {
     return headless::Presented(EditorHandle(), Shown) || headless::Presented(Window->Handle(), Shown);
   }
-  os::HWND EditorHandle() const {
-    os::HWND handle;
-    std::memcpy(&handle, reinterpret_cast<const uint8_t*>(Plug) + (sizeof(void*) == 4 ? 12 : 24), sizeof handle);
-    return handle;
-  }
+  os::HWND EditorHandle() const { return contract_test::EditorHandleOf(Plug); }
 
   host::THost Host;
   kp::TKestrelPlug* Plug = nullptr;

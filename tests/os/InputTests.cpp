@@ -173,6 +173,52 @@ TEST_F(WindowSystem, CursorsFromArgbBitmapsAndStandardOnesReachTheWindowUnderThe
   DeleteObject(bitmap);
 }
 
+// A window without the keyboard focus gets no key event: the modifier keys the display
+// reports with each pointer event make the key state, the thread's as each message is
+// retrieved and the asynchronous one at once.
+TEST_F(WindowSystem, ModifierKeysComeWithThePointersEvents) {
+  Make({0, 0, 100, 100});
+  struct TDown {
+    bool Alt, Ctrl, KeysCtrl;
+    bool operator==(const TDown&) const = default;
+  };
+  std::vector<TDown> downs;
+  Answers()[WM_LBUTTONDOWN] =
+      Answers()[WM_LBUTTONDBLCLK] = [&](HWND, UINT, WPARAM Keys, LPARAM) -> std::optional<LRESULT> {
+    downs.push_back({GetKeyState(VK_MENU) < 0, GetKeyState(VK_CONTROL) < 0, (Keys & MK_CONTROL) != 0});
+    return 0;
+  };
+  headless::MovePointer({10, 10});
+  headless::HoldModifiers(ModAlt);
+  headless::Press(1);
+  headless::Release(1);
+  headless::HoldModifiers(ModControl);
+  headless::Press(1);
+  headless::Release(1);
+  EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0) << "not taken in yet";
+  Pump();
+  EXPECT_EQ(downs, (std::vector<TDown>{{true, false, false}, {false, true, true}}));
+  EXPECT_TRUE(Only({WM_KEYDOWN, WM_SYSKEYDOWN, WM_KEYUP, WM_SYSKEYUP}).empty());
+  EXPECT_LT(GetAsyncKeyState(VK_CONTROL), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_MENU), 0);
+}
+
+// A key let go while the keys went elsewhere is up at the next pointer event, on either side.
+TEST_F(WindowSystem, APointerEventWithoutAModifierReleasesIt) {
+  const HWND w = Make({0, 0, 100, 100});
+  SetFocus(w);
+  headless::KeyDown(VK_LSHIFT);
+  Pump();
+  ASSERT_LT(GetKeyState(VK_SHIFT), 0);
+  ASSERT_LT(GetKeyState(VK_LSHIFT), 0);
+  headless::HoldModifiers(0);
+  headless::MovePointer({20, 20});
+  Pump();
+  EXPECT_GE(GetKeyState(VK_SHIFT), 0);
+  EXPECT_GE(GetKeyState(VK_LSHIFT), 0);
+  EXPECT_EQ(GetAsyncKeyState(VK_LSHIFT), 0);
+}
+
 TEST_F(WindowSystem, AltMakesSystemKeysAndKeyStateFollowsWhatWasRetrieved) {
   const HWND w = Make({0, 0, 10, 10});
   SetFocus(w);

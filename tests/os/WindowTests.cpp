@@ -315,7 +315,7 @@ TEST_F(WindowSystem, AThirdClickIsAPressAgain) {
             (std::vector<UINT>{WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_LBUTTONDOWN}));
 }
 
-TEST_F(WindowSystem, MouseMessagesCarryClientCoordinatesAndKeysAndTheWheelGoesToTheFocus) {
+TEST_F(WindowSystem, MouseMessagesCarryClientCoordinatesAndKeysAndTheWheelGoesUnderThePointer) {
   const HWND w = Make({100, 100, 300, 300});
   const HWND child = Make({10, 10, 60, 60}, WS_CHILD | WS_VISIBLE, w);
   const HWND other = Make({20, 100, 60, 140}, WS_CHILD | WS_VISIBLE, w);
@@ -335,7 +335,7 @@ TEST_F(WindowSystem, MouseMessagesCarryClientCoordinatesAndKeysAndTheWheelGoesTo
   EXPECT_EQ(down[0].WParam, MK_LBUTTON | MK_SHIFT);
   const std::vector<TLogged> wheel = Only({WM_MOUSEWHEEL});
   ASSERT_FALSE(wheel.empty());
-  EXPECT_EQ(wheel[0].Window, other);
+  EXPECT_EQ(wheel[0].Window, child) << "not the focus";
   EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheel[0].WParam), -240);
   EXPECT_EQ(GET_X_LPARAM(wheel[0].LParam), 130) << "screen coordinates";
   EXPECT_EQ(Only({WM_LBUTTONUP}).back().WParam, MK_SHIFT);

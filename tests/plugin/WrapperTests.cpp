@@ -7,6 +7,7 @@
 
 #include "TestAllocations.h"
 #include "host/lib/Host.h"
+#include "os/Headless.h"
 #include "plugin/Modules.h"
 #include "synth/TestPlug.h"
 #include "vcl/Forms.h"
@@ -229,9 +230,12 @@ TEST(Wrapper, HintsGoThroughTheInstanceThatOwnsTheControl) {
   EXPECT_TRUE(h1.HintTexts().empty());
   EXPECT_TRUE(h2.HintTexts().empty());
 
-  first->HostCommand(kp::pcShowEditor, 0, 0x500);
-  second->HostCommand(kp::pcShowEditor, 0, 0x600);
-  second->HostCommand(kp::pcShowEditor, 0, 0x600);  // shown twice, listed once
+  // Two windows of another client to show them in.
+  const uint32_t firstWindow = os::headless::CreateForeignWindow({0, 0, 600, 400});
+  const uint32_t secondWindow = os::headless::CreateForeignWindow({600, 0, 1200, 400});
+  first->HostCommand(kp::pcShowEditor, 0, firstWindow);
+  second->HostCommand(kp::pcShowEditor, 0, secondWindow);
+  second->HostCommand(kp::pcShowEditor, 0, secondWindow);  // shown twice, listed once
   EXPECT_EQ(PlugHelper->OpenEditors.Count, 2);
 
   vcl::Application->HintControl = control;
@@ -249,6 +253,8 @@ TEST(Wrapper, HintsGoThroughTheInstanceThatOwnsTheControl) {
   second->HostCommand(kp::pcShowEditor, 0, 0);
   EXPECT_EQ(PlugHelper->OpenEditors.Count, 0);
   vcl::Application->SetHint("");
+  os::headless::DestroyForeignWindow(firstWindow);
+  os::headless::DestroyForeignWindow(secondWindow);
 }
 
 TEST(Wrapper, ProcessEndClearsTheApplicationBinding) {

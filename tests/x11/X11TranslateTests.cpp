@@ -81,6 +81,48 @@ TEST(X11Translate, TouchContactsInHundredthsWithThePrimaryContactMarked) {
   }
 }
 
+// Every pointer event carries the modifier keys the server found held: Alt is Mod1; Caps
+// Lock, the logo key and the buttons are none of them.
+TEST(X11Translate, PointerEventsCarryTheModifierKeysHeld) {
+  using namespace os;
+  struct TCase {
+    uint16_t State;
+    uint8_t Held;
+  };
+  const TCase cases[] = {
+      {0, ModKnown},
+      {XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_LOCK, ModKnown | ModShift},
+      {static_cast<uint16_t>(XCB_MOD_MASK_CONTROL | static_cast<uint16_t>(XCB_BUTTON_MASK_1)), ModKnown | ModControl},
+      {XCB_MOD_MASK_1 | XCB_MOD_MASK_4, ModKnown | ModAlt},
+      {XCB_MOD_MASK_SHIFT | XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1, ModKnown | ModShift | ModControl | ModAlt},
+  };
+  os::x11::TX11EventContext context;
+  for (const TCase& c : cases) {
+    xcb_motion_notify_event_t motion{};
+    motion.response_type = XCB_MOTION_NOTIFY;
+    motion.state = c.State;
+    xcb_button_press_event_t button{};
+    button.response_type = XCB_BUTTON_PRESS;
+    button.detail = 1;
+    button.state = c.State;
+    xcb_button_press_event_t wheel = button;
+    wheel.detail = 4;
+    xcb_enter_notify_event_t enter{};
+    enter.response_type = XCB_ENTER_NOTIFY;
+    enter.state = c.State;
+    const std::pair<const void*, TKind> events[] = {{&motion, TKind::PointerMove},
+                                                    {&button, TKind::ButtonDown},
+                                                    {&wheel, TKind::Wheel},
+                                                    {&enter, TKind::PointerMove}};
+    for (const auto& [event, kind] : events) {
+      const std::vector<TBackendEvent> out = Translate(event, context);
+      ASSERT_EQ(out.size(), 1u) << "state " << c.State;
+      EXPECT_EQ(out[0].Kind, kind);
+      EXPECT_EQ(out[0].Modifiers, c.Held) << "state " << c.State << ", kind " << static_cast<int>(kind);
+    }
+  }
+}
+
 TEST(X11Translate, ConfigureIsInParentCoordinatesWhateverFramesTheWindow) {
   os::x11::TX11EventContext context;
   xcb_configure_notify_event_t configure{};

@@ -14,11 +14,33 @@ THeadlessBackend* Current() { return dynamic_cast<THeadlessBackend*>(&Backend())
 
 namespace {
 
+bool IsPointerEvent(TBackendEvent::TKind Kind) {
+  using K = TBackendEvent::TKind;
+  return Kind == K::PointerMove || Kind == K::ButtonDown || Kind == K::ButtonUp || Kind == K::Wheel;
+}
+
+// The modifier a key holds, 0 for other keys.
+uint8_t ModifierOfKey(uint32_t VirtualKey) {
+  switch (VirtualKey) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT: return ModShift;
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL: return ModControl;
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU: return ModAlt;
+    default: return 0;
+  }
+}
+
 bool Inject(TBackendEvent E) {
   THeadlessBackend* b = Current();
   if (!b) return false;
   const POINT p = b->Pointer();
   E.ScreenX = p.x, E.ScreenY = p.y;
+  if (IsPointerEvent(E.Kind)) E.Modifiers = static_cast<uint8_t>(b->Held() | ModKnown);
   E.Time = static_cast<uint32_t>(b->NowNs() / 1000000u);
   ws::TGuard guard(ws::Lock());
   b->Inject(E);
@@ -103,6 +125,7 @@ bool Wheel(int32_t Notches, bool Horizontal) {
 }
 
 bool KeyDown(uint32_t VirtualKey, const std::string& Text, bool Repeat) {
+  if (THeadlessBackend* b = Current()) b->SetHeld(static_cast<uint8_t>(b->Held() | ModifierOfKey(VirtualKey)));
   TBackendEvent e = Event(TBackendEvent::TKind::KeyDown);
   e.VirtualKey = VirtualKey;
   e.Repeat = Repeat;
@@ -111,9 +134,17 @@ bool KeyDown(uint32_t VirtualKey, const std::string& Text, bool Repeat) {
 }
 
 bool KeyUp(uint32_t VirtualKey) {
+  if (THeadlessBackend* b = Current()) b->SetHeld(static_cast<uint8_t>(b->Held() & ~ModifierOfKey(VirtualKey)));
   TBackendEvent e = Event(TBackendEvent::TKind::KeyUp);
   e.VirtualKey = VirtualKey;
   return Inject(e);
+}
+
+bool HoldModifiers(uint8_t Modifiers) {
+  THeadlessBackend* b = Current();
+  if (!b) return false;
+  b->SetHeld(Modifiers);
+  return true;
 }
 
 bool Type(const std::string& Text) {

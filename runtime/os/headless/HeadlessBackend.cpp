@@ -308,6 +308,16 @@ void THeadlessBackend::SetButton(uint32_t Button, bool Down) {
   }
 }
 
+uint8_t THeadlessBackend::Held() {
+  std::lock_guard guard(FLock);
+  return FHeld;
+}
+
+void THeadlessBackend::SetHeld(uint8_t Modifiers) {
+  std::lock_guard guard(FLock);
+  FHeld = Modifiers & (ModShift | ModControl | ModAlt);
+}
+
 uint32_t THeadlessBackend::AddForeign(const RECT& Bounds) {
   std::lock_guard guard(FLock);
   const uint32_t id = FNextId++;
@@ -390,6 +400,7 @@ void THeadlessBackend::ResetState() {
   FScreen = DefaultScreen();
   FPending.clear();
   FButtons = 0;
+  FHeld = 0;
   FGrab = 0;
   FConfined = false;
   FPointer = {0, 0};

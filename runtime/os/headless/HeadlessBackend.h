@@ -70,6 +70,9 @@ class THeadlessBackend final : public TBackend {
   POINT Pointer();
   uint32_t ButtonMask();
   void SetButton(uint32_t Button, bool Down);
+  // The modifier keys held (TModifier bits), which pointer events report.
+  uint8_t Held();
+  void SetHeld(uint8_t Modifiers);
   uint32_t AddForeign(const RECT& Bounds);
   void RemoveForeign(uint32_t Id);
   bool Native(TNativeWindow Window, TNative& Out);
@@ -92,6 +95,7 @@ class THeadlessBackend final : public TBackend {
   std::vector<TBackendEvent> FPending;
   POINT FPointer{0, 0};
   uint32_t FButtons = 0;
+  uint8_t FHeld = 0;
   TNativeWindow FGrab = 0;
   bool FConfined = false;
   RECT FConfine{};

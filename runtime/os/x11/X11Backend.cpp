@@ -54,9 +54,10 @@ constexpr uint32_t SizeHintsUserSize = 2;
 
 struct TWindow {
   uint8_t Depth = 24;
-  bool TopLevel = true;  // its parent is the root (before any window manager frame)
-  uint32_t XParent = 0;  // the parent the server reports
-  bool Gone = false;     // destroyed with a foreign parent; requests would fail
+  bool TopLevel = true;   // its parent is the root (before any window manager frame)
+  uint32_t XParent = 0;   // the parent the server reports
+  bool Gone = false;      // destroyed with a foreign parent; requests would fail
+  bool Embedded = false;  // in another client's window, which that client destroys when it likes
 };
 
 int32_t Clamp16(int32_t Value) { return std::clamp<int32_t>(Value, -32768, 32767); }
@@ -148,7 +149,11 @@ class TX11Backend final : public TBackend {
     const TGuard guard(FLock);
     const auto found = FWindows.find(Window);
     if (found == FWindows.end()) return;
-    if (!found->second.Gone) xcb_destroy_window(Raw(), Window);
+    if (found->second.Embedded && !found->second.Gone) {
+      Quietly(xcb_destroy_window_checked(Raw(), Window));
+    } else if (!found->second.Gone) {
+      xcb_destroy_window(Raw(), Window);
+    }
     Forget(Window);
     xcb_flush(Raw());
   }
@@ -169,6 +174,7 @@ class TX11Backend final : public TBackend {
                         static_cast<int16_t>(Clamp16(Position.y)));
     info->TopLevel = target == FConnection->Root();
     info->XParent = target;
+    info->Embedded = !Parent && Foreign;
     if (Foreign) {
       // XEmbed: protocol version 0, mapped as the embedder shows it.
       const uint32_t embedInfo[] = {0, 1};
@@ -184,7 +190,8 @@ class TX11Backend final : public TBackend {
     if (!Id || FWindows.count(Id) || Id == FConnection->Root()) return false;
     TReply<xcb_get_window_attributes_reply_t> reply(
         xcb_get_window_attributes_reply(Raw(), xcb_get_window_attributes(Raw(), Id), nullptr));
-    return reply != nullptr;
+    // An input-only window holds no window that shows.
+    return reply && reply->_class == XCB_WINDOW_CLASS_INPUT_OUTPUT;
   }
 
   bool ScreenPosition(TNativeWindow Window, POINT& Origin) override {
@@ -203,9 +210,12 @@ class TX11Backend final : public TBackend {
 
   void Show(TNativeWindow Window, bool Visible, bool Activate) override {
     const TGuard guard(FLock);
-    if (!Find(Window)) return;
+    TWindow* info = Find(Window);
+    if (!info) return;
     xcb_connection_t* c = Raw();
-    if (!Visible) {
+    if (!Visible && info->Embedded) {
+      info->Gone = !Quietly(xcb_unmap_window_checked(c, Window));
+    } else if (!Visible) {
       xcb_unmap_window(c, Window);
     } else {
       xcb_map_window(c, Window);
@@ -227,8 +237,12 @@ class TX11Backend final : public TBackend {
 
   void Restack(TNativeWindow Window, TNativeWindow Sibling, bool Above) override {
     const TGuard guard(FLock);
-    if (!Find(Window)) return;
-    if (Sibling && Find(Sibling)) {
+    const TWindow* info = Find(Window);
+    if (!info) return;
+    // The server restacks only among the children of one parent (a window manager takes
+    // the requests of top-level windows, whatever frames they are in).
+    const TWindow* sibling = Sibling ? Find(Sibling) : nullptr;
+    if (sibling && (info->TopLevel ? sibling->TopLevel : sibling->XParent == info->XParent)) {
       const uint32_t values[] = {Sibling, XCB_STACK_MODE_ABOVE};
       xcb_configure_window(Raw(), Window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
     } else {
@@ -491,6 +505,13 @@ class TX11Backend final : public TBackend {
     for (const uint32_t child : children) Forget(child);
     FWindows.erase(Window);
     if (FCapture == Window) FCapture = 0;
+  }
+
+  // A request for a window in another client's window may come after that client destroyed
+  // it, before its end was read here: it is checked, so that it fails without an error event.
+  // False when it failed.
+  bool Quietly(xcb_void_cookie_t Cookie) {
+    return TReply<xcb_generic_error_t>(xcb_request_check(Raw(), Cookie)) == nullptr;
   }
 
   TWindow* Find(uint32_t Window) {

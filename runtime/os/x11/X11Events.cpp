@@ -83,6 +83,15 @@ void Pointer(TBackendEvent& Event, int32_t X, int32_t Y, int32_t RootX, int32_t 
   Event.ScreenY = RootY;
 }
 
+// The modifier keys of an event's state; Alt is Mod1, as on every keymap a server ships.
+uint8_t Held(uint16_t State) {
+  uint8_t held = ModKnown;
+  if (State & XCB_MOD_MASK_SHIFT) held |= ModShift;
+  if (State & XCB_MOD_MASK_CONTROL) held |= ModControl;
+  if (State & XCB_MOD_MASK_1) held |= ModAlt;
+  return held;
+}
+
 void Key(const xcb_key_press_event_t& Key, bool Down, TX11EventContext& Context, std::vector<TBackendEvent>& Out) {
   if (!Context.Keyboard) return;
   const TKeyStroke stroke = Down ? Context.Keyboard->Press(Key.detail) : Context.Keyboard->Release(Key.detail);
@@ -156,6 +165,7 @@ void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vecto
       const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(Event);
       TBackendEvent event = Stamped(TKind::PointerMove, motion.event, Context);
       Pointer(event, motion.event_x, motion.event_y, motion.root_x, motion.root_y);
+      event.Modifiers = Held(motion.state);
       Out.push_back(event);
       break;
     }
@@ -167,6 +177,7 @@ void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vecto
       TBackendEvent event =
           Stamped(type == XCB_ENTER_NOTIFY ? TKind::PointerMove : TKind::PointerLeave, crossing.event, Context);
       Pointer(event, crossing.event_x, crossing.event_y, crossing.root_x, crossing.root_y);
+      event.Modifiers = Held(crossing.state);
       Out.push_back(event);
       break;
     }
@@ -176,6 +187,7 @@ void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vecto
       const TButtonMeaning meaning = MeaningOf(button.detail);
       TBackendEvent event = Stamped(TKind::None, button.event, Context);
       Pointer(event, button.event_x, button.event_y, button.root_x, button.root_y);
+      event.Modifiers = Held(button.state);
       if (meaning.Wheel) {
         if (type == XCB_BUTTON_RELEASE) break;  // a notch is one press and its release
         event.Kind = TKind::Wheel;

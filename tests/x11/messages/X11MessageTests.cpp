@@ -18,7 +18,7 @@
 
 #include "XPeer.h"
 #include "WaitFor.h"
-#include "XServer.h"
+#include "XEnvironment.h"
 #include "os/Clipboard.h"
 #include "os/Backend.h"
 #include "os/Gdi.h"
@@ -31,20 +31,6 @@ namespace x11test {
 namespace {
 
 using namespace os;
-
-TXServer* Server = nullptr;
-
-class TXEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Server = new TXServer();
-    if (Server->Display().empty()) return;
-    setenv("DISPLAY", Server->Display().c_str(), 1);
-    setenv("TERNION_DISPLAY", "x11", 1);
-  }
-  void TearDown() override { delete Server; }
-};
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new TXEnvironment);
 
 struct TMessage {
   HWND Window;
