@@ -1,5 +1,8 @@
 #include "host/lib/GuiLoop.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <mutex>
 
 namespace host {
@@ -8,6 +11,9 @@ namespace {
 
 constexpr const char* kHostClass = "TernionHostWindow";
 constexpr const char* kQuitProp = "TernionQuitOnClose";
+// How often HostIdle is called when the plug-in does not say where its work waits: 40 times a
+// second, as a host without a poll loop does.
+constexpr int32_t UnaskedIdleMs = 25;
 
 os::LRESULT WINAPI HostWindowProc(os::HWND Window, os::UINT Message, os::WPARAM WParam, os::LPARAM LParam) {
   if (Message == os::WM_DESTROY && os::GetProp(Window, kQuitProp)) os::PostQuitMessage(0);
@@ -50,6 +56,19 @@ int TGuiLoop::Run() {
 bool TGuiLoop::PumpPending() { return os::PumpPending() != 0; }
 
 uint32_t TGuiLoop::TimeoutMs() const { return os::NextTimerDue(); }
+
+kp::EventLoopInfo QueryEventLoop(kp::TKestrelPlug* Plug) {
+  kp::EventLoopInfo loop{-1, -1};
+  if (Plug->HostCommand(kp::pcQueryEventLoop, 0, reinterpret_cast<intptr_t>(&loop)) != 1) return {-1, UnaskedIdleMs};
+  return loop;
+}
+
+bool WaitForWork(const kp::EventLoopInfo& Loop, int32_t MaxMs) {
+  int32_t wait = Loop.TimeoutMs;
+  if (MaxMs >= 0) wait = wait < 0 ? MaxMs : std::min(wait, MaxMs);
+  pollfd ready{Loop.Fd, POLLIN, 0};
+  return poll(&ready, Loop.Fd >= 0 ? 1 : 0, wait) > 0 && (ready.revents & POLLIN);
+}
 
 THostWindow::THostWindow(const std::string& Title, int32_t Width, int32_t Height, bool QuitOnClose) {
   RegisterHostClass();

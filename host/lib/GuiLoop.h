@@ -1,12 +1,14 @@
 #pragma once
 // The GUI thread of a host: the loop over the OS layer's message queue (run until quit, or
-// pump what is pending from a foreign loop that polls a descriptor), and host windows an
-// editor is parented into. Everything here runs on the GUI thread.
+// pump what is pending from a foreign loop that polls a descriptor), the plug-in's share of a
+// host's poll loop through the contract alone, and host windows an editor is parented into.
+// Everything here runs on the GUI thread.
 #include <cstdint>
 #include <string>
 
 #include "os/Messages.h"
 #include "os/Window.h"
+#include "plugin/KP_PlugClass.h"
 
 namespace host {
 
@@ -28,6 +30,13 @@ class TGuiLoop {
  private:
   int FFd = -1;
 };
+
+// Where the plug-in's work waits (pcQueryEventLoop); when the plug-in does not answer, no
+// descriptor and a timeout of 25 ms (HostIdle 40 times a second).
+kp::EventLoopInfo QueryEventLoop(kp::TKestrelPlug* Plug);
+// Waits until the descriptor is readable or the timeout has passed, at most MaxMs (-1: no
+// bound); a poll loop then calls HostIdle. True when the descriptor is readable.
+bool WaitForWork(const kp::EventLoopInfo& Loop, int32_t MaxMs = -1);
 
 // A top-level window of the host, of the class "TernionHostWindow", sized to hold an editor.
 // Closing it (by the user or the window manager) destroys it and, when QuitOnClose, posts
