@@ -52,9 +52,30 @@ class THostWindow {
   os::HWND Handle() const;
   // Sizes the client area.
   void SetClientSize(int32_t Width, int32_t Height);
+  // From now on a request to close (the window manager's close button) only marks the window,
+  // so the host can take its editor out before it destroys the window with Close.
+  void HoldOnClose();
+  bool CloseRequested() const;
+  void Close();
 
  private:
   os::HWND FHandle = 0;
+};
+
+// The plug-in's editor shown in a host window (ShowEditor) while this lives, and hidden again,
+// out of the window, before the window goes.
+class TShownEditor {
+ public:
+  TShownEditor(kp::TKestrelPlug* Plug, os::HWND Parent);
+  ~TShownEditor();
+  TShownEditor(const TShownEditor&) = delete;
+  TShownEditor& operator=(const TShownEditor&) = delete;
+
+  // The editor window's size, as the plug-in made it.
+  os::SIZE Size() const;
+
+ private:
+  kp::TKestrelPlug* FPlug;
 };
 
 }  // namespace host

@@ -62,7 +62,7 @@ bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32
     return false;
   }
   window.SetClientSize(Width, Height);
-  Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(window.Handle()));
+  TShownEditor editor(Plug, window.Handle());
   // A poll loop's turns, its waits on the stepped clock: a millisecond at a time until the
   // descriptor says work waits or the plug-in's timeout has passed. (Timer-queue timers, such
   // as the animation timer's, are not in the timeout: they post to the descriptor.)
@@ -76,10 +76,7 @@ bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32
     } while (passed < SettleMs && (loop.TimeoutMs < 0 || waited < loop.TimeoutMs) && !WaitForWork(loop, 0));
   }
   Plug->HostIdle();
-  const bool taken = TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);
-  Plug->HostCommand(kp::pcShowEditor, 0, 0);
-  Plug->HostIdle();
-  return taken;
+  return TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);
 }
 
 }  // namespace host
