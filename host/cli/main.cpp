@@ -1,13 +1,13 @@
 // ternion-host: loads the plug-in as a host would and works with it from the command line.
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
 #include <exception>
 #include <fstream>
-#include <atomic>
 #include <limits>
 #include <memory>
 #include <optional>
