@@ -191,11 +191,11 @@ class Show : public ::testing::Test {
 
   // The window's pixels as the server shows them, three bytes a pixel (red, green, blue).
   std::vector<uint8_t> ReadBack(int Width, int Height) {
-    xcb_get_image_reply_t* reply = xcb_get_image_reply(
-        FPeer,
-        xcb_get_image(FPeer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
-                      static_cast<uint16_t>(Height), ~0u),
-        nullptr);
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(FPeer,
+                            xcb_get_image(FPeer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
+                                          static_cast<uint16_t>(Height), ~0u),
+                            nullptr);
     std::vector<uint8_t> rgb;
     if (!reply) return rgb;
     const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
@@ -299,7 +299,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {},
                  "mousemove --window $W 400 49 mousedown 1 sleep 0.2 mousemove_relative -- 0 -10 sleep 0.05 "
                  "mousemove_relative -- 0 -15 sleep 0.05 mousemove_relative -- 0 -25 sleep 0.2 mouseup 1",
-                 "OnParamChanged 3 Osc 1 fine pitch = 50", "Osc 1 fine pitch: \\+50 cents"},
+                 "OnParamChanged 3 Osc 1 fine pitch = 50",
+                 "Osc 1 fine pitch: \\+50 cents"},
         TGesture{"ClickOnACell",
                  {},
                  "mousemove --window $W 131 176 sleep 0.2 click 1",
