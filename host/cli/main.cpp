@@ -1,6 +1,7 @@
 // ternion-host: loads the plug-in as a host would and works with it from the command line.
 #include <CLI/CLI.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <exception>
 #include <fstream>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -18,12 +20,14 @@
 #include "Progress.h"
 #include "WavFile.h"
 #include "host/lib/Analysis.h"
+#include "host/lib/GuiLoop.h"
 #include "host/lib/Host.h"
 #include "host/lib/MidiFile.h"
 #include "host/lib/PluginState.h"
 #include "host/lib/Render.h"
 #include "host/lib/Score.h"
 #include "host/lib/Snapshot.h"
+#include "os/Backend.h"
 
 namespace {
 
@@ -80,12 +84,13 @@ CLI::Validator FiniteRange(double Min, std::optional<double> Max = std::nullopt)
 // Times a render may hold, as its notes may; envelope times as long.
 constexpr double MaxSeconds = 3600;
 
-// The plug-in, loaded and created, freed at the end.
+// The plug-in, loaded and created with its host object, freed at the end.
 class TSession {
  public:
-  explicit TSession(const std::string& PluginPath) {
+  explicit TSession(const std::string& PluginPath, std::unique_ptr<host::THost> Host = std::make_unique<host::THost>())
+      : FHost(std::move(Host)) {
     if (!FLibrary.Load(PluginPath)) Fail(FLibrary.Error());
-    Plug = FLibrary.Create(&Host, 1);
+    Plug = FLibrary.Create(FHost.get(), 1);
     if (!Plug) Fail("the plug-in " + PluginPath + " made no plug-in object: CreatePlugInstance returned null");
   }
   ~TSession() {
@@ -94,10 +99,11 @@ class TSession {
   TSession(const TSession&) = delete;
   TSession& operator=(const TSession&) = delete;
 
-  host::THost Host;
+  host::THost& Host() const { return *FHost; }
   kp::TKestrelPlug* Plug = nullptr;
 
  private:
+  std::unique_ptr<host::THost> FHost;
   host::TPluginLibrary FLibrary;
 };
 
@@ -173,15 +179,15 @@ int Info(const std::string& PluginPath) {
   std::printf("  NumParams  %d\n", info->NumParams);
   std::printf("Host commands during construction\n");
   int n = 0;
-  for (const host::THostCall& call : session.Host.CallsOf("HostDispatch"))
+  for (const host::THostCall& call : session.Host().CallsOf("HostDispatch"))
     std::printf("  %2d. %s\n", ++n, host::DescribeCall(call).c_str());
-  std::printf("  (and %zu panning-gain requests)\n", session.Host.CallsOf("ComputeLRGains").size());
+  std::printf("  (and %zu panning-gain requests)\n", session.Host().CallsOf("ComputeLRGains").size());
   std::printf("Parameters\n");
   PrintParams(session.Plug);
   return 0;
 }
 
-// ---- state ----
+// ---- snapshot ----
 
 struct TSnapshotOptions {
   TPatchOptions Patch;
@@ -201,6 +207,91 @@ int Snapshot(const std::string& PluginPath, const TSnapshotOptions& Options) {
   std::printf("Wrote the editor (%d x %d) to %s\n", picture.Width, picture.Height, Options.Output.c_str());
   return 0;
 }
+
+// ---- show ----
+
+// A host that says what it hears, a line each, as it happens. AppIdle (sent on every idle
+// turn) and the panning-gain requests are counted instead.
+class TListeningHost : public host::THost {
+ public:
+  TListeningHost() { SetLogging(false); }
+
+  void Record(host::THostCall Call) override {
+    if (Call.Slot == "ComputeLRGains")
+      ++FGainRequests;
+    else if (Call.Slot == "HostDispatch" && Call.ID == kp::hcAppIdle)
+      ++FAppIdles;
+    else
+      Say(Call);
+  }
+
+  std::string Counts() const {
+    return "AppIdle came " + std::to_string(FAppIdles) + " times, ComputeLRGains " + std::to_string(FGainRequests) +
+           " times";
+  }
+
+  // The parameters' names, once the plug-in is there.
+  std::vector<std::string> Names;
+
+ private:
+  void Say(const host::THostCall& Call) const {
+    if (Call.Slot == "OnParamChanged") {
+      const bool named = Call.Index >= 0 && static_cast<size_t>(Call.Index) < Names.size();
+      std::printf("OnParamChanged %d %s = %lld\n", Call.Index,
+                  named ? Names[static_cast<size_t>(Call.Index)].c_str() : "(no such parameter)",
+                  static_cast<long long>(Call.Value));
+    } else if (Call.Slot == "OnHintText") {
+      std::printf("OnHintText \"%s\"\n", Call.Text.c_str());
+    } else {
+      std::printf("%s\n", host::DescribeCall(Call).c_str());
+    }
+  }
+
+  std::atomic<int64_t> FAppIdles{0}, FGainRequests{0};
+};
+
+// The window system chooses the headless screen when no display answers; the editor on it
+// would be seen by no one.
+void RequireDisplay() {
+  if (!os::IsHeadless()) return;
+  const char* forced = std::getenv("TERNION_DISPLAY");
+  const char* display = std::getenv("DISPLAY");
+  if (forced && std::string(forced) == "headless")
+    Fail("show needs a display, and TERNION_DISPLAY=headless asks for none");
+  if (!display || !*display) Fail("show needs a display, and DISPLAY is not set");
+  Fail(std::string("show needs a display, and the one at DISPLAY=") + display +
+       " does not answer (TERNION_DEBUG=1 says why)");
+}
+
+int Show(const std::string& PluginPath, const TPatchOptions& Patch) {
+  RequireDisplay();
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it happens, into a pipe too
+  host::THostWindow window("Ternion", EditorWidth, EditorHeight, false);
+  if (!window.Handle()) Fail("cannot make a window for the editor");
+  window.HoldOnClose();
+  auto listener = std::make_unique<TListeningHost>();
+  TListeningHost& heard = *listener;
+  heard.MainWindow = heard.AppWindow = window.Handle();
+  TSession session(PluginPath, std::move(listener));
+  heard.Names = host::ParamNames(session.Plug);
+  Patch.Apply(session.Plug);
+  {
+    host::TShownEditor editor(session.Plug, window.Handle());
+    const os::SIZE size = editor.Size();
+    window.SetClientSize(size.cx, size.cy);
+    std::printf("Showing the editor (%d x %d); closing its window ends the command\n", size.cx, size.cy);
+    while (!window.CloseRequested()) {
+      host::WaitForWork(host::QueryEventLoop(session.Plug));
+      // This also dispatches the host window's own messages: they wait on this thread's queue.
+      session.Plug->HostIdle();
+      if (os::IsDisplayLost()) Fail("the connection to the display was lost");
+    }
+  }
+  std::printf("The window was closed; %s\n", heard.Counts().c_str());
+  return 0;
+}
+
+// ---- state ----
 
 struct TStateOptions {
   TPatchOptions Patch;
@@ -454,6 +545,16 @@ int main(int argc, char** argv) {
   snapshot.Patch.AddTo(snapshotCommand);
   snapshotCommand->add_option("-o,--output", snapshot.Output, "The PNG file to write")->required();
 
+  TPatchOptions show;
+  CLI::App* showCommand =
+      app.add_subcommand("show", "Show the editor in a window on the display and print what the host hears")
+          ->footer(
+              "Prints a line for each call the plug-in makes as it comes: OnParamChanged (the parameter and its\n"
+              "value), OnHintText (the hint text) and HostDispatch (the command). AppIdle, which comes on every\n"
+              "idle turn, and the ComputeLRGains requests are only counted; the counts are printed at the end.\n"
+              "Ends with 0 when the window is closed. Needs a display: not with --headless.");
+  show.AddTo(showCommand);
+
   TAnalyzeOptions analyze;
   CLI::App* analyzeCommand =
       app.add_subcommand("analyze", "Measure a sound file: peak, RMS, pitch, stereo correlation");
@@ -470,6 +571,10 @@ int main(int argc, char** argv) {
     const int printed = app.exit(error);
     return printed == 0 ? 0 : 2;
   }
+  if (headless && showCommand->parsed()) {
+    std::fprintf(stderr, "ternion-host: show needs a display: --headless would draw the editor where no one sees it\n");
+    return 2;
+  }
   // Before anything asks the OS layer for its display.
   // A snapshot needs no display: the editor is painted in a window of memory.
   if (headless || snapshotCommand->parsed()) setenv("TERNION_DISPLAY", "headless", 1);
@@ -479,6 +584,7 @@ int main(int argc, char** argv) {
     if (renderCommand->parsed()) return Render(pluginPath, render);
     if (analyzeCommand->parsed()) return Analyze(analyze);
     if (snapshotCommand->parsed()) return Snapshot(pluginPath, snapshot);
+    if (showCommand->parsed()) return Show(pluginPath, show);
   } catch (const TFailure& failure) {
     std::fprintf(stderr, "ternion-host: %s\n", failure.Message.c_str());
     return 1;

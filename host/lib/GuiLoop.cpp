@@ -1,5 +1,8 @@
 #include "host/lib/GuiLoop.h"
 
+#include <poll.h>
+
+#include <algorithm>
 #include <mutex>
 
 namespace host {
@@ -8,8 +11,30 @@ namespace {
 
 constexpr const char* kHostClass = "TernionHostWindow";
 constexpr const char* kQuitProp = "TernionQuitOnClose";
+// How often HostIdle is called when the plug-in does not say where its work waits: 40 times a
+// second, as a host without a poll loop does.
+constexpr int32_t UnaskedIdleMs = 25;
+constexpr const char* kHoldProp = "TernionHoldOnClose";
+constexpr const char* kRequestedProp = "TernionCloseRequested";
 
 os::LRESULT WINAPI HostWindowProc(os::HWND Window, os::UINT Message, os::WPARAM WParam, os::LPARAM LParam) {
+  if (Message == os::WM_CLOSE && os::GetProp(Window, kHoldProp)) {
+    os::SetProp(Window, kRequestedProp, 1);
+    return 0;
+  }
+  // The wheel goes to the window with the focus, and clicks into the editor leave it on the
+  // host window: the host hands it to its child under the pointer, as hosts on Windows do. A
+  // child that does not take it passes it back up.
+  static thread_local bool handing = false;
+  if ((Message == os::WM_MOUSEWHEEL || Message == os::WM_MOUSEHWHEEL) && !handing) {
+    const os::HWND under = os::WindowFromPoint({os::GET_X_LPARAM(LParam), os::GET_Y_LPARAM(LParam)});
+    if (under && under != Window && os::IsChild(Window, under)) {
+      handing = true;
+      const os::LRESULT result = os::SendMessage(under, Message, WParam, LParam);
+      handing = false;
+      return result;
+    }
+  }
   if (Message == os::WM_DESTROY && os::GetProp(Window, kQuitProp)) os::PostQuitMessage(0);
   if (Message == os::WM_SIZE) {
     // The editor fills the window: its first child follows the client size.
@@ -51,6 +76,19 @@ bool TGuiLoop::PumpPending() { return os::PumpPending() != 0; }
 
 uint32_t TGuiLoop::TimeoutMs() const { return os::NextTimerDue(); }
 
+kp::EventLoopInfo QueryEventLoop(kp::TKestrelPlug* Plug) {
+  kp::EventLoopInfo loop{-1, -1};
+  if (Plug->HostCommand(kp::pcQueryEventLoop, 0, reinterpret_cast<intptr_t>(&loop)) != 1) return {-1, UnaskedIdleMs};
+  return loop;
+}
+
+bool WaitForWork(const kp::EventLoopInfo& Loop, int32_t MaxMs) {
+  int32_t wait = Loop.TimeoutMs;
+  if (MaxMs >= 0) wait = wait < 0 ? MaxMs : std::min(wait, MaxMs);
+  pollfd ready{Loop.Fd, POLLIN, 0};
+  return poll(&ready, Loop.Fd >= 0 ? 1 : 0, wait) > 0 && (ready.revents & POLLIN);
+}
+
 THostWindow::THostWindow(const std::string& Title, int32_t Width, int32_t Height, bool QuitOnClose) {
   RegisterHostClass();
   FHandle = os::CreateWindowEx(0, kHostClass, Title.c_str(), os::WS_OVERLAPPEDWINDOW, os::CW_USEDEFAULT, 0, Width,
@@ -63,7 +101,7 @@ THostWindow::THostWindow(const std::string& Title, int32_t Width, int32_t Height
 THostWindow::~THostWindow() {
   if (os::IsWindow(FHandle)) {
     os::RemoveProp(FHandle, kQuitProp);
-    os::DestroyWindow(FHandle);
+    Close();
   }
 }
 
@@ -71,6 +109,31 @@ os::HWND THostWindow::Handle() const { return os::IsWindow(FHandle) ? FHandle : 
 
 void THostWindow::SetClientSize(int32_t Width, int32_t Height) {
   os::SetWindowPos(FHandle, 0, 0, 0, Width, Height, os::SWP_NOMOVE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
+}
+
+void THostWindow::HoldOnClose() {
+  if (Handle()) os::SetProp(FHandle, kHoldProp, 1);
+}
+
+bool THostWindow::CloseRequested() const { return !Handle() || os::GetProp(FHandle, kRequestedProp); }
+
+void THostWindow::Close() {
+  if (os::IsWindow(FHandle)) os::DestroyWindow(FHandle);
+}
+
+TShownEditor::TShownEditor(kp::TKestrelPlug* Plug, os::HWND Parent) : FPlug(Plug) {
+  FPlug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(Parent));
+}
+
+TShownEditor::~TShownEditor() {
+  FPlug->HostCommand(kp::pcShowEditor, 0, 0);
+  FPlug->HostIdle();
+}
+
+os::SIZE TShownEditor::Size() const {
+  os::RECT r{};
+  if (!FPlug->EditorHandle || !os::GetWindowRect(FPlug->EditorHandle, &r)) return {0, 0};
+  return {r.right - r.left, r.bottom - r.top};
 }
 
 }  // namespace host

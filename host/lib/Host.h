@@ -97,7 +97,9 @@ class THost : public kp::HostObject {
   std::vector<std::string> HintTexts() const;
   std::vector<std::string> StatusTexts() const;
   void ClearCalls();
-  void Record(THostCall Call);
+  // Every call the plug-in makes passes here, in order, logged or not; a host that reports
+  // them as they come overrides it.
+  virtual void Record(THostCall Call);
   // A host that renders live keeps no log: the plug-in calls back on the audio
   // thread (panning gains), where a log would lock and allocate. Set before use.
   void SetLogging(bool On) { FLogging = On; }

@@ -1,9 +1,7 @@
 #include "host/lib/Snapshot.h"
 
-#include <chrono>
-#include <thread>
-
 #include "host/lib/GuiLoop.h"
+#include "os/Headless.h"
 
 namespace host {
 
@@ -50,24 +48,35 @@ bool TakeSnapshot(kp::TKestrelPlug* Plug, int32_t MaxWidth, int32_t MaxHeight, T
 
 bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32_t SettleMs, TPicture& Picture,
                     std::string& Error) {
+  // The editor's animations advance a frame period per frame that runs: on the clock of the
+  // running system a loaded machine runs fewer of them in the same time. On the stepped clock
+  // every frame runs, however long it takes. (It stays stepped: back on the running clock,
+  // time would go backwards by what was stepped ahead.)
+  if (!os::headless::UseSteppedClock(true)) {
+    Error = "a snapshot is taken on the headless window system (TERNION_DISPLAY=headless)";
+    return false;
+  }
   THostWindow window("Ternion", Width, Height, false);
   if (!window.Handle()) {
     Error = "cannot make a host window for the editor";
     return false;
   }
   window.SetClientSize(Width, Height);
-  TGuiLoop loop;
-  Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(window.Handle()));
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(SettleMs);
-  do {
-    loop.PumpPending();
-    if (std::chrono::steady_clock::now() >= until) break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  } while (true);
-  const bool taken = TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);
-  Plug->HostCommand(kp::pcShowEditor, 0, 0);
-  loop.PumpPending();
-  return taken;
+  TShownEditor editor(Plug, window.Handle());
+  // A poll loop's turns, its waits on the stepped clock: a millisecond at a time until the
+  // descriptor says work waits or the plug-in's timeout has passed. (Timer-queue timers, such
+  // as the animation timer's, are not in the timeout: they post to the descriptor.)
+  for (int32_t passed = 0; passed < SettleMs;) {
+    Plug->HostIdle();
+    const kp::EventLoopInfo loop = QueryEventLoop(Plug);
+    int32_t waited = 0;
+    do {
+      os::headless::Step(1);
+      ++passed, ++waited;
+    } while (passed < SettleMs && (loop.TimeoutMs < 0 || waited < loop.TimeoutMs) && !WaitForWork(loop, 0));
+  }
+  Plug->HostIdle();
+  return TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);
 }
 
 }  // namespace host

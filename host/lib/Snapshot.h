@@ -24,8 +24,9 @@ TPicture PictureFromSnapshot(const std::vector<uint8_t>& Buffer, int32_t Width, 
 // plug-in wrote nothing.
 bool TakeSnapshot(kp::TKestrelPlug* Plug, int32_t MaxWidth, int32_t MaxHeight, TPicture& Picture, std::string& Error);
 
-// Opens the editor in a host window of Width × Height (the editor fills it), lets it run for SettleMs of the GUI
-// loop (animations end), takes the snapshot and hides the editor again.
+// Opens the editor in a host window of Width × Height (the editor fills it), runs it for SettleMs
+// of the headless window system's stepped clock (its intro ends, whatever the load), takes the
+// snapshot and hides the editor again. False with Error on another window system.
 bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32_t SettleMs, TPicture& Picture,
                     std::string& Error);
 

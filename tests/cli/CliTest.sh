@@ -158,6 +158,13 @@ check "snapshot into a missing folder"  1 "cannot write $out/none/editor.png: No
 check "snapshot of a plug-in that makes no object" 1 "the plug-in $null_plugin made no plug-in object" "$out/no.png" \
   "$host" --plugin "$null_plugin" snapshot -o "$out/no.png"
 check "snapshot needs a file"           2 "--output is required" -  "$host" snapshot
+check "show without a display"         1 "show needs a display, and DISPLAY is not set" - \
+  env -u DISPLAY -u TERNION_DISPLAY "$host" show
+check "show on a display that does not answer" 1 "show needs a display, and the one at DISPLAY=:65000 does not answer" - \
+  env -u TERNION_DISPLAY DISPLAY=:65000 "$host" show
+check "show kept from the display"      1 "show needs a display, and TERNION_DISPLAY=headless asks for none" - \
+  env TERNION_DISPLAY=headless "$host" show
+check "show --headless"                 2 "show needs a display: --headless" -  "$host" --headless show
 check "setting outside the range"       0 "warning: \"Osc 1 shape=99\": 99 is outside the parameter's range 0\.\.6" - \
   "$host" state --set "Osc 1 shape=99"
 check "the plug-in's answer stays"      0 " 1  Osc 1 shape +99" -  "$host" state --set "Osc 1 shape=99"

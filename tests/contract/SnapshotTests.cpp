@@ -2,8 +2,10 @@
 // slot only, with the editor shown in a host window of the headless window system.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "host/lib/GuiLoop.h"
@@ -12,6 +14,7 @@
 #include "host/lib/Snapshot.h"
 #include "os/Headless.h"
 #include "os/Messages.h"
+#include "os/Time.h"
 
 namespace {
 
@@ -137,7 +140,6 @@ TEST_F(Snapshot, TheHostLibraryTurnsItIntoATopDownPicture) {
   std::string error;
   EXPECT_FALSE(host::TakeSnapshot(Plug, 600, 400, picture, error)) << "nothing shown yet";
   EXPECT_NE(error.find("no snapshot"), std::string::npos) << error;
-  headless::UseSteppedClock(false);  // the library lets the editor settle in real time
   ASSERT_TRUE(host::SnapshotEditor(Plug, 558, 389, 0, picture, error)) << error;
   EXPECT_EQ(picture.Width, 558);
   EXPECT_EQ(picture.Height, 389);
@@ -146,6 +148,34 @@ TEST_F(Snapshot, TheHostLibraryTurnsItIntoATopDownPicture) {
   const uint8_t* top = picture.Rgb.data() + 3 * (5 * 558 + 1);
   const uint8_t* face = picture.Rgb.data() + 3 * (200 * 558 + 300);
   EXPECT_LT(top[0] + top[1] + top[2], face[0] + face[1] + face[2]);
+}
+
+// A GUI thread kept busy, as on a loaded core, runs fewer frames in a second of the system's
+// clock, and the intro advances one frame period per frame that runs: the picture is still the
+// settled editor, the same as one taken long after the intro, and not its first frame.
+void WINAPI Busy(os::HWND, os::UINT, uintptr_t, os::DWORD) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(70));
+}
+
+TEST_F(Snapshot, TheHostLibrarysPictureIsTheSettledEditorWhateverTheLoad) {
+  headless::UseSteppedClock(false);  // the system's clock, as the command starts on it
+  // The intro runs once per editor: each picture is of a new one.
+  const auto pictureOfANewEditor = [](int32_t SettleMs) {
+    host::THost itsHost;
+    kp::TKestrelPlug* plug = Library().Create(&itsHost, 4);
+    host::TPicture picture;
+    std::string error;
+    EXPECT_TRUE(plug && host::SnapshotEditor(plug, 558, 389, SettleMs, picture, error)) << error;
+    if (plug) plug->FreePlugin();
+    return picture.Rgb;
+  };
+  const std::vector<uint8_t> settled = pictureOfANewEditor(2500);
+  ASSERT_EQ(settled.size(), 3u * 558 * 389);
+  EXPECT_FALSE(pictureOfANewEditor(0) == settled) << "the intro's first frame";
+  const uintptr_t busy = os::SetTimer(0, 0, 100, Busy);
+  const std::vector<uint8_t> loaded = pictureOfANewEditor(1300);
+  os::KillTimer(0, busy);
+  EXPECT_TRUE(loaded == settled);
 }
 
 // A host that gives the plug-in nothing but HostIdle on its GUI thread gets a painted editor,

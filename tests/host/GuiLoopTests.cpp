@@ -61,16 +61,20 @@ TEST_F(GuiLoop, TimersTellTheForeignLoopHowLongToSleep) {
   KillTimer(0, id);
 }
 
+// A child window of Parent that stands in for an editor, of a class of its own.
+HWND StandIn(HWND Parent, const char* Class, WNDPROC Proc, int32_t Width, int32_t Height) {
+  WNDCLASS c{};
+  c.lpfnWndProc = Proc;
+  c.lpszClassName = Class;
+  RegisterClass(&c);
+  return CreateWindowEx(0, Class, "", WS_CHILD | WS_VISIBLE, 0, 0, Width, Height, Parent, 0, 0, nullptr);
+}
+
 TEST_F(GuiLoop, AnEditorParentedIntoAHostWindowFollowsItsSizeAndClosingEndsTheLoop) {
   host::TGuiLoop loop;
   host::THostWindow window("Ternion", 400, 300);
   ASSERT_NE(window.Handle(), 0u);
-  WNDCLASS c{};
-  c.lpfnWndProc = DefWindowProc;
-  c.lpszClassName = "TEditorStandIn";
-  RegisterClass(&c);
-  const HWND editor =
-      CreateWindowEx(0, "TEditorStandIn", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window.Handle(), 0, 0, nullptr);
+  const HWND editor = StandIn(window.Handle(), "TEditorStandIn", DefWindowProc, 10, 10);
   ASSERT_NE(editor, 0u);
   window.SetClientSize(500, 320);
   RECT r;
@@ -82,6 +86,47 @@ TEST_F(GuiLoop, AnEditorParentedIntoAHostWindowFollowsItsSizeAndClosingEndsTheLo
   EXPECT_EQ(window.Handle(), 0u);
   EXPECT_FALSE(IsWindow(editor));
   UnregisterClass("TEditorStandIn", 0);
+}
+
+// A host that takes the editor out of its window before the window goes: the close request
+// only marks it.
+TEST_F(GuiLoop, AHostWindowThatHoldsOnCloseIsOnlyMarkedUntilClosed) {
+  host::THostWindow window("Ternion", 400, 300, false);
+  window.HoldOnClose();
+  EXPECT_FALSE(window.CloseRequested());
+  ASSERT_TRUE(headless::RequestClose(headless::NativeState(window.Handle()).Id));
+  host::TGuiLoop loop;
+  loop.PumpPending();
+  EXPECT_TRUE(window.CloseRequested());
+  EXPECT_NE(window.Handle(), 0u) << "still there";
+  window.Close();
+  EXPECT_EQ(window.Handle(), 0u);
+  EXPECT_TRUE(window.CloseRequested());
+}
+
+int WheelsSeen = 0;
+LRESULT WINAPI CountWheels(HWND Window, UINT Message, WPARAM WParam, LPARAM LParam) {
+  if (Message == WM_MOUSEWHEEL) ++WheelsSeen;
+  return DefWindowProc(Window, Message, WParam, LParam);
+}
+
+// The wheel goes to the focus, which stays on the host window when the editor is clicked: the
+// host window hands it to the child under the pointer.
+TEST_F(GuiLoop, TheWheelOverAChildOfAHostWindowReachesTheChild) {
+  host::THostWindow window("Ternion", 400, 300, false);
+  const HWND editor = StandIn(window.Handle(), "TWheelCounter", CountWheels, 200, 100);
+  ASSERT_NE(editor, 0u);
+  SetFocus(window.Handle());
+  POINT over{50, 50};
+  ClientToScreen(editor, &over);
+  headless::MovePointer(over);
+  WheelsSeen = 0;
+  headless::Wheel(1);
+  host::TGuiLoop loop;
+  loop.PumpPending();
+  EXPECT_EQ(WheelsSeen, 1);
+  DestroyWindow(editor);
+  UnregisterClass("TWheelCounter", 0);
 }
 
 }  // namespace

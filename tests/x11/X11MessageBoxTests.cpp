@@ -5,6 +5,7 @@
 #include <string>
 
 #include "X11Fixture.h"
+#include "XPeer.h"
 
 namespace x11test {
 namespace {
@@ -24,19 +25,7 @@ class TMessageBox : public TX11Test, public ::testing::WithParamInterface<TBoxCa
  protected:
   // The box's window as the peer sees it, with its size.
   uint32_t FindBox(int& Width, int& Height) {
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Peer, xcb_query_tree(Peer, PeerScreen->root), nullptr);
-    if (!tree) return 0;
-    uint32_t found = 0;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
-      xcb_get_property_reply_t* name = xcb_get_property_reply(
-          Peer, xcb_get_property(Peer, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64), nullptr);
-      if (name && std::string(static_cast<const char*>(xcb_get_property_value(name)),
-                              static_cast<size_t>(xcb_get_property_value_length(name))) == Caption)
-        found = children[i];
-      std::free(name);
-    }
-    std::free(tree);
+    const uint32_t found = FindTopLevel(Peer, PeerScreen->root, Caption);
     if (xcb_get_geometry_reply_t* geometry =
             found ? xcb_get_geometry_reply(Peer, xcb_get_geometry(Peer, found), nullptr) : nullptr) {
       Width = geometry->width;

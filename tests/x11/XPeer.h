@@ -1,6 +1,6 @@
 #pragma once
-// Another X client for the tests: interns, syncs, and holds the CLIPBOARD selection with
-// a text that it hands out once.
+// Another X client for the tests: interns, finds top-level windows by name, syncs, and holds
+// the CLIPBOARD selection with a text that it hands out once.
 #include <poll.h>
 #include <xcb/xcb.h>
 
@@ -18,6 +18,24 @@ inline uint32_t Intern(xcb_connection_t* Peer, const std::string& Name) {
   const uint32_t atom = reply ? reply->atom : 0;
   std::free(reply);
   return atom;
+}
+
+// The first child of Root whose WM_NAME is Title; 0 when there is none.
+inline xcb_window_t FindTopLevel(xcb_connection_t* Peer, xcb_window_t Root, const std::string& Title) {
+  xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Peer, xcb_query_tree(Peer, Root), nullptr);
+  if (!tree) return 0;
+  xcb_window_t found = 0;
+  const xcb_window_t* children = xcb_query_tree_children(tree);
+  for (int i = 0; i < xcb_query_tree_children_length(tree) && !found; ++i) {
+    xcb_get_property_reply_t* name = xcb_get_property_reply(
+        Peer, xcb_get_property(Peer, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 256), nullptr);
+    if (name && std::string(static_cast<const char*>(xcb_get_property_value(name)),
+                            static_cast<size_t>(xcb_get_property_value_length(name))) == Title)
+      found = children[i];
+    std::free(name);
+  }
+  std::free(tree);
+  return found;
 }
 
 inline void Sync(xcb_connection_t* Peer) {
