@@ -22,19 +22,6 @@ os::LRESULT WINAPI HostWindowProc(os::HWND Window, os::UINT Message, os::WPARAM 
     os::SetProp(Window, kRequestedProp, 1);
     return 0;
   }
-  // The wheel goes to the window with the focus, and clicks into the editor leave it on the
-  // host window: the host hands it to its child under the pointer, as hosts on Windows do. A
-  // child that does not take it passes it back up.
-  static thread_local bool handing = false;
-  if ((Message == os::WM_MOUSEWHEEL || Message == os::WM_MOUSEHWHEEL) && !handing) {
-    const os::HWND under = os::WindowFromPoint({os::GET_X_LPARAM(LParam), os::GET_Y_LPARAM(LParam)});
-    if (under && under != Window && os::IsChild(Window, under)) {
-      handing = true;
-      const os::LRESULT result = os::SendMessage(under, Message, WParam, LParam);
-      handing = false;
-      return result;
-    }
-  }
   if (Message == os::WM_DESTROY && os::GetProp(Window, kQuitProp)) os::PostQuitMessage(0);
   if (Message == os::WM_SIZE) {
     // The editor fills the window: its first child follows the client size.

@@ -110,8 +110,8 @@ LRESULT WINAPI CountWheels(HWND Window, UINT Message, WPARAM WParam, LPARAM LPar
   return DefWindowProc(Window, Message, WParam, LParam);
 }
 
-// The wheel goes to the focus, which stays on the host window when the editor is clicked: the
-// host window hands it to the child under the pointer.
+// Clicks into the editor leave the focus on the host window; the wheel still reaches the
+// editor, the window under the pointer.
 TEST_F(GuiLoop, TheWheelOverAChildOfAHostWindowReachesTheChild) {
   host::THostWindow window("Ternion", 400, 300, false);
   const HWND editor = StandIn(window.Handle(), "TWheelCounter", CountWheels, 200, 100);
