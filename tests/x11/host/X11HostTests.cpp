@@ -35,8 +35,8 @@ class TXEnvironment : public ::testing::Environment {
 const auto* const Environment = ::testing::AddGlobalTestEnvironment(new TXEnvironment);
 
 constexpr int32_t kEditorWidth = 558, kEditorHeight = 389;
-constexpr int32_t kFinePitch = 3;              // Osc 1 fine pitch
-constexpr int32_t kKnobX = 400, kKnobY = 49;   // its middle, with the host window at the screen's top left
+constexpr int32_t kFinePitch = 3;             // Osc 1 fine pitch
+constexpr int32_t kKnobX = 400, kKnobY = 49;  // its middle, with the host window at the screen's top left
 // Up from there the pointer crosses the line where it wraps (32 pixels below the screen's
 // edge) and stops short of the edge, where the server would hold it.
 constexpr int32_t kTravel = 45;
@@ -168,7 +168,7 @@ class X11Host : public ::testing::Test {
     if (record.WidthWritten != kEditorWidth || record.HeightWritten != kEditorHeight) return pixels;
     for (int32_t y = 0; y < kEditorHeight; ++y)
       for (int32_t x = 0; x < kEditorWidth; ++x) {
-        const uint8_t* p = rows.data() + 3 * (static_cast<size_t>(kEditorHeight - 1 - y) * kEditorWidth + x);
+        const uint8_t* p = rows.data() + 3 * static_cast<size_t>((kEditorHeight - 1 - y) * kEditorWidth + x);
         pixels.push_back(static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[0]);
       }
     return pixels;
@@ -189,13 +189,15 @@ class X11Host : public ::testing::Test {
   // Shows the editor; true once its intro has ended and the server shows its picture.
   bool ShowEditor() {
     Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(Window));
-    return RunUntil(TPump::ThirtyHertz, [&] { return ShowsItsPicture(); }, 20000);
+    return RunUntil(
+        TPump::ThirtyHertz, [&] { return ShowsItsPicture(); }, 20000);
   }
 
   // Runs xdotool while the loop turns; true when it ended well.
   bool Xdotool(TPump Pump, const std::string& Arguments) {
     std::future<bool> done = std::async(std::launch::async, [&] { return Server->Run("xdotool " + Arguments); });
-    RunUntil(Pump, [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
+    RunUntil(
+        Pump, [&] { return done.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 20000);
     return done.get();
   }
 
@@ -204,7 +206,8 @@ class X11Host : public ::testing::Test {
   int32_t Drag(TPump Pump, const std::string& Pause) {
     Host.FinePitch.clear();
     std::string moves;
-    for (int32_t i = 0; i < kTravel; ++i) moves += " mousemove_relative -- 0 -1" + (Pause.empty() ? "" : " sleep " + Pause);
+    for (int32_t i = 0; i < kTravel; ++i)
+      moves += " mousemove_relative -- 0 -1" + (Pause.empty() ? "" : " sleep " + Pause);
     EXPECT_TRUE(Xdotool(Pump, "mousemove " + std::to_string(kKnobX) + " " + std::to_string(kKnobY) +
                                   " mousedown 1 sleep 0.1" + moves + " sleep 0.1 mouseup 1"));
     // The last changes on their way.
@@ -246,7 +249,8 @@ TEST_F(X11Host, TheEditorPaintsInsideTheHostsWindowRunByHostIdleAlone) {
   EXPECT_GT(idles, 10) << "HostIdle runs the application's idle, which tells the host";
   // Told nothing of where they are, the plug-in found the font and signal libraries its
   // registry file names (the folder it lies in).
-  const std::string folder = std::string(TERNION_PLUGIN_PATH).substr(0, std::string(TERNION_PLUGIN_PATH).rfind('/') + 1);
+  const std::string folder =
+      std::string(TERNION_PLUGIN_PATH).substr(0, std::string(TERNION_PLUGIN_PATH).rfind('/') + 1);
   for (const char* library : {"VedodArevIzori.so", "viv_udar2.so"}) {
     void* loaded = dlopen((folder + library).c_str(), RTLD_NOW | RTLD_NOLOAD);
     EXPECT_NE(loaded, nullptr) << library;
