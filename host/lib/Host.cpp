@@ -13,7 +13,6 @@
 #include <random>
 
 #include "os/Module.h"
-#include "os/Registry.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 // The address sanitizer's tracking of thread-local blocks goes stale when a library
@@ -29,23 +28,6 @@ namespace host {
 // ---- the library ----
 
 namespace {
-
-// A plug-in that was built, not installed, has the registry file of its build
-// beside it; it names the folder the plug-in's libraries are in.
-void UseRegistryBeside(const std::string& pluginPath) {
-  if (std::getenv("TERNION_REGISTRY")) return;
-  const size_t slash = pluginPath.rfind('/');
-  const std::string file =
-      (slash == std::string::npos ? std::string() : pluginPath.substr(0, slash + 1)) + "registry.reg";
-  if (FILE* f = std::fopen(file.c_str(), "rb")) {
-    std::fclose(f);
-    // Given to the OS layer directly: a host process's environment is not ours to change
-    // (setenv races with every other thread's getenv).
-    std::vector<os::TRegistrySource> sources = os::DefaultRegistrySources();
-    sources.push_back({file, os::rhBoth});
-    os::SetRegistrySources(sources);
-  }
-}
 
 // Whether the library's symbol table calls the symbol at Address code; data called as a
 // function crashes the host.
@@ -66,7 +48,6 @@ TPluginLibrary::~TPluginLibrary() {
 
 bool TPluginLibrary::Load(const std::string& Path) {
   FPath = Path;
-  UseRegistryBeside(Path);
   FHandle = dlopen(Path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!FHandle) {
     const char* why = dlerror();

@@ -23,10 +23,7 @@ class TPluginLibrary {
   TPluginLibrary(const TPluginLibrary&) = delete;
   TPluginLibrary& operator=(const TPluginLibrary&) = delete;
 
-  // False with Error set when the file cannot be loaded or lacks the export. When
-  // TERNION_REGISTRY is not set, a registry.reg beside the plug-in is read as that file
-  // would be (the build writes one that names its folder), so a plug-in that was built
-  // but not installed finds its libraries; the environment is left as it is.
+  // False with Error set when the file cannot be loaded or lacks the export.
   bool Load(const std::string& Path);
   kp::TKestrelPlug* Create(kp::HostObject* Host, int32_t Tag) const;
   const std::string& Error() const { return FError; }

@@ -187,6 +187,9 @@ class TBackend {
   // ---- events
   // A descriptor that becomes readable when native events wait; -1 when there is none.
   virtual int EventFd() = 0;
+  // Whether native events were read from the descriptor already and wait to be taken (a
+  // wait for a reply reads the events before it): the descriptor no longer says so.
+  virtual bool EventsWaiting() { return false; }
   // Translates every native event that waits into Out (without blocking). False when the
   // connection is lost (ConnectionLost is then the last event given).
   virtual bool ProcessPending(std::vector<TBackendEvent>& Out) = 0;

@@ -34,6 +34,8 @@ bool Step(uint32_t Milliseconds);
 // Input, delivered as native events are: the next time the window system takes them in
 // (PeekMessage, GetMessage, PumpPending). Positions are screen pixels.
 bool MovePointer(POINT Screen);
+// By a distance from wherever the pointer is, as a mouse moves it (after a warp too).
+bool MovePointerBy(int32_t DX, int32_t DY);
 // Button: 1 left, 2 middle, 3 right, 4 back, 5 forward.
 bool Press(uint32_t Button);
 bool Release(uint32_t Button);

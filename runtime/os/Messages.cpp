@@ -226,6 +226,17 @@ void PostInput(const TWindow& W, UINT Message, WPARAM WParam, LPARAM LParam, POI
   static_cast<MSG&>(m) = MSG{W.Handle, Message, WParam, LParam, Time, Screen};
   m.ExtraInfo = ExtraInfo;
   m.Modifiers = Modifiers;
+  // A move right behind another of the same window and keys replaces it: a slow reader
+  // gets the latest position once, not every step on the way.
+  if (InputBits(Message) == QS_MOUSEMOVE && !q->Input.empty()) {
+    TInputMessage& last = q->Input.back();
+    if (last.message == Message && last.hwnd == W.Handle && last.wParam == WParam && last.ExtraInfo == ExtraInfo &&
+        last.Modifiers == Modifiers) {
+      last = m;
+      Changed();
+      return;
+    }
+  }
   q->Input.push_back(m);
   q->NewBits |= InputBits(Message);
   Changed();
@@ -731,7 +742,16 @@ DWORD NextTimerDue() {
   TGuard guard(Lock());
   TQueue& q = Own();
   if (!q.Posted.empty() || !q.Input.empty() || !q.Sent.empty() || q.Quit || PaintPending(q.Thread, 0)) return 0;
-  const uint64_t next = NextTimerNs(q);
+  uint64_t next = NextTimerNs(q);
+  if (DisplayThread() == q.Thread) {
+    // Events read off the descriptor while waiting for a reply leave it quiet: the loop is
+    // woken for them.
+    if (Backend().EventsWaiting()) {
+      Changed();
+      return 0;
+    }
+    next = std::min(next, HoverDueNs());
+  }
   if (next == kNoDeadline) return INFINITE;
   const uint64_t now = NowNs();
   return next <= now ? 0 : static_cast<DWORD>(std::min<uint64_t>((next - now + 999999) / 1000000, INFINITE - 1));

@@ -255,7 +255,9 @@ int EventLoopFd();
 BOOL PumpPending();
 // TRUE once the connection to the display is gone (the loop then ends).
 BOOL IsDisplayLost();
-// Milliseconds until the next timer of the calling thread is due; INFINITE when none.
+// Milliseconds until the calling thread has something to do: 0 when work waits now (messages,
+// paints, native events already read), else until the next timer or hover is due; INFINITE
+// when nothing is due.
 DWORD NextTimerDue();
 
 // Packs and unpacks message parameters.

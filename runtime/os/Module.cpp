@@ -17,6 +17,14 @@ std::string GetExecutablePath() {
   return std::string(path, static_cast<size_t>(n));
 }
 
+std::string LibraryFolder() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&LibraryFolder), &info) || !info.dli_fname) return {};
+  const std::string path = info.dli_fname;
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
 DWORD GetModuleFileNameA(HMODULE Module, char* FileName, DWORD Size) {
   if (!FileName || !Size) return 0;
   std::string path;

@@ -12,6 +12,7 @@
 #include <set>
 
 #include "os/Debug.h"
+#include "os/Module.h"
 
 // A key: a root, or one opened below a root.
 struct HKEY__ {
@@ -204,7 +205,10 @@ LONG RegEnumKeyExA(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD*, c
 }
 
 std::vector<TRegistrySource> DefaultRegistrySources() {
-  std::vector<TRegistrySource> sources{{"/etc/ternion/registry.reg", rhLocalMachine}};
+  std::vector<TRegistrySource> sources;
+  // What the build or the installation wrote beside the library, whatever process loaded it.
+  if (const std::string folder = LibraryFolder(); !folder.empty()) sources.push_back({folder + "registry.reg", rhBoth});
+  sources.push_back({"/etc/ternion/registry.reg", rhLocalMachine});
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   std::string folder;

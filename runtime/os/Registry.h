@@ -1,6 +1,7 @@
 #pragma once
 // The registry, read-only. Its contents come from text files in the .reg export
 // format (see RegFile.h), lowest precedence first:
+//   registry.reg beside this library (LibraryFolder)   both hives
 //   /etc/ternion/registry.reg                          HKEY_LOCAL_MACHINE
 //   ${XDG_CONFIG_HOME:-$HOME/.config}/ternion/registry.reg   HKEY_CURRENT_USER
 //   the file named by TERNION_REGISTRY                 both hives
@@ -57,7 +58,7 @@ struct TRegistrySource {
   unsigned Hives = rhBoth;  // rhCurrentUser, rhLocalMachine or both
 };
 
-// The three files above, as the environment names them now.
+// The four files above, as the environment names them now.
 std::vector<TRegistrySource> DefaultRegistrySources();
 // Replaces the registry's contents with these files, read now (tests).
 void SetRegistrySources(const std::vector<TRegistrySource>& Sources);

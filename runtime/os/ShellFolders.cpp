@@ -1,10 +1,9 @@
 #include "os/ShellFolders.h"
 
-#include <dlfcn.h>
-
 #include <cstring>
 #include <string>
 
+#include "os/Module.h"
 #include "os/Registry.h"
 
 namespace os {
@@ -24,14 +23,6 @@ std::string RegistryFontsFolder() {
   return std::string(data, strnlen(data, size));
 }
 
-std::string LibraryFontsFolder() {
-  Dl_info info{};
-  if (!dladdr(reinterpret_cast<void*>(&RegistryFontsFolder), &info) || !info.dli_fname) return "Fonts";
-  std::string path = info.dli_fname;
-  const size_t slash = path.rfind('/');
-  return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + "Fonts";
-}
-
 }  // namespace
 
 HRESULT SHGetFolderPathA(HWND, int Folder, void*, DWORD, char* Path) {
@@ -39,7 +30,7 @@ HRESULT SHGetFolderPathA(HWND, int Folder, void*, DWORD, char* Path) {
   Path[0] = 0;
   if (Folder != CSIDL_FONTS) return E_INVALIDARG;
   std::string folder = RegistryFontsFolder();
-  if (folder.empty()) folder = LibraryFontsFolder();
+  if (folder.empty()) folder = LibraryFolder() + "Fonts";
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
   if (folder.size() >= static_cast<size_t>(MAX_PATH)) return E_INVALIDARG;
   std::memcpy(Path, folder.c_str(), folder.size() + 1);

@@ -1,6 +1,8 @@
 /* A host written from the contract alone, in C: it declares its own records and
    slot tables, loads the plug-in file, reads fields at their documented offsets
-   and calls slots by index, stdcall with the object first. */
+   and calls slots by index, stdcall with the object first. It runs from a folder of
+   its own and tells the plug-in nothing of where its files are: the libraries given
+   after the plug-in must be loaded by the time the instance exists. */
 #include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
@@ -78,6 +80,12 @@ int main(int argc, char** argv) {
   if (!create) return 1;
   uint8_t* plug = create(&host, 42);
   CHECK(plug != NULL);
+  for (int i = 2; i < argc; ++i) {
+    void* loaded = dlopen(argv[i], RTLD_NOW | RTLD_NOLOAD);
+    if (!loaded) fprintf(stderr, "the plug-in did not load %s\n", argv[i]);
+    CHECK(loaded != NULL);
+    if (loaded) dlclose(loaded);
+  }
 
   const size_t p = sizeof(void*);
   int32_t tag;

@@ -1,5 +1,6 @@
-// Editor snapshots as a host takes them: through the exported function and the command
-// slot only, with the editor shown in a host window of the headless window system.
+// Editor snapshots as a host takes them, and the editor run by the host's idle calls:
+// through the exported function and the slots only, with the editor shown in a host
+// window of the headless window system.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +14,7 @@
 #include "tests/contract/PluginLibrary.h"
 #include "host/lib/Snapshot.h"
 #include "os/Headless.h"
+#include "os/Input.h"
 #include "os/Messages.h"
 #include "os/Time.h"
 
@@ -210,5 +212,78 @@ TEST_F(Snapshot, TheEventLoopQuerySaysWhenWorkWaits) {
   Plug->HostCommand(kp::pcQueryEventLoop, 0, reinterpret_cast<intptr_t>(&info));
   EXPECT_NE(info.TimeoutMs, 0) << "painted: nothing waits until a timer or the descriptor says so";
 }
+
+// A drag of Osc 1 fine pitch 50 pixels up with the editor at the top of the screen, so
+// that the hidden pointer wraps on the way (a warp). HostIdle runs at 30 Hz after every
+// Batch moves; Busy more moves arrive while the editor handles each one, as when the user
+// goes on moving: they are made before the warp and read after it.
+struct TPumpCase {
+  const char* Name;
+  int32_t Batch, Busy;
+};
+class EditorDrags : public Snapshot, public testing::WithParamInterface<TPumpCase> {
+ protected:
+  static constexpr int32_t kTravel = 50;
+  static constexpr os::POINT kStart{400, 49};  // the knob's middle
+  void Move() {
+    if (Made >= kTravel) return;
+    ++Made;
+    headless::MovePointerBy(0, -1);
+  }
+  static os::LRESULT WINAPI WhileHandled(int32_t Code, os::WPARAM WParam, os::LPARAM LParam) {
+    if (Code == os::HC_ACTION && WParam == os::WM_MOUSEMOVE && Current->Made < kTravel) {
+      for (int32_t i = 0; i < Current->GetParam().Busy; ++i) Current->Move();
+      ++Current->Batches;
+    }
+    return os::CallNextHookEx(Current->Hook, Code, WParam, LParam);
+  }
+  void Idle(uint32_t Milliseconds = 33) {
+    headless::Step(Milliseconds);
+    Plug->HostIdle();
+  }
+  int32_t Made = 0;
+  int32_t Batches = 0;  // of moves made at once
+  os::HHOOK Hook = 0;
+  static EditorDrags* Current;
+};
+EditorDrags* EditorDrags::Current = nullptr;
+
+TEST_P(EditorDrags, ASlowPumpChangesNothingADragDoes) {
+  const TPumpCase& c = GetParam();
+  const uint32_t parent = headless::CreateForeignWindow({0, 0, 558, 389});
+  Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(parent));
+  for (int i = 0; i < 6; ++i) Idle(200);  // the intro ends
+  headless::MovePointer(kStart);
+  Idle();
+  headless::Press(1);
+  Idle();
+  Host.ClearCalls();
+  Current = this;
+  Hook = os::SetWindowsHookEx(os::WH_MOUSE, WhileHandled, 0, 0);
+  while (Made < kTravel) {
+    for (int32_t i = 0; i < c.Batch; ++i) Move();
+    ++Batches;
+    Idle();
+  }
+  os::UnhookWindowsHookEx(Hook);
+  os::POINT pointer{};
+  os::GetCursorPos(&pointer);
+  EXPECT_GT(pointer.y, kStart.y) << "the pointer went up and was warped to the bottom";
+  headless::Release(1);
+  Idle();
+  std::vector<int32_t> values;
+  for (const host::THostCall& call : Host.CallsOf("OnParamChanged"))
+    if (call.Index == 3) values.push_back(static_cast<int32_t>(call.Value));
+  ASSERT_FALSE(values.empty());
+  EXPECT_EQ(values.back(), 50) << "one value per pixel";
+  EXPECT_LE(values.size(), static_cast<size_t>(Batches)) << "the moves read at once are one change";
+  Plug->HostCommand(kp::pcShowEditor, 0, 0);
+  headless::DestroyForeignWindow(parent);
+}
+INSTANTIATE_TEST_SUITE_P(Rates, EditorDrags,
+                         testing::Values(TPumpCase{"EveryMove", 1, 0}, TPumpCase{"EveryFifthMove", 5, 0},
+                                         TPumpCase{"AllMovesAtOnce", 50, 0}, TPumpCase{"MovesWhileBusy", 2, 3},
+                                         TPumpCase{"SlowAndBusy", 10, 4}),
+                         [](const testing::TestParamInfo<TPumpCase>& I) { return std::string(I.param.Name); });
 
 }  // namespace

@@ -260,10 +260,10 @@ TEST_F(QuickCursors, UnloadGivesTheSystemCursorsBack) {
 }
 
 TEST_F(QuickCursors, WithoutTheCursorFontTheSystemCursorsStay) {
-  font_testing::UseDefaultRegistry();
+  font_testing::UseNoRegistry();
   if (vcl::FileExists(graphics::ResolveFontFile(controls::CursorFontName))) {
     font_testing::UseStagedRegistry();
-    GTEST_SKIP() << "the cursor font is installed where the default registry points";
+    GTEST_SKIP() << "the cursor font is found without a registry";
   }
   controls::RebuildCursors();
   EXPECT_TRUE(controls::BuiltCursors().empty());

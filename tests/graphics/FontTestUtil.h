@@ -29,6 +29,12 @@ inline void UseStagedRegistry(const std::string& Extra = "") {
   RestartFonts();
 }
 
+// No registry file at all: what a process sees with none beside its libraries.
+inline void UseNoRegistry() {
+  os::SetRegistrySources({});
+  RestartFonts();
+}
+
 inline void UseDefaultRegistry() {
   os::ReloadRegistry();
   RestartFonts();

@@ -10,6 +10,7 @@
 
 #include "TestFiles.h"
 #include "os/Debug.h"
+#include "os/Module.h"
 #include "os/Registry.h"
 
 namespace {
@@ -330,7 +331,8 @@ TEST_F(Registry, DefaultFilesFollowTheEnvironment) {
     saved.push_back({name, value ? std::optional<std::string>(value) : std::nullopt});
   }
   const std::string user =
-      H + "[HKEY_CURRENT_USER\\K]\n\"u\"=dword:1\n\"both\"=dword:1\n[HKEY_LOCAL_MACHINE\\K]\n\"m\"=dword:1\n";
+      H + "[HKEY_CURRENT_USER\\K]\n\"u\"=dword:1\n\"both\"=dword:1\n[HKEY_LOCAL_MACHINE\\K]\n\"m\"=dword:1\n" +
+      "[HKEY_CURRENT_USER\\Software\\Lumenfold\\Shared\\Paths]\n\"Shared DLLs\"=\"/mine/\"\n";
   Folder.Write("config/ternion/registry.reg", user);
   const std::string named = Folder.Write(
       "named.reg", H + "[HKEY_CURRENT_USER\\K]\n\"both\"=dword:2\n[HKEY_LOCAL_MACHINE\\K]\n\"n\"=dword:2\n");
@@ -338,13 +340,15 @@ TEST_F(Registry, DefaultFilesFollowTheEnvironment) {
   setenv("TERNION_REGISTRY", named.c_str(), 1);
 
   const std::vector<TRegistrySource> sources = DefaultRegistrySources();
-  ASSERT_EQ(sources.size(), 3u);
-  EXPECT_EQ(sources[0].Path, "/etc/ternion/registry.reg");
-  EXPECT_EQ(sources[0].Hives, unsigned{rhLocalMachine});
-  EXPECT_EQ(sources[1].Path, Folder.Path() + "/config/ternion/registry.reg");
-  EXPECT_EQ(sources[1].Hives, unsigned{rhCurrentUser});
-  EXPECT_EQ(sources[2].Path, named);
-  EXPECT_EQ(sources[2].Hives, unsigned{rhBoth});
+  ASSERT_EQ(sources.size(), 4u);
+  EXPECT_EQ(sources[0].Path, LibraryFolder() + "registry.reg") << "what lies beside the library, lowest";
+  EXPECT_EQ(sources[0].Hives, unsigned{rhBoth});
+  EXPECT_EQ(sources[1].Path, "/etc/ternion/registry.reg");
+  EXPECT_EQ(sources[1].Hives, unsigned{rhLocalMachine});
+  EXPECT_EQ(sources[2].Path, Folder.Path() + "/config/ternion/registry.reg");
+  EXPECT_EQ(sources[2].Hives, unsigned{rhCurrentUser});
+  EXPECT_EQ(sources[3].Path, named);
+  EXPECT_EQ(sources[3].Hives, unsigned{rhBoth});
 
   TDebugCapture capture;
   ReloadRegistry();
@@ -352,6 +356,10 @@ TEST_F(Registry, DefaultFilesFollowTheEnvironment) {
   EXPECT_EQ(Query(CU, "K", "both"), Dword(2)) << "the named file takes precedence";
   EXPECT_EQ(Query(LM, "K", "n"), Dword(2)) << "the named file holds both hives";
   EXPECT_EQ(Query(LM, "K", "m"), std::nullopt) << "the per-user file holds only its own hive";
+  EXPECT_EQ(Query(CU, "Software\\Lumenfold\\Shared\\Paths", "Shared DLLs"), Text("/mine/"))
+      << "the user's file overrides the one beside the library";
+  EXPECT_TRUE(Query(LM, "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders", "Fonts"))
+      << "the staged file beside the library is read";
   ASSERT_EQ(capture.Messages().size(), 1u);
   EXPECT_NE(capture.Messages()[0].find("HKEY_LOCAL_MACHINE is not read from this file"), std::string::npos);
 

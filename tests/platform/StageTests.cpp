@@ -24,11 +24,15 @@ TEST_F(Stage, RegistryFileNamesTheFolder) {
   EXPECT_TRUE(vcl::FileExists(StageFolder + "libternion_os.so"));
 }
 
-TEST_F(Stage, HostReadsTheRegistryFileBesideThePlugin) {
+TEST_F(Stage, TheRegistryFileBesideTheLibrariesIsRead) {
   const char* outer = std::getenv("TERNION_REGISTRY");
   const std::optional<std::string> saved = outer ? std::optional<std::string>(outer) : std::nullopt;
   unsetenv("TERNION_REGISTRY");
   {
+    // What a process starts with: the OS layer's own files, not the fixture's empty registry.
+    ASSERT_FALSE(os::DefaultRegistrySources().empty());
+    EXPECT_EQ(os::DefaultRegistrySources().front().Path, StageFolder + "registry.reg") << "lowest precedence";
+    os::ReloadRegistry();
     host::TPluginLibrary plugin;
     ASSERT_TRUE(plugin.Load(TERNION_PLUGIN_PATH)) << plugin.Error();
     EXPECT_EQ(std::getenv("TERNION_REGISTRY"), nullptr) << "the host's environment changed";

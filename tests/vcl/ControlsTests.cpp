@@ -526,7 +526,9 @@ TEST_F(Controls, ScreenKnowsTheDisplayAndKeepsTheCursorTable) {
   ASSERT_TRUE(headless::SetScreen(headless::DefaultScreen()));
   Screen->UpdateMonitors();
 
-  EXPECT_EQ(Screen->Cursors(crHandPoint), os::LoadCursor(0, os::IDC_HAND));
+  // The system's shape for a standard cursor the program did not replace (the plug-in's
+  // modules put cursors of their own at others when they find their font).
+  EXPECT_EQ(Screen->Cursors(crIBeam), os::LoadCursor(0, os::IDC_IBEAM));
   EXPECT_EQ(Screen->Cursors(crNone), 0u);
   EXPECT_EQ(Screen->Cursors(555), Screen->Cursors(crDefault));  // unknown: the default
   TBitmap image(32, 32);

@@ -95,8 +95,15 @@ bool Step(uint32_t Milliseconds) {
 bool MovePointer(POINT Screen) {
   THeadlessBackend* b = Current();
   if (!b) return false;
-  b->WarpPointer(Screen);
+  b->MoveDevice(Screen);
   return Inject(Event(TBackendEvent::TKind::PointerMove));
+}
+
+bool MovePointerBy(int32_t DX, int32_t DY) {
+  THeadlessBackend* b = Current();
+  if (!b) return false;
+  const POINT p = b->Pointer();
+  return MovePointer({p.x + DX, p.y + DY});
 }
 
 bool Press(uint32_t Button) {

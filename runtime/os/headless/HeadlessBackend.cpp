@@ -208,13 +208,24 @@ bool THeadlessBackend::GrabPointer(TNativeWindow Window) {
   return true;
 }
 
+POINT THeadlessBackend::ConfinedLocked(POINT Screen) const {
+  if (!FConfined) return Screen;
+  return {std::clamp<LONG>(Screen.x, FConfine.left, FConfine.right - 1),
+          std::clamp<LONG>(Screen.y, FConfine.top, FConfine.bottom - 1)};
+}
+
+// As on X: while grabbed the pointer moves by the warp's displacement, so moves not yet
+// taken keep their travel; otherwise it goes to Screen.
 void THeadlessBackend::WarpPointer(POINT Screen) {
   std::lock_guard guard(FLock);
-  if (FConfined) {
-    Screen.x = std::clamp<LONG>(Screen.x, FConfine.left, FConfine.right - 1);
-    Screen.y = std::clamp<LONG>(Screen.y, FConfine.top, FConfine.bottom - 1);
-  }
-  FPointer = Screen;
+  const POINT by = FWarps.By(Screen);
+  FPointer = ConfinedLocked(FGrab ? POINT{FPointer.x + by.x, FPointer.y + by.y} : Screen);
+  FWarps.Made(++FWarpCount, by, Screen);
+}
+
+void THeadlessBackend::MoveDevice(POINT Screen) {
+  std::lock_guard guard(FLock);
+  FPointer = ConfinedLocked(Screen);
 }
 
 bool THeadlessBackend::PointerPosition(POINT& Screen) {
@@ -256,9 +267,17 @@ int32_t THeadlessBackend::MaximumTouches() {
   return FScreen.Touch ? 10 : 0;
 }
 
+bool THeadlessBackend::EventsWaiting() {
+  std::lock_guard guard(FLock);
+  return !FPending.empty();
+}
+
 bool THeadlessBackend::ProcessPending(std::vector<TBackendEvent>& Out) {
   std::lock_guard guard(FLock);
-  Out.insert(Out.end(), FPending.begin(), FPending.end());
+  for (TPending& p : FPending) {
+    FWarps.Place(p.Event, p.Warps);
+    Out.push_back(p.Event);
+  }
   FPending.clear();
   return true;
 }
@@ -286,7 +305,7 @@ uint64_t THeadlessBackend::Advance(uint64_t Ns) { return FSteppedNow.fetch_add(N
 
 void THeadlessBackend::Inject(const TBackendEvent& Event) {
   std::lock_guard guard(FLock);
-  FPending.push_back(Event);
+  FPending.push_back({Event, FWarpCount});
 }
 
 POINT THeadlessBackend::Pointer() {
@@ -399,6 +418,7 @@ void THeadlessBackend::ResetState() {
   std::lock_guard guard(FLock);
   FScreen = DefaultScreen();
   FPending.clear();
+  FWarps = {};
   FButtons = 0;
   FHeld = 0;
   FGrab = 0;

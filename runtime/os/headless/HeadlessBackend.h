@@ -9,6 +9,7 @@
 
 #include "os/Backend.h"
 #include "os/Headless.h"
+#include "os/PointerWarps.h"
 
 namespace os::headless {
 
@@ -57,6 +58,7 @@ class THeadlessBackend final : public TBackend {
   int32_t MaximumTouches() override;
 
   int EventFd() override { return -1; }
+  bool EventsWaiting() override;
   bool ProcessPending(std::vector<TBackendEvent>& Out) override;
 
   uint64_t NowNs() override;
@@ -67,6 +69,8 @@ class THeadlessBackend final : public TBackend {
   void SetStepped(bool Stepped);
   uint64_t Advance(uint64_t Ns);  // answers the new time
   void Inject(const TBackendEvent& Event);
+  // The pointer as the user moves it (kept inside a confinement).
+  void MoveDevice(POINT Screen);
   POINT Pointer();
   uint32_t ButtonMask();
   void SetButton(uint32_t Button, bool Down);
@@ -85,6 +89,13 @@ class THeadlessBackend final : public TBackend {
  private:
   TNativeWindow WindowAtLocked(TNativeWindow Parent, uint32_t Foreign, POINT Point, POINT& Local);
   POINT OriginLocked(TNativeWindow Window);
+  POINT ConfinedLocked(POINT Screen) const;
+
+  // An event waiting to be taken and the warps done when it was made.
+  struct TPending {
+    TBackendEvent Event;
+    uint32_t Warps;
+  };
 
   std::mutex FLock;
   std::map<TNativeWindow, TNative> FWindows;
@@ -92,7 +103,9 @@ class THeadlessBackend final : public TBackend {
   std::map<uint32_t, RECT> FForeign;
   uint32_t FNextId = 0x00400001;
   TScreen FScreen;
-  std::vector<TBackendEvent> FPending;
+  std::vector<TPending> FPending;
+  uint32_t FWarpCount = 0;  // the warps' request numbers
+  TPointerWarps FWarps;
   POINT FPointer{0, 0};
   uint32_t FButtons = 0;
   uint8_t FHeld = 0;

@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "os/Debug.h"
+#include "os/PointerWarps.h"
 #include "os/x11/X11Clipboard.h"
 #include "os/x11/X11Connection.h"
 #include "os/x11/X11Cursors.h"
@@ -327,10 +328,18 @@ class TX11Backend final : public TBackend {
     return Regrab();
   }
 
+  // While the pointer is grabbed every move is ours, so the position seen last is where the
+  // pointer was: the warp moves it by the difference, and moves still on their way keep
+  // their travel. Otherwise the pointer may be anywhere, and goes to Screen.
   void WarpPointer(POINT Screen) override {
     const TGuard guard(FLock);
-    xcb_warp_pointer(Raw(), XCB_WINDOW_NONE, FConnection->Root(), 0, 0, 0, 0, static_cast<int16_t>(Clamp16(Screen.x)),
-                     static_cast<int16_t>(Clamp16(Screen.y)));
+    const POINT by = FWarps.By(Screen);
+    const xcb_void_cookie_t warp =
+        FGrabbed ? xcb_warp_pointer(Raw(), XCB_WINDOW_NONE, XCB_WINDOW_NONE, 0, 0, 0, 0,
+                                    static_cast<int16_t>(Clamp16(by.x)), static_cast<int16_t>(Clamp16(by.y)))
+                 : xcb_warp_pointer(Raw(), XCB_WINDOW_NONE, FConnection->Root(), 0, 0, 0, 0,
+                                    static_cast<int16_t>(Clamp16(Screen.x)), static_cast<int16_t>(Clamp16(Screen.y)));
+    FWarps.Made(warp.sequence, by, Screen);
     xcb_flush(Raw());
   }
 
@@ -444,6 +453,13 @@ class TX11Backend final : public TBackend {
   // ---- events
 
   int EventFd() override { return FConnection->FileDescriptor(); }
+
+  bool EventsWaiting() override {
+    const TGuard guard(FLock);
+    if (FDeferred.empty())
+      if (xcb_generic_event_t* event = xcb_poll_for_queued_event(Raw())) FDeferred.push_back(event);
+    return !FDeferred.empty();
+  }
 
   bool ProcessPending(std::vector<TBackendEvent>& Out) override {
     const TGuard guard(FLock);
@@ -590,6 +606,7 @@ class TX11Backend final : public TBackend {
   // capture window; confinement alone leaves events where they fall.
   bool Regrab() {
     xcb_connection_t* c = Raw();
+    FGrabbed = false;
     if (!FCapture && !FConfineWindow) {
       xcb_ungrab_pointer(c, XCB_CURRENT_TIME);
       xcb_flush(c);
@@ -602,7 +619,8 @@ class TX11Backend final : public TBackend {
                          FConfineWindow ? FConfineWindow : uint32_t{XCB_WINDOW_NONE}, XCB_CURSOR_NONE,
                          XCB_CURRENT_TIME),
         nullptr));
-    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    FGrabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    return FGrabbed;
   }
 
   bool FramedPosition(uint32_t Window, POINT& Screen) {
@@ -639,14 +657,17 @@ class TX11Backend final : public TBackend {
 
   void Translate(const xcb_generic_event_t& Event, std::vector<TBackendEvent>& Out) {
     const size_t before = Out.size();
+    FWarps.For(Event.full_sequence);
     TranslateEvent(reinterpret_cast<const TXEvent&>(Event), FContext, Out);
-    for (size_t i = before; i < Out.size(); ++i)
+    for (size_t i = before; i < Out.size(); ++i) {
+      FWarps.Place(Out[i], Event.full_sequence);
       if (Out[i].Kind == TBackendEvent::TKind::DisplayChange) {
         FMonitors.reset();
         FPPI.reset();
         FComposition.reset();
         FTouch.reset();
       }
+    }
   }
 
   // Calls come from any thread of the window system; xcb is safe across threads, what
@@ -660,9 +681,11 @@ class TX11Backend final : public TBackend {
   TX11Clipboard FClipboard;
   TX11EventContext FContext;
   std::map<uint32_t, TWindow> FWindows;
-  std::deque<xcb_generic_event_t*> FDeferred;  // read while waiting for a selection
+  std::deque<xcb_generic_event_t*> FDeferred;  // read while waiting for a selection, or looked at
   uint32_t FCapture = 0;
   uint32_t FConfineWindow = 0;
+  bool FGrabbed = false;  // the last grab asked for was given
+  TPointerWarps FWarps;
   bool FLost = false;
   std::optional<std::vector<TMonitorDesc>> FMonitors;
   std::optional<int32_t> FPPI;

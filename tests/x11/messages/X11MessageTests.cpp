@@ -401,3 +401,52 @@ TEST_F(TX11Messages, AMessageBoxAsksTheUserAboveItsOwner) {
 
 }  // namespace
 }  // namespace x11test
+
+namespace x11test {
+namespace {
+
+// Two moves sent before the warp and read after it come out relative to it; the pointer
+// keeps their travel.
+TEST_F(TX11Messages, MovesMadeBeforeAWarpComeOutRelativeToIt) {
+  const HWND window = Popup(0, 0, 400, 400);
+  ASSERT_TRUE(Xdotool("mousemove --sync 200 200"));
+  ASSERT_TRUE(
+      WaitFor([&](const TMessage& m) { return m.Message == WM_MOUSEMOVE && m.LParam == MAKELPARAM(200, 200); }));
+  SetCapture(window);
+  ASSERT_TRUE(Xdotool("mousemove_relative -- 0 -3 mousemove_relative -- 0 -3"));
+  SetCursorPos(200, 350);
+  const size_t warped = Received.size();
+  ASSERT_TRUE(WaitFor([&](const TMessage& m) { return m.Message == WM_MOUSEMOVE && m.LParam == MAKELPARAM(200, 344); }))
+      << "six up from where the warp put the pointer";
+  ASSERT_TRUE(Xdotool("mousemove_relative -- 0 -1"));
+  ASSERT_TRUE(
+      WaitFor([&](const TMessage& m) { return m.Message == WM_MOUSEMOVE && m.LParam == MAKELPARAM(200, 343); }));
+  for (size_t i = warped; i < Received.size(); ++i)
+    EXPECT_TRUE(Received[i].Message != WM_MOUSEMOVE || GET_Y_LPARAM(Received[i].LParam) >= 343)
+        << "a move from before the warp at " << GET_Y_LPARAM(Received[i].LParam);
+  POINT now{};
+  GetCursorPos(&now);
+  EXPECT_EQ(now.y, 343) << "the pointer is where the window saw it go";
+  ReleaseCapture();
+  DestroyWindow(window);
+}
+
+// A wait for a reply reads the events before it off the descriptor: the loop is still told.
+TEST_F(TX11Messages, EventsReadWhileWaitingForAReplyKeepTheLoopAwake) {
+  const HWND window = Popup(0, 0, 100, 100);
+  ASSERT_TRUE(Xdotool("mousemove 50 50"));
+  pollfd events{Backend().EventFd(), POLLIN, 0};
+  ASSERT_EQ(poll(&events, 1, 3000), 1) << "the move is on its way";
+  POINT pointer{};
+  GetCursorPos(&pointer);  // a reply: what came before it is read with it
+  EXPECT_EQ(NextTimerDue(), 0u) << "a move waits";
+  pollfd loop{EventLoopFd(), POLLIN, 0};
+  EXPECT_EQ(poll(&loop, 1, 0), 1) << "the loop's descriptor says so";
+  PumpPending();
+  EXPECT_TRUE(
+      WaitFor([&](const TMessage& m) { return m.Message == WM_MOUSEMOVE && m.LParam == MAKELPARAM(50, 50); }, 0));
+  DestroyWindow(window);
+}
+
+}  // namespace
+}  // namespace x11test
