@@ -11,6 +11,9 @@ status=0
 passed=0
 failed=0
 
+echo "== clang (build only: the same code under the other compiler's warnings)"
+"$root/scripts/build.sh" clang
+
 echo "== format"
 "$root/scripts/check-format.sh" || status=1
 for variant in debug i386 tsan; do

@@ -905,7 +905,10 @@ LRESULT PackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT* In
 TOUCH_HIT_TESTING_PROXIMITY_EVALUATION UnpackTouchHitTestingProximityEvaluation(const TOUCH_HIT_TESTING_INPUT& Input,
                                                                                 LRESULT Packed) {
   const auto bits = static_cast<uint32_t>(Packed);
-  const auto field = [](uint32_t V) { return static_cast<LONG>(V & 0x200u ? static_cast<int32_t>(V) - 0x400 : V); };
+  const auto field = [](uint32_t V) {
+    const auto v = static_cast<int32_t>(V);
+    return static_cast<LONG>(V & 0x200u ? v - 0x400 : v);
+  };
   return {static_cast<uint16_t>(bits & 0xFFFu),
           {Input.point.x + field(bits >> 12 & 0x3FFu), Input.point.y + field(bits >> 22 & 0x3FFu)}};
 }

@@ -19,6 +19,8 @@ namespace graphics {
 
 // VCL colours are 0x00BBGGRR (an alpha byte may sit on top); pixel words 0xAARRGGBB.
 using TColor = uint32_t;
+// A framework colour value (a signed word) as the drawing functions take it.
+constexpr TColor ColorOf(int32_t C) { return static_cast<TColor>(C); }
 
 enum TBtnCornerStyle : uint8_t {
   BC_Square,

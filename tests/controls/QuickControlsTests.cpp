@@ -299,7 +299,7 @@ TEST_F(QuickControls, AnOrdinaryWindowInsideARootPaintsItsOwnToolkitChildren) {
   os::RECT r{};
   EXPECT_TRUE(TakeUpdate().empty());
   ASSERT_TRUE(os::GetUpdateRect(plain->Handle(), &r, 0));
-  EXPECT_EQ(TRect(r.left, r.top, r.right, r.bottom), vcl::Bounds(5, 5, 10, 10));
+  EXPECT_EQ(vcl::Rect(r.left, r.top, r.right, r.bottom), vcl::Bounds(5, 5, 10, 10));
 }
 
 TEST_F(QuickControls, PaintToAndPaintParentBackgroundDrawIntoABitmap) {

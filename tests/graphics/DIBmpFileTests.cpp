@@ -215,9 +215,10 @@ TEST_F(ImageFiles, TopDownBmpReadsInOnePieceAndSavingWritesANegativeHeight) {
   ExpectColors(back, Pattern, 0);
   const Bytes ppm = ReadFile(Path("back.ppm"));
   const size_t start = ppm.size() - static_cast<size_t>(3 * W * H);
-  for (int i = 0; i < W * H; ++i)
-    ASSERT_EQ(static_cast<uint32_t>(ppm[start + 3 * i] << 16 | ppm[start + 3 * i + 1] << 8 | ppm[start + 3 * i + 2]),
-              Pattern(i % W, i / W));
+  for (int i = 0; i < W * H; ++i) {
+    const size_t at = start + 3 * static_cast<size_t>(i);
+    ASSERT_EQ(static_cast<uint32_t>(ppm[at] << 16 | ppm[at + 1] << 8 | ppm[at + 2]), Pattern(i % W, i / W));
+  }
 }
 
 TEST_F(ImageFiles, RleStaysCompressedUntilUnsharedAndIsWrittenBackAsRead) {
@@ -240,7 +241,7 @@ TEST(Rle, Rle4RunsLiteralsDeltasAndLineEnds) {
   Bytes file(14 + 40 + 64);
   os::BITMAPINFOHEADER h{40, 6, 3, 1, 4, os::BI_RLE4, sizeof rle, 0, 0, 16, 0};
   std::memcpy(&file[14], &h, 40);
-  for (int i = 0; i < 16; ++i) file[54 + 4 * i] = static_cast<uint8_t>(i * 16);  // blue = index × 16
+  for (size_t i = 0; i < 16; ++i) file[54 + 4 * i] = static_cast<uint8_t>(i * 16);  // blue = index × 16
   file[0] = 'B', file[1] = 'M';
   file.insert(file.end(), rle, rle + sizeof rle);
   vcl::TMemoryStream stream;

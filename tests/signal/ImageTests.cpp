@@ -38,7 +38,8 @@ void forEachPixel(const Region& r, F f) {
 TEST(SignalImageSet, FillsTheRegionWithThePixelValue) {
   const Ipp8u value[4] = {10, 20, 30, 40};
   const std::pair<int, decltype(&ippiSet_8u_C3R)> routines[] = {{3, ippiSet_8u_C3R}, {4, ippiSet_8u_C4R}};
-  for (const auto& [channels, set] : routines) {
+  for (const auto& [count, set] : routines) {
+    const int channels = count;  // a lambda below takes it, which a structured binding cannot give
     for (const Region& r : kRegions) {
       SCOPED_TRACE(describe(r, channels));
       Image image(kWidth, kHeight, channels, 1), expected = image;

@@ -274,7 +274,7 @@ TEST_F(Voices, AChangeBetweenBlocksShowsInTheNextBlock) {
          P.HostCommand(kp::pcSetCustomWave, 0, reinterpret_cast<intptr_t>(custom.data()));
        }},
   };
-  const auto setUp = [this](TTestPlug& P) {
+  const auto setUp = [](TTestPlug& P) {
     P.HostCommand(kp::pcSetSampleRate, 0, Rate);
     for (const auto& [index, value] : {std::pair{1, 3}, {6, 64}, {13, 64}, {15, 2}, {2, 12}})
       P.ParamAccess(index, value, kp::pfStore);

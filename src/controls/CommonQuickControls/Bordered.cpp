@@ -65,7 +65,7 @@ void TQuickBorderedControl::SetBevelDepth(int32_t Value) {
 
 void TQuickBorderedControl::UpdateBevel() {
   const TControl* parent = Parent();
-  const vcl::TColor face = vcl::ColorToRGB(parent ? parent->Color() : Color()) & 0xFFFFFF;
+  const graphics::TColor face = graphics::ColorOf(vcl::ColorToRGB(parent ? parent->Color() : Color())) & 0xFFFFFF;
   FBevel = graphics::BevelColors(face, static_cast<float>(FBevelDepth));
   if (HandleAllocated())
     os::RedrawWindow(Handle(), nullptr, 0, os::RDW_FRAME | os::RDW_INVALIDATE | os::RDW_NOCHILDREN);

@@ -63,7 +63,7 @@ void TVectorGradient::PaintRows(graphics::TDIB* Surface, const TRect& Rows) cons
   const float cx = FXOffset + g, cy = FYOffset;
   const float radius = static_cast<float>(FRadius * std::sqrt(2.0) * g);
   const float aspect = FAspect * static_cast<float>(Height()) / g;
-  const uint32_t color = graphics::ColorToPixel(Color());
+  const uint32_t color = graphics::ColorToPixel(graphics::ColorOf(Color()));
   TRect rest = Rows;
   if (rest.Top == 0) {
     graphics::Spotlight(Surface, {rest.Left, 0, rest.Right, 1}, color, cx, cy, radius, aspect,

@@ -240,7 +240,7 @@ void TQuickLabel::Paint() {
   box.Right += FTextOffset;
   TQuickFont* font = QuickFont();
   if (FOptions.Contains(loShowDisabled)) {
-    const vcl::TColor face = vcl::ColorToRGB(Color()) & 0xFFFFFF;
+    const graphics::TColor face = graphics::ColorOf(vcl::ColorToRGB(Color())) & 0xFFFFFF;
     const double luma = graphics::Luma(face) / 256.0;
     const auto light = graphics::Brighten(face, static_cast<int32_t>(std::lrint(60 * luma)));
     const auto dark = graphics::Brighten(face, -static_cast<int32_t>(std::lrint(86 * luma)));

@@ -489,7 +489,7 @@ void TVectorWheel::SetGearOutColor(TColor Value) {
 
 void TVectorWheel::UpdateGearOutColor() {
   if (!VectorOptions().Contains(vwAutoGearOutColor)) return;
-  const TColor background = Parent() ? Parent()->Color() : Color();
+  const TColor background = graphics::ColorOf(Parent() ? Parent()->Color() : Color());
   if (FGearStyle != VWG_None) return SetGearOutColor(DarkenTo(FGearColor, background, 100, 60));
   if (FRailStyle == VWR_Gauge || FRailStyle == VWR_FlatGauge)
     return SetGearOutColor(DarkenTo(FCapColor, FRailColor, 60, 90));

@@ -24,7 +24,7 @@ vcl::TColor Pack(int32_t R, int32_t G, int32_t B) {
 }
 // A VCL colour as an opaque pixel word.
 uint32_t Pixel(vcl::TColor C) {
-  const vcl::TColor rgb = vcl::ColorToRGB(C);
+  const graphics::TColor rgb = graphics::ColorOf(vcl::ColorToRGB(C));
   return 0xFF000000u | (rgb & 0xFF) << 16 | (rgb & 0xFF00) | (rgb >> 16 & 0xFF);
 }
 
@@ -95,7 +95,8 @@ graphics::TFrameDesc TCustomQuickBtn::FrameDesc(const TFloatRect& R) const {
   f.Metrics = MetricsOf(this);
   const vcl::TColor parent = Parent() ? vcl::ColorToRGB(Parent()->Color()) : vcl::ColorToRGB(Color());
   const vcl::TColor extra = FExtraColor == vcl::clNone ? parent : vcl::ColorToRGB(FExtraColor);
-  graphics::SetFrameColors(f, vcl::ColorToRGB(Color()), CaptionFontColor(), extra, parent, FDown);
+  graphics::SetFrameColors(f, graphics::ColorOf(vcl::ColorToRGB(Color())), graphics::ColorOf(CaptionFontColor()),
+                           graphics::ColorOf(extra), graphics::ColorOf(parent), FDown);
   return f;
 }
 
@@ -157,11 +158,11 @@ void TCustomQuickBtn::PaintFace() {
   if (IsClassicStyle(FStyle)) {
     if (FOptions.Contains(tbBorder)) {
       const vcl::TColor parent = Parent() ? vcl::ColorToRGB(Parent()->Color()) : color;
-      DrawBorder(BorderStyle(), dib, r, BevelColors(parent, 86));
+      DrawBorder(BorderStyle(), dib, r, BevelColors(graphics::ColorOf(parent), 86));
       const int32_t w = BorderWidthOf(FBorderStyleEx);
       r = {r.Left + w, r.Top + w, r.Right - w, r.Bottom - w};
     }
-    DrawClassicFrame(FStyle, dib, r, BevelColors(color, 86), FDown);
+    DrawClassicFrame(FStyle, dib, r, BevelColors(graphics::ColorOf(color), 86), FDown);
     if (FStyle == FS_Bitmap) {
       const vcl::TPoint size = GlyphBoxSize();
       PaintContent(vcl::Bounds(r.Left + (r.Width() - size.X) / 2, r.Top + (r.Height() - size.Y) / 2, size.X, size.Y));
@@ -289,7 +290,7 @@ void TCustomQuickBtn::PaintCaption(const TRect& R, vcl::TColor Color, int32_t Al
   flags |= FOptions.Contains(tbTextMidEllipsis) ? lfPathEllipsis : lfEndEllipsis;
   if (FOptions.Contains(tbTextFillWidth)) flags |= lfFillWidth;
   graphics::TTextBox box{R.Left + Offset, R.Top + Offset, R.Right + Offset, R.Bottom + Offset};
-  graphics::DrawText(Canvas()->DIB, QuickFont(), Caption(), Alpha, Color, flags, box);
+  graphics::DrawText(Canvas()->DIB, QuickFont(), Caption(), Alpha, graphics::ColorOf(Color), flags, box);
 }
 
 // ---- the arrow glyph

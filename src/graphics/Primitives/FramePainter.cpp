@@ -218,7 +218,7 @@ class TFramePainter {
     const float h = R.Bottom - R.Top;
     const uint32_t rgb = Strength < 0 ? 0 : 0xFFFFFFu, a = static_cast<uint32_t>(std::abs(Strength));
     if (Fade)
-      Gradient(R, a << 24 | rgb, (a / Fade) << 24 | rgb, R.Top, R.Bottom, 0, kLightTable);
+      Gradient(R, a << 24 | rgb, (a / static_cast<uint32_t>(Fade)) << 24 | rgb, R.Top, R.Bottom, 0, kLightTable);
     else
       Gradient(R, a << 24 | rgb, rgb, R.Top, R.Top + std::max(3 * Unit, 0.4f * h), 0, kLightTable);
   }
