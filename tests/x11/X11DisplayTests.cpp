@@ -86,7 +86,8 @@ TEST_F(TX11Test, ALayeredWindowKeepsItsAlpha) {
   for (int y = 0; y < H; ++y)
     for (int x = 0; x < W; ++x) {
       const uint32_t alpha = static_cast<uint32_t>(x * 8);  // premultiplied: no channel above alpha
-      pixels[static_cast<size_t>(y * W + x)] = alpha << 24 | (alpha / 2) << 16 | (alpha / 4) << 8 | (alpha * static_cast<uint32_t>(y) / static_cast<uint32_t>(H));
+      pixels[static_cast<size_t>(y * W + x)] = alpha << 24 | (alpha / 2) << 16 | (alpha / 4) << 8 |
+                                               (alpha * static_cast<uint32_t>(y) / static_cast<uint32_t>(H));
     }
   Backend->Present(window, pixels.data(), W, H, W * 4, {0, 0, W, H});
   Backend->Flush();
