@@ -261,6 +261,11 @@ void TInstrument::SetFlagsHere(TFlagBits Mask, TFlagBits Values) {
   if (flags == FFlags || FStateStream.Data.size() < host::TSynthState::Size) return;
   for (size_t f = 0; f < FlagCount; ++f)
     host::SetStateFlag(FStateStream.Data, host::TSynthState::InvertOffset + f, (flags >> f & 1) != 0);
+  // The load moves every control to the value it stores: on the editors' thread, a port
+  // value the audio thread has not stored yet is the one to show.
+  if (OnEditorThread())
+    for (size_t p = 0, moved = FAgain.load(std::memory_order_relaxed); p < ParamCount; ++p)
+      if (moved >> p & 1) PutInt32(&FStateStream.Data[host::TSynthState::ParamsOffset + 4 * p], FMoved[p]);
   FStateStream.Position = 0;
   FPlug->StreamState(&FStateStream, 0);
   FFlags = flags;
@@ -659,7 +664,9 @@ void TInstrument::TakeInOnEditorThread() {
 
 void TInstrument::MoveControl(int32_t Index, float Value) {
   if (Index < 0 || Index >= ParamCount || std::isnan(Value)) return;
-  FPlug->ParamAccess(Index, ParamValue(static_cast<size_t>(Index), Value), kp::pfUpdateControl);
+  const int32_t value = ParamValue(static_cast<size_t>(Index), Value);
+  FPlug->ParamAccess(Index, value, kp::pfUpdateControl);
+  FMoved[static_cast<size_t>(Index)] = value;
   FAgain.fetch_or(1u << Index, std::memory_order_release);
 }
 
@@ -672,7 +679,8 @@ void TInstrument::SetFlags(TFlagBits Mask, TFlagBits Values) {
 // A fetch moves the control to the stored value; what the plug-in derives from it is
 // stored again by the audio thread, in case it stored a newer value meanwhile.
 void TInstrument::SyncControls() {
-  for (int32_t p = 0; p < ParamCount; ++p) FPlug->ParamAccess(p, 0, kp::pfFetch | kp::pfUpdateControl);
+  for (int32_t p = 0; p < ParamCount; ++p)
+    FMoved[static_cast<size_t>(p)] = FPlug->ParamAccess(p, 0, kp::pfFetch | kp::pfUpdateControl);
   FAgain.fetch_or(AllParams, std::memory_order_release);
 }
 

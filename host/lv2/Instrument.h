@@ -244,8 +244,10 @@ class TInstrument {
   // From the audio thread to the editors' thread: switches the ports set (values in bits
   // 0..3, which of them in bits 4..7).
   std::atomic<uint32_t> FWantedFlags{0};
-  // From the editors' thread to the audio thread: parameters whose ports to store again.
+  // From the editors' thread to the audio thread: parameters whose ports to store again;
+  // the values the controls were moved to, on the editors' thread.
   std::atomic<uint32_t> FAgain{0};
+  std::array<int32_t, ParamCount> FMoved{};
 
   host::TEnvelope FEnvelope;
   float FLevel = 0.5f;

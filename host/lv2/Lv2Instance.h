@@ -5,6 +5,7 @@
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
 
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -32,7 +33,8 @@ struct TLv2Instance {
   TInstrument Instrument;
   const LV2_Atom_Sequence* Midi = nullptr;
   float* Out[2] = {};
-  const float* Controls[PortCount] = {};
+  // Connected on the audio thread, read also by a save on another thread.
+  std::atomic<const float*> Controls[PortCount] = {};
   LV2_URID MidiEvent = 0, StateKey = 0, Chunk = 0;
   TEditorUi* Ui = nullptr;  // the UI showing the editor, under InstancesLock
 };

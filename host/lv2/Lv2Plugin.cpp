@@ -33,7 +33,7 @@ std::vector<TLv2Instance*>& Instances() {
 TControls ReadControls(const TLv2Instance& Instance) {
   TControls controls;
   const auto read = [&Instance](uint32_t Port) {
-    const float* value = Instance.Controls[Port];
+    const float* value = Instance.Controls[Port].load(std::memory_order_relaxed);
     return value ? *value : std::numeric_limits<float>::quiet_NaN();
   };
   for (uint32_t p = 0; p < ParamCount; ++p) controls.Params[p] = read(FirstParamPort + p);
@@ -83,7 +83,7 @@ void ConnectPort(LV2_Handle Handle, uint32_t Port, void* Data) {
   else if (Port == OutLeftPort || Port == OutRightPort)
     self->Out[Port - OutLeftPort] = static_cast<float*>(Data);
   else if (Port < PortCount)
-    self->Controls[Port] = static_cast<const float*>(Data);
+    self->Controls[Port].store(static_cast<const float*>(Data), std::memory_order_relaxed);
 }
 
 // The events of the MIDI sequence in order. Some hosts hand over a buffer aligned to

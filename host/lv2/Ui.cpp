@@ -101,7 +101,7 @@ class TEditorUi final : public TEditorListener {
   const LV2UI_Touch* FTouch;
   xcb_connection_t* FConnection = nullptr;
   xcb_window_t FWindow = 0;
-  bool FCounted = false;  // among the process's open editors
+  bool FCounted = false;               // among the process's open editors
   std::array<float, PortCount> FLast;  // what the host holds, as far as this UI knows
   TFlagBits FFlags = 0;                // the switches as the host knows them
   int32_t FGrabbed = -1;               // the port of the drag under way
@@ -124,7 +124,8 @@ LV2UI_Handle TEditorUi::Instantiate(LV2UI_Write_Function Write, LV2UI_Controller
     Complain("the instance is not this plug-in's, or its editor is shown already");
     return nullptr;
   }
-  auto* ui = new TEditorUi(instance, Write, Controller, static_cast<const LV2UI_Touch*>(Feature(Features, LV2_UI__touch)));
+  auto* ui =
+      new TEditorUi(instance, Write, Controller, static_cast<const LV2UI_Touch*>(Feature(Features, LV2_UI__touch)));
   std::string why;
   if (!ui->Show(parent, static_cast<const LV2UI_Resize*>(Feature(Features, LV2_UI__resize)), HostScale(Features),
                 why)) {
@@ -146,10 +147,10 @@ bool TEditorUi::Show(uint32_t Parent, const LV2UI_Resize* Resize, float Scale, s
   }
   FWindow = xcb_generate_id(FConnection);
   const uint32_t values[] = {XCB_BACK_PIXMAP_NONE};
-  xcb_generic_error_t* error = xcb_request_check(
-      FConnection, xcb_create_window_checked(FConnection, XCB_COPY_FROM_PARENT, FWindow, Parent, 0, 0, 1, 1, 0,
-                                             XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP,
-                                             values));
+  xcb_generic_error_t* error =
+      xcb_request_check(FConnection, xcb_create_window_checked(FConnection, XCB_COPY_FROM_PARENT, FWindow, Parent, 0, 0,
+                                                               1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                                                               XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXMAP, values));
   if (error) {
     std::free(error);
     FWindow = 0;
@@ -176,8 +177,8 @@ bool TEditorUi::Show(uint32_t Parent, const LV2UI_Resize* Resize, float Scale, s
   uint32_t hints[SizeHintsFields] = {PMinSize | PMaxSize | PBaseSize};
   hints[5] = hints[7] = hints[15] = width;
   hints[6] = hints[8] = hints[16] = height;
-  xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FWindow, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS,
-                      32, SizeHintsFields, hints);
+  xcb_change_property(FConnection, XCB_PROP_MODE_REPLACE, FWindow, XCB_ATOM_WM_NORMAL_HINTS, XCB_ATOM_WM_SIZE_HINTS, 32,
+                      SizeHintsFields, hints);
   xcb_map_window(FConnection, FWindow);
   xcb_flush(FConnection);
   if (Resize) Resize->ui_resize(Resize->handle, static_cast<int>(width), static_cast<int>(height));
@@ -256,7 +257,8 @@ void TEditorUi::Pump() {
 void TEditorUi::WriteFlags() {
   const TFlagBits now = Instrument().Flags();
   for (uint32_t f = 0; f <= xAM - xInvert1; ++f)
-    if ((now ^ FFlags) >> f & 1) WritePort(ExtraPort(static_cast<TExtraIndex>(xInvert1 + f)), (now >> f & 1) ? 1.0f : 0.0f);
+    if ((now ^ FFlags) >> f & 1)
+      WritePort(ExtraPort(static_cast<TExtraIndex>(xInvert1 + f)), (now >> f & 1) ? 1.0f : 0.0f);
   FFlags = now;
 }
 

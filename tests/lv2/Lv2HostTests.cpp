@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Lv2World.h"
 #include "TestAllocations.h"
 #include "host/lib/Analysis.h"
 #include "host/lib/Host.h"
@@ -36,48 +37,13 @@
 
 namespace {
 
-constexpr const char* PluginUri = "urn:ternion:lv2";
+using lv2test::PluginUri;
+using lv2test::TUridMap;
+using lv2test::World;
+
 constexpr uint32_t ParamPorts = 3;  // the first parameter's port
 
 // ---- a small LV2 host ----
-
-class TUridMap {
- public:
-  TUridMap() : FFeature{LV2_URID__map, &FMap} {}
-  LV2_URID Map(const char* Uri) {
-    const auto [at, added] = FIds.emplace(Uri, static_cast<LV2_URID>(FIds.size() + 1));
-    return at->second;
-  }
-  const LV2_Feature* Feature() const { return &FFeature; }
-  LV2_URID_Map* MapObject() { return &FMap; }
-
- private:
-  static LV2_URID Callback(LV2_URID_Map_Handle Handle, const char* Uri) {
-    return static_cast<TUridMap*>(Handle)->Map(Uri);
-  }
-  std::map<std::string, LV2_URID> FIds;
-  LV2_URID_Map FMap{this, Callback};
-  LV2_Feature FFeature;
-};
-
-struct TWorld {
-  TWorld() : World(lilv_world_new()) {
-    LilvNode* bundle = lilv_new_file_uri(World, nullptr, TERNION_LV2_BUNDLE "/");
-    lilv_world_load_bundle(World, bundle);
-    lilv_node_free(bundle);
-    LilvNode* uri = lilv_new_uri(World, PluginUri);
-    Plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(World), uri);
-    lilv_node_free(uri);
-  }
-  ~TWorld() { lilv_world_free(World); }
-  LilvWorld* World;
-  const LilvPlugin* Plugin = nullptr;
-};
-
-TWorld& World() {
-  static TWorld world;
-  return world;
-}
 
 // A MIDI message at a frame of the whole render.
 struct TEvent {
@@ -235,46 +201,17 @@ class TInstance {
 
   bool Ok() const { return FInstance != nullptr; }
   float& Control(const char* Symbol) {
-    LilvNode* symbol = lilv_new_string(World().World, Symbol);
-    const LilvPort* port = lilv_plugin_get_port_by_symbol(World().Plugin, symbol);
-    lilv_node_free(symbol);
-    EXPECT_NE(port, nullptr) << Symbol;
-    return FControls[port ? lilv_port_get_index(World().Plugin, port) : 0];
+    const uint32_t port = World().Port(Symbol);
+    EXPECT_NE(port, UINT32_MAX) << Symbol;
+    return FControls[port < FControls.size() ? port : 0];
   }
   float& Param(int32_t Index) { return FControls[ParamPorts + static_cast<uint32_t>(Index)]; }
   std::vector<float>& Controls() { return FControls; }
   LilvInstance* Instance() const { return FInstance; }
   TUridMap& Map() { return FMap; }
 
-  // The plug-in's own bytes through the state interface, as a host without port values
-  // keeps them.
-  LV2_State_Status RestoreBlob(const std::vector<uint8_t>& Blob) {
-    struct TSource {
-      const std::vector<uint8_t>* Bytes;
-      uint32_t Chunk;
-    } source{&Blob, FMap.Map(LV2_ATOM__Chunk)};
-    const auto retrieve = [](LV2_State_Handle Handle, uint32_t, size_t* Size, uint32_t* Type,
-                             uint32_t* Flags) -> const void* {
-      const auto* b = static_cast<const TSource*>(Handle);
-      *Size = b->Bytes->size(), *Type = b->Chunk, *Flags = LV2_STATE_IS_POD;
-      return b->Bytes->data();
-    };
-    const LV2_State_Interface* iface = State();
-    return iface ? iface->restore(lilv_instance_get_handle(FInstance), retrieve, &source, 0, nullptr)
-                 : LV2_STATE_ERR_UNKNOWN;
-  }
-  std::vector<uint8_t> SaveBlob() {
-    std::vector<uint8_t> blob;
-    const auto store = [](LV2_State_Handle Handle, uint32_t, const void* Value, size_t Size, uint32_t,
-                          uint32_t) -> LV2_State_Status {
-      const auto* bytes = static_cast<const uint8_t*>(Value);
-      static_cast<std::vector<uint8_t>*>(Handle)->assign(bytes, bytes + Size);
-      return LV2_STATE_SUCCESS;
-    };
-    if (const LV2_State_Interface* iface = State())
-      iface->save(lilv_instance_get_handle(FInstance), store, &blob, 0, nullptr);
-    return blob;
-  }
+  LV2_State_Status RestoreBlob(const std::vector<uint8_t>& Blob) { return lv2test::RestoreBlob(FInstance, FMap, Blob); }
+  std::vector<uint8_t> SaveBlob() { return lv2test::SaveBlob(FInstance); }
 
   // A run of no frames, as hosts run before the first note: the ports take effect and
   // voices are started ahead with them.
@@ -329,9 +266,6 @@ class TInstance {
   }
 
  private:
-  const LV2_State_Interface* State() const {
-    return static_cast<const LV2_State_Interface*>(lilv_instance_get_extension_data(FInstance, LV2_STATE__interface));
-  }
   void Connect(float* Left, float* Right) {
     lilv_instance_connect_port(FInstance, 0, FAtoms.data());
     lilv_instance_connect_port(FInstance, 1, Left);
@@ -587,15 +521,10 @@ TEST(Lv2State, OlderVersionsRestoreAsTheHostLoadsThem) {
   }
 }
 
-// A state of the current layout: the version, the parameters, the switches.
-std::vector<uint8_t> StateBlob(const std::vector<TSetting>& Settings, std::array<uint8_t, 4> Flags = {}) {
-  std::vector<int32_t> values(22, 0);
-  values[0] = 12;
-  for (const TSetting& s : Settings) values[static_cast<size_t>(1 + s.Param)] = s.Value;
-  std::vector<uint8_t> blob(4 * values.size());
-  std::memcpy(blob.data(), values.data(), blob.size());
-  blob.insert(blob.end(), Flags.begin(), Flags.end());
-  return blob;
+std::vector<uint8_t> StateBlob(const std::vector<TSetting>& Settings, std::vector<uint8_t> Flags = {}) {
+  std::vector<int32_t> values(21, 0);
+  for (const TSetting& s : Settings) values[static_cast<size_t>(s.Param)] = s.Value;
+  return lv2test::StateBlob(values, Flags);
 }
 
 std::vector<TSetting> With(std::vector<TSetting> Settings, TSetting Setting) {
