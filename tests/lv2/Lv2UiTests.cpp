@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -84,7 +85,8 @@ class TScreen {
 
   std::vector<xcb_window_t> Children(xcb_window_t Window) {
     std::vector<xcb_window_t> children;
-    if (xcb_query_tree_reply_t* reply = xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, Window), nullptr)) {
+    if (xcb_query_tree_reply_t* reply =
+            xcb_query_tree_reply(FConnection, xcb_query_tree(FConnection, Window), nullptr)) {
       const xcb_window_t* first = xcb_query_tree_children(reply);
       children.assign(first, first + xcb_query_tree_children_length(reply));
       std::free(reply);
@@ -94,7 +96,8 @@ class TScreen {
 
   TArea Geometry(xcb_window_t Window) {
     TArea area{};
-    if (xcb_get_geometry_reply_t* reply = xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, Window), nullptr)) {
+    if (xcb_get_geometry_reply_t* reply =
+            xcb_get_geometry_reply(FConnection, xcb_get_geometry(FConnection, Window), nullptr)) {
       area = {reply->x, reply->y, reply->width, reply->height};
       std::free(reply);
     }
@@ -118,12 +121,12 @@ class TScreen {
   // What the screen shows there.
   std::vector<uint32_t> Pixels(int32_t X, int32_t Y, const TArea& A) {
     std::vector<uint32_t> pixels;
-    if (xcb_get_image_reply_t* reply = xcb_get_image_reply(
-            FConnection,
-            xcb_get_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FRoot, static_cast<int16_t>(X + A.X),
-                          static_cast<int16_t>(Y + A.Y), static_cast<uint16_t>(A.W), static_cast<uint16_t>(A.H),
-                          0xFFFFFFFFu),
-            nullptr)) {
+    if (xcb_get_image_reply_t* reply =
+            xcb_get_image_reply(FConnection,
+                                xcb_get_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FRoot,
+                                              static_cast<int16_t>(X + A.X), static_cast<int16_t>(Y + A.Y),
+                                              static_cast<uint16_t>(A.W), static_cast<uint16_t>(A.H), 0xFFFFFFFFu),
+                                nullptr)) {
       const auto* first = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
       pixels.assign(first, first + xcb_get_image_data_length(reply) / 4);
       for (uint32_t& p : pixels) p &= 0xFFFFFF;
@@ -134,11 +137,11 @@ class TScreen {
 
   // No client holds the pointer: this one can grab it.
   bool PointerFree() {
-    xcb_grab_pointer_reply_t* reply = xcb_grab_pointer_reply(
-        FConnection,
-        xcb_grab_pointer(FConnection, 0, FRoot, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                         XCB_CURRENT_TIME),
-        nullptr);
+    xcb_grab_pointer_reply_t* reply =
+        xcb_grab_pointer_reply(FConnection,
+                               xcb_grab_pointer(FConnection, 0, FRoot, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr);
     const bool free = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
     std::free(reply);
     xcb_ungrab_pointer(FConnection, XCB_CURRENT_TIME);
@@ -259,8 +262,8 @@ const LV2UI_Descriptor* UiDescriptor() {
     lilv_free(path);
     lilv_node_free(x11);
     lilv_uis_free(uis);
-    const auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(
-        library ? dlsym(library, "lv2ui_descriptor") : nullptr);
+    const auto entry =
+        reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)>(library ? dlsym(library, "lv2ui_descriptor") : nullptr);
     const LV2UI_Descriptor* found = entry ? entry(0) : nullptr;
     return found && uri == found->URI ? found : nullptr;
   }();
@@ -276,11 +279,10 @@ class TUi {
     FParent = {LV2_UI__parent, reinterpret_cast<void*>(static_cast<uintptr_t>(Parent))};
     FResizeFeature = {LV2_UI__resize, &FResize};
     FTouchFeature = {LV2_UI__touch, &FTouch};
-    const LV2_Feature* features[] = {Plugin.Map().Feature(), &FInstanceAccess, &FParent, &FResizeFeature,
-                                     &FTouchFeature, nullptr};
+    const LV2_Feature* features[] = {Plugin.Map().Feature(), &FInstanceAccess, &FParent,
+                                     &FResizeFeature,        &FTouchFeature,   nullptr};
     FHandle = ui->instantiate(ui, PluginUri, TERNION_LV2_BUNDLE "/", Write, this, &FWidget, features);
-    if (FHandle)
-      FIdle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
+    if (FHandle) FIdle = static_cast<const LV2UI_Idle_Interface*>(ui->extension_data(LV2_UI__idleInterface));
   }
   ~TUi() { Close(); }
   TUi(const TUi&) = delete;
@@ -354,10 +356,10 @@ class Lv2Ui : public ::testing::Test {
 
   // Idles until what the screen shows of the area stops changing (the intro, smoothing
   // and fades have run), for a few seconds at most.
-  std::vector<uint32_t> Settled(TUi& Ui, int32_t X, int32_t Y, const TArea& A) {
+  std::vector<uint32_t> Settled(TUi& Idled, int32_t X, int32_t Y, const TArea& A) {
     std::vector<uint32_t> last = Screen.Pixels(X, Y, A);
     for (int round = 0, same = 0; round < 300 && same < 3; ++round) {
-      Ui.IdleFor(3);
+      Idled.IdleFor(3);
       std::vector<uint32_t> now = Screen.Pixels(X, Y, A);
       same = now == last ? same + 1 : 0;
       last = std::move(now);
@@ -365,22 +367,30 @@ class Lv2Ui : public ::testing::Test {
     return last;
   }
 
-  // Moves the pointer to a point of the editor, away from everything when none.
   static bool Point(int32_t X, int32_t Y) {
     return Xdotool("mousemove " + std::to_string(X) + " " + std::to_string(Y));
   }
 
+  // One instance with its UI in a window of the host's at the screen's corner, shown with
+  // the pointer away from it.
+  TUi& Shown() {
+    Parent = Screen.Window(0, 0);
+    Point(900, 700);
+    Ui = std::make_unique<TUi>(Plugin, Parent);
+    return *Ui;
+  }
+
   TScreen Screen;
+  TPlugin Plugin;
+  xcb_window_t Parent = 0;
+  std::unique_ptr<TUi> Ui;
 };
 
 TEST_F(Lv2Ui, ShowsTheEditorInTheHostsWindowAtTheSizeItTells) {
-  TPlugin plugin;
-  ASSERT_TRUE(plugin.Ok());
-  const xcb_window_t parent = Screen.Window(0, 0);
-  Point(900, 700);
-  TUi ui(plugin, parent);
+  ASSERT_TRUE(Plugin.Ok());
+  TUi& ui = Shown();
   ASSERT_TRUE(ui.Ok());
-  EXPECT_EQ(Screen.Children(parent), std::vector<xcb_window_t>{ui.Widget()});
+  EXPECT_EQ(Screen.Children(Parent), std::vector<xcb_window_t>{ui.Widget()});
   const TArea at = Screen.Geometry(ui.Widget());
   EXPECT_EQ(at.W, EditorWidth);
   EXPECT_EQ(at.H, EditorHeight);
@@ -405,10 +415,7 @@ TEST_F(Lv2Ui, ShowsTheEditorInTheHostsWindowAtTheSizeItTells) {
 
 // Each port the host moves moves its control, and back; no write goes to the host.
 TEST_F(Lv2Ui, PortEventsMoveTheControlsWithoutWrites) {
-  TPlugin plugin;
-  const xcb_window_t parent = Screen.Window(0, 0);
-  Point(900, 700);
-  TUi ui(plugin, parent);
+  TUi& ui = Shown();
   ASSERT_TRUE(ui.Ok());
   struct TCase {
     const char* Symbol;
@@ -438,10 +445,7 @@ TEST_F(Lv2Ui, PortEventsMoveTheControlsWithoutWrites) {
 // A switch goes through a state of the plug-in, which moves every control to the value it
 // stores: a knob's port the audio thread has not stored yet keeps its place.
 TEST_F(Lv2Ui, ASwitchSetAfterAPortLeavesItsControlWhereThePortPutIt) {
-  TPlugin plugin;
-  const xcb_window_t parent = Screen.Window(0, 0);
-  Point(900, 700);
-  TUi ui(plugin, parent);
+  TUi& ui = Shown();
   ASSERT_TRUE(ui.Ok());
   ui.PortEvent("osc2_mix_level", 128);
   const std::vector<uint32_t> moved = Settled(ui, 0, 0, Osc2MixKnob);
@@ -452,11 +456,9 @@ TEST_F(Lv2Ui, ASwitchSetAfterAPortLeavesItsControlWhereThePortPutIt) {
 // A notch of the wheel is one change, one write; a click on a switch writes the switch;
 // a drag writes between a touch grab of its port and the release.
 TEST_F(Lv2Ui, EditorChangesReachTheHostAsPortWrites) {
-  TPlugin plugin;
-  const xcb_window_t parent = Screen.Window(0, 0);
-  TUi ui(plugin, parent);
+  TUi& ui = Shown();
   ASSERT_TRUE(ui.Ok());
-  plugin.StartAudio();
+  Plugin.StartAudio();
   Settled(ui, 0, 0, {0, 0, EditorWidth, EditorHeight});
   const uint32_t mix = World().Port("osc2_mix_level");
 
@@ -496,58 +498,47 @@ TEST_F(Lv2Ui, EditorChangesReachTheHostAsPortWrites) {
       EXPECT_LT(drag[i].Value, drag[i - 1].Value) << "dragged down";
     }
   }
-  plugin.StopAudio();
+  Plugin.StopAudio();
 }
 
 // A state restored on another thread, and switches the host sets through the ports alone,
 // move the editor's controls at the UI's next idle; nothing goes back to the host.
 TEST_F(Lv2Ui, StatesAndSwitchesFromOtherThreadsMoveTheControls) {
-  TPlugin plugin;
-  const xcb_window_t parent = Screen.Window(0, 0);
-  Point(900, 700);
-  TUi ui(plugin, parent);
+  TUi& ui = Shown();
   ASSERT_TRUE(ui.Ok());
-  plugin.Run();
+  Plugin.Run();
   const std::vector<uint32_t> mix = Settled(ui, 0, 0, Osc2MixKnob);
   const std::vector<uint32_t> invert = Screen.Pixels(0, 0, Invert2Button);
   std::vector<int32_t> values(21, 0);
   values[6] = 128;
   std::thread([&] {
-    EXPECT_EQ(RestoreBlob(plugin.Instance(), plugin.Map(), StateBlob(values, {})), LV2_STATE_SUCCESS);
+    EXPECT_EQ(RestoreBlob(Plugin.Instance(), Plugin.Map(), StateBlob(values, {})), LV2_STATE_SUCCESS);
   }).join();
   EXPECT_GT(Differing(Settled(ui, 0, 0, Osc2MixKnob), mix), 20u);
 
-  plugin.Queue(World().Port("invert2"), 1);
-  plugin.Run();
+  Plugin.Queue(World().Port("invert2"), 1);
+  Plugin.Run();
   EXPECT_GT(Differing(Settled(ui, 0, 0, Invert2Button), invert), 20u);
   EXPECT_TRUE(ui.Calls().empty());
 }
 
 TEST_F(Lv2Ui, ClosesWithoutLeavingAWindowAndOpensAgain) {
-  TPlugin plugin;
-  const xcb_window_t parent = Screen.Window(0, 0);
-  Point(900, 700);
-  std::vector<uint32_t> first;
-  {
-    TUi ui(plugin, parent);
-    ASSERT_TRUE(ui.Ok());
-    first = Settled(ui, 0, 0, {0, 0, EditorWidth, EditorHeight});
-  }
-  EXPECT_TRUE(Screen.Children(parent).empty());
-  TUi again(plugin, parent);
+  ASSERT_TRUE(Shown().Ok());
+  const std::vector<uint32_t> first = Settled(*Ui, 0, 0, {0, 0, EditorWidth, EditorHeight});
+  Ui.reset();
+  EXPECT_TRUE(Screen.Children(Parent).empty());
+  TUi again(Plugin, Parent);
   ASSERT_TRUE(again.Ok());
   EXPECT_EQ(Differing(Settled(again, 0, 0, {0, 0, EditorWidth, EditorHeight}), first), 0u);
   again.Close();
-  EXPECT_TRUE(Screen.Children(parent).empty());
+  EXPECT_TRUE(Screen.Children(Parent).empty());
   EXPECT_TRUE(Screen.PointerFree());
 }
 
 // Freed in the middle of a drag: the UI stops, the pointer is free, the window goes with
 // the UI.
 TEST_F(Lv2Ui, TheHostFreesThePluginWhileItsUiIsOpen) {
-  TPlugin plugin;
-  const xcb_window_t parent = Screen.Window(0, 0);
-  TUi ui(plugin, parent);
+  TUi& ui = Shown();
   ASSERT_TRUE(ui.Ok());
   Settled(ui, 0, 0, Osc2MixKnob);
   ASSERT_TRUE(Point(CentreX(Osc2MixKnob), CentreY(Osc2MixKnob)));
@@ -557,20 +548,21 @@ TEST_F(Lv2Ui, TheHostFreesThePluginWhileItsUiIsOpen) {
   ui.IdleFor(5);
   ASSERT_FALSE(ui.Calls().empty());
   ASSERT_EQ(ui.Calls().front().Kind, TCall::ckGrab);
-  plugin.Free();
+  Plugin.Free();
   EXPECT_EQ(ui.Calls().back().Kind, TCall::ckRelease) << "the drag's gesture ends with the plug-in";
   EXPECT_NE(ui.Idle(), 0) << "the UI has nothing left to show";
   ASSERT_TRUE(Xdotool("mouseup 1"));
   EXPECT_TRUE(Screen.PointerFree());
   EXPECT_TRUE(Screen.Children(ui.Widget()).empty());
   ui.Close();
-  EXPECT_TRUE(Screen.Children(parent).empty());
+  EXPECT_TRUE(Screen.Children(Parent).empty());
 }
 
 // Two instances, two UIs: each editor follows its own ports and writes through its own UI,
 // and one of them freed leaves the other working.
 TEST_F(Lv2Ui, TwoInstancesWithTwoUis) {
-  TPlugin one, two;
+  TPlugin& one = Plugin;
+  TPlugin two;
   const xcb_window_t first = Screen.Window(0, 0), second = Screen.Window(462, 378);
   Point(10, 760);
   TUi a(one, first), b(two, second);
@@ -601,11 +593,9 @@ TEST_F(Lv2Ui, TwoInstancesWithTwoUis) {
 
 // One editor per instance: a second UI for it is refused, the first goes on.
 TEST_F(Lv2Ui, ASecondUiOfTheSameInstanceIsRefused) {
-  TPlugin plugin;
-  const xcb_window_t parent = Screen.Window(0, 0);
-  TUi ui(plugin, parent);
+  TUi& ui = Shown();
   ASSERT_TRUE(ui.Ok());
-  TUi other(plugin, Screen.Window(300, 300));
+  TUi other(Plugin, Screen.Window(300, 300));
   EXPECT_FALSE(other.Ok());
   EXPECT_EQ(ui.Idle(), 0);
 }
