@@ -238,7 +238,7 @@ class TInstrument {
   std::array<float, ParamCount + ExtraCount> FSeen{};  // ports at the last block that took them in
   bool FFirstBlock = true;
   bool FStarted = false;                          // the audio thread has taken the state in once
-  std::array<uint8_t, StateCapacity> FWaiting{};  // a state restored while the editors' thread was away
+  std::array<uint8_t, StateCapacity> FWaiting{};  // restored elsewhere, for the editors' thread
   size_t FWaitingSize = 0;
   bool FStateWaits = false;
   // From the audio thread to the editors' thread: switches the ports set (values in bits
