@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <span>
 
 #include "host/lib/PluginState.h"
 #include "host/lib/Score.h"
@@ -13,7 +15,20 @@ namespace {
 constexpr uint8_t NoteOffStatus = 0x80, NoteOnStatus = 0x90, ControlStatus = 0xB0;
 constexpr uint8_t SustainPedal = 64, AllSoundOff = 120, ResetControllers = 121, AllNotesOff = 123;
 constexpr uint8_t LastModeMessage = 127;  // 124..127 change the mode and end every note
-constexpr size_t StateCapacity = 256;
+constexpr size_t FlagCount = 4;
+constexpr int32_t LayoutVersion = 12;  // states from this version on have the layout of TSynthState
+constexpr TFlagBits AllFlags = (1u << FlagCount) - 1;
+constexpr uint32_t AllParams = (1u << ParamCount) - 1;
+static_assert(ParamCount < 32, "a bit per parameter");
+
+// Editors open in the process, and the thread they run on.
+std::atomic<int32_t> OpenEditors{0};
+std::atomic<std::thread::id> EditorThread{};
+
+// A wish for switches: their values in bits 0..3, which of them in bits 4..7.
+constexpr uint32_t Wish(TFlagBits Mask, TFlagBits Values) { return (Mask & AllFlags) << FlagCount | (Values & Mask); }
+constexpr TFlagBits MaskOf(uint32_t Wish) { return Wish >> FlagCount & AllFlags; }
+constexpr TFlagBits ValuesOf(uint32_t Wish) { return Wish & AllFlags; }
 
 // The parameters' ranges, from the plug-in's table at build time.
 struct TRange {
@@ -26,7 +41,29 @@ constexpr TRange Ranges[ParamCount] = {
 
 bool On(float Value) { return Value > 0.5f; }
 
+// A port's value as the parameter takes it.
+int32_t ParamValue(size_t Index, float Port) {
+  return static_cast<int32_t>(
+      std::lround(std::clamp(Port, static_cast<float>(Ranges[Index].Min), static_cast<float>(Ranges[Index].Max))));
+}
+
+void PutInt32(uint8_t* To, int32_t Value) {
+  const auto v = static_cast<uint32_t>(Value);
+  for (int b = 0; b < 4; ++b) To[b] = static_cast<uint8_t>(v >> (8 * b));
+}
+
+int32_t GetInt32(const uint8_t* From) {
+  uint32_t v = 0;
+  for (int b = 0; b < 4; ++b) v |= uint32_t{From[b]} << (8 * b);
+  return static_cast<int32_t>(v);
+}
+
 }  // namespace
+
+void KP_STDCALL TInstrument::TPlugHost::OnParamChanged(int32_t HostTag, int32_t Index, int32_t Value) {
+  host::THost::OnParamChanged(HostTag, Index, Value);
+  if (Listener) Listener->ParamChanged(Index, Value);
+}
 
 TInstrument::~TInstrument() {
   if (!FPlug) return;
@@ -62,26 +99,64 @@ bool TInstrument::Open(const std::string& PluginPath, double SampleRate, TWorkQu
   return true;
 }
 
-// What the plug-in holds after construction or a restore: the values and the switches.
+// What the plug-in holds: the values and the switches, read from a state saved into
+// memory reserved beforehand. By the owner.
 void TInstrument::ReadBack() {
-  for (int32_t p = 0; p < ParamCount; ++p) FPushed[static_cast<size_t>(p)] = FPlug->ParamAccess(p, 0, kp::pfFetch);
-  const std::vector<uint8_t> state = host::SaveState(FPlug);
-  for (size_t f = 0; f < FFlags.size(); ++f)
-    FFlags[f] = state.size() >= host::TSynthState::Size && state[host::TSynthState::InvertOffset + f] != 0;
+  FStateStream.Data.clear();
+  FStateStream.Position = 0;
+  FPlug->StreamState(&FStateStream, 1);
+  const std::vector<uint8_t>& state = FStateStream.Data;
+  if (state.size() < host::TSynthState::Size) return;
+  for (size_t p = 0; p < ParamCount; ++p) FPushed[p] = GetInt32(&state[host::TSynthState::ParamsOffset + 4 * p]);
+  FFlags = 0;
+  for (size_t f = 0; f < FlagCount; ++f)
+    if (state[host::TSynthState::InvertOffset + f]) FFlags |= 1u << f;
+}
+
+// ---- ownership ----
+
+bool TInstrument::TryOwn() {
+  uint32_t none = owNone;
+  return FOwner.compare_exchange_strong(none, owAudio, std::memory_order_acquire, std::memory_order_relaxed);
+}
+
+// The audio thread owns for the start of a block only.
+void TInstrument::Own() {
+  for (uint32_t none = owNone;
+       !FOwner.compare_exchange_weak(none, owOther, std::memory_order_acquire, std::memory_order_relaxed);
+       none = owNone)
+    std::this_thread::yield();
+}
+
+void TInstrument::Disown() { FOwner.store(owNone, std::memory_order_release); }
+
+void TInstrument::Settle() {
+  Own();
+  Disown();
+}
+
+void TInstrument::EditorOpened() {
+  EditorThread.store(std::this_thread::get_id(), std::memory_order_relaxed);
+  OpenEditors.fetch_add(1, std::memory_order_relaxed);
+}
+
+void TInstrument::EditorClosed() { OpenEditors.fetch_sub(1, std::memory_order_relaxed); }
+
+// Read by owners: an editor opening settles every instrument after counting itself.
+bool TInstrument::EditorsOpen() { return OpenEditors.load(std::memory_order_relaxed) > 0; }
+
+bool TInstrument::OnEditorThread() {
+  return EditorsOpen() && EditorThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
 }
 
 // ---- controls ----
 
 void TInstrument::BeginBlock(const TControls& Controls) {
-  if (FAdoptControls) {
-    // The state just restored wins over ports the host has not moved since.
-    std::copy(std::begin(Controls.Params), std::end(Controls.Params), FSeen.begin());
-    std::copy(std::begin(Controls.Extra), std::begin(Controls.Extra) + xAttack, FSeen.begin() + ParamCount);
-    FAdoptControls = false;
-    FFirstBlock = false;
+  if (TryOwn()) {
+    FStarted = true;
+    TakeIn(Controls);
+    Disown();
   }
-  ApplyParams(Controls);
-  ApplyFlags(Controls);
   const auto value = [&](TExtraIndex Index, float Current) {
     const float v = Controls.Extra[Index];
     return std::isnan(v) ? Current : std::clamp(v, ExtraPorts[Index].Min, ExtraPorts[Index].Max);
@@ -92,56 +167,105 @@ void TInstrument::BeginBlock(const TControls& Controls) {
   FEnvelope.Release = value(xRelease, static_cast<float>(FEnvelope.Release));
   FLevel = value(xLevel, FLevel);
   FPolyphony = static_cast<int32_t>(std::lround(value(xPolyphony, static_cast<float>(FPolyphony))));
+  if (!FStarted) return;
   ApplyVoiceLimit();
-  FFirstBlock = false;
   // Notes that found no voice in the last block start now.
   const size_t pending = FPendingCount;
   FPendingCount = 0;
   for (size_t n = 0; n < pending; ++n) NoteOn(FNow, FPending[n].Key, FPending[n].Velocity, FPending[n].Sustained);
 }
 
-// A changed port becomes a parameter access as host automation does it: store the value
-// and move the editor's control. While a value a voice's start reads changes, the
-// generation is odd, so the worker can tell a voice it started meanwhile.
-void TInstrument::ApplyParams(const TControls& Controls) {
+// Before the first block the ports are taken in here, and the voices started ahead with
+// other phase settings are started again at once: no block runs and the worker has no job.
+void TInstrument::Activate(const TControls& Ports) {
+  Own();
+  TakeIn(Ports);
+  RenewStockBeforeFirstBlock();
+  Disown();
+}
+
+// By the owner: a state that waited for the editors' thread (gone since), then the ports.
+void TInstrument::TakeIn(const TControls& Controls) {
+  if (FStateWaits && !EditorsOpen()) LoadHere(FWaiting.data(), FWaitingSize);
+  ApplyParams(Controls, FAgain.exchange(0, std::memory_order_acquire));
+  ApplyFlags(Controls);
+  FFirstBlock = false;
+}
+
+// A port moved since the last block becomes a parameter store as host automation does
+// it; the ports in Again are stored whatever they hold. The editor's control is left to
+// the UI. While a value a voice's start reads changes, the generation is odd, so the
+// worker can tell a voice it started meanwhile.
+void TInstrument::ApplyParams(const TControls& Controls, uint32_t Again) {
   bool opened = false;
   for (size_t p = 0; p < ParamCount; ++p) {
     const float port = Controls.Params[p];
-    if (std::isnan(port) || (!FFirstBlock && port == FSeen[p])) continue;
+    const bool again = (Again >> p & 1) != 0;
+    if (std::isnan(port) || (!again && !FFirstBlock && port == FSeen[p])) continue;
     FSeen[p] = port;
-    const auto value = static_cast<int32_t>(
-        std::lround(std::clamp(port, static_cast<float>(Ranges[p].Min), static_cast<float>(Ranges[p].Max))));
-    if (value == FPushed[p]) continue;
-    if (Ranges[p].ReadByStart && !opened) {
-      FGeneration.fetch_add(1, std::memory_order_acq_rel);  // odd before any value changes
-      opened = true;
-    }
-    FPlug->ParamAccess(static_cast<int32_t>(p), value, kp::pfStore | kp::pfUpdateControl);
-    FPushed[p] = value;
+    const int32_t value = ParamValue(p, port);
+    if (again || value != FPushed[p]) StoreParam(p, value, opened);
   }
   if (opened) FGeneration.fetch_add(1, std::memory_order_release);
 }
 
-// The invert and AM switches live only in the plug-in's state: a change is a state
-// saved, its flag bytes set, and restored, all in memory reserved beforehand. The
-// values a voice's start reads are stored again unchanged.
+void TInstrument::StoreParam(size_t Index, int32_t Value, bool& Opened) {
+  if (Ranges[Index].ReadByStart && !Opened) {
+    FGeneration.fetch_add(1, std::memory_order_acq_rel);  // odd before any value changes
+    Opened = true;
+  }
+  FPlug->ParamAccess(static_cast<int32_t>(Index), Value, kp::pfStore);
+  FPushed[Index] = Value;
+}
+
+// The invert and AM switches live only in the plug-in's state, and a state load moves
+// the buttons: while editors are open the switches the ports moved are wished for the
+// editors' thread, else set here.
 void TInstrument::ApplyFlags(const TControls& Controls) {
-  bool changed = false;
-  std::array<bool, 4> flags = FFlags;
-  for (size_t f = 0; f < flags.size(); ++f) {
+  const bool editors = EditorsOpen();
+  if (const uint32_t left = editors ? 0 : FWantedFlags.exchange(0, std::memory_order_acquire))
+    SetFlagsHere(MaskOf(left), ValuesOf(left));
+  TFlagBits mask = 0, values = 0;
+  for (size_t f = 0; f < FlagCount; ++f) {
     const float port = Controls.Extra[xInvert1 + f];
     float& seen = FSeen[ParamCount + f];
     if (std::isnan(port) || (!FFirstBlock && port == seen)) continue;
     seen = port;
-    flags[f] = On(port);
-    changed = changed || flags[f] != FFlags[f];
+    mask |= 1u << f;
+    if (On(port)) values |= 1u << f;
   }
-  if (!changed) return;
-  FStateStream.Data.clear();
-  FStateStream.Position = 0;
-  FPlug->StreamState(&FStateStream, 1);
-  for (size_t f = 0; f < flags.size(); ++f)
-    host::SetStateFlag(FStateStream.Data, host::TSynthState::InvertOffset + f, flags[f]);
+  if (!mask) return;
+  if (editors)
+    WishFlags(mask, values);
+  else
+    SetFlagsHere(mask, values);
+}
+
+// Added to what the editors' thread has not taken yet.
+void TInstrument::WishFlags(TFlagBits Mask, TFlagBits Values) {
+  uint32_t old = FWantedFlags.load(std::memory_order_relaxed);
+  for (;;) {
+    const TFlagBits mask = MaskOf(old) | Mask;
+    const TFlagBits values = (ValuesOf(old) & ~Mask) | (Values & Mask);
+    if (FWantedFlags.compare_exchange_weak(old, Wish(mask, values), std::memory_order_release,
+                                           std::memory_order_relaxed))
+      return;
+  }
+}
+
+// A change is a state saved, its flag bytes set, and restored, all in memory reserved
+// beforehand; the values a voice's start reads are stored again unchanged. By the owner.
+void TInstrument::SetFlagsHere(TFlagBits Mask, TFlagBits Values) {
+  ReadBack();
+  const TFlagBits flags = (FFlags & ~Mask) | (Values & Mask);
+  if (flags == FFlags || FStateStream.Data.size() < host::TSynthState::Size) return;
+  for (size_t f = 0; f < FlagCount; ++f)
+    host::SetStateFlag(FStateStream.Data, host::TSynthState::InvertOffset + f, (flags >> f & 1) != 0);
+  // The load moves every control to the value it stores: on the editors' thread, a port
+  // value the audio thread has not stored yet is the one to show.
+  if (OnEditorThread())
+    for (size_t p = 0, moved = FAgain.load(std::memory_order_relaxed); p < ParamCount; ++p)
+      if (moved >> p & 1) PutInt32(&FStateStream.Data[host::TSynthState::ParamsOffset + 4 * p], FMoved[p]);
   FStateStream.Position = 0;
   FPlug->StreamState(&FStateStream, 0);
   FFlags = flags;
@@ -176,12 +300,10 @@ void TInstrument::Midi(uint32_t Frame, const uint8_t* Message, uint32_t Size) {
 }
 
 void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustained) {
+  if (!FStarted) return Wait(Key, Velocity, Sustained);
   if (SoundingVoices() >= FPolyphony) Oldest(false)->FadeStart = At;
   TVoice* voice = TakeStocked();
-  if (!voice) {
-    if (FPendingCount < FPending.size()) FPending[FPendingCount++] = {Key, Velocity, Sustained};
-    return;
-  }
+  if (!voice) return Wait(Key, Velocity, Sustained);
   voice->Params.Pitch = host::KeyToCents(Key);
   voice->Start = At;
   voice->Held = NotReleased;
@@ -192,8 +314,15 @@ void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustain
   voice->State = vsPlaying;
 }
 
+// A note that found no voice starts at the next block.
+void TInstrument::Wait(int32_t Key, int32_t Velocity, bool Sustained) {
+  if (FPendingCount < FPending.size()) FPending[FPendingCount++] = {Key, Velocity, Sustained};
+}
+
+// Before the first block that took the state in, the voices are not the audio thread's:
+// only the notes waiting for one are looked at.
 void TInstrument::NoteOff(int64_t At, int32_t Key) {
-  for (TVoice& voice : FVoices) {
+  for (TVoice& voice : FStarted ? std::span<TVoice>(FVoices) : std::span<TVoice>()) {
     if (voice.State != vsPlaying || voice.Key != Key || voice.Held != NotReleased || voice.Sustained ||
         voice.Start > At)
       continue;
@@ -222,7 +351,7 @@ void TInstrument::Release(TVoice& Voice, int64_t At) {
 void TInstrument::Pedal(int64_t At, bool Down) {
   FPedal = Down;
   if (Down) return;
-  for (TVoice& voice : FVoices)
+  for (TVoice& voice : FStarted ? std::span<TVoice>(FVoices) : std::span<TVoice>())
     if (voice.State == vsPlaying && voice.Sustained) Release(voice, At);
   size_t kept = 0;
   for (size_t n = 0; n < FPendingCount; ++n)
@@ -231,13 +360,13 @@ void TInstrument::Pedal(int64_t At, bool Down) {
 }
 
 void TInstrument::ReleaseAll(int64_t At) {
-  for (TVoice& voice : FVoices)
+  for (TVoice& voice : FStarted ? std::span<TVoice>(FVoices) : std::span<TVoice>())
     if (voice.State == vsPlaying && voice.Held == NotReleased && voice.Start <= At) Release(voice, At);
   FPendingCount = 0;
 }
 
 void TInstrument::FadeAll(int64_t At) {
-  for (TVoice& voice : FVoices)
+  for (TVoice& voice : FStarted ? std::span<TVoice>(FVoices) : std::span<TVoice>())
     if (voice.State == vsPlaying && voice.FadeStart == NotFading) voice.FadeStart = std::max(At, voice.Start);
   FPendingCount = 0;
 }
@@ -297,6 +426,12 @@ int32_t TInstrument::StockedVoices() const { return CountOf(vsStocked); }
 // ---- rendering ----
 
 void TInstrument::Render(float* Left, float* Right, uint32_t Frames) {
+  if (!FStarted) {
+    std::fill(Left, Left + Frames, 0.0f);
+    std::fill(Right, Right + Frames, 0.0f);
+    FNow += Frames;
+    return;
+  }
   for (uint32_t done = 0; done < Frames;) {
     const auto frames = static_cast<int32_t>(std::min<uint32_t>(ChunkFrames, Frames - done));
     RenderChunk(FNow + done, frames);
@@ -373,6 +508,7 @@ void TInstrument::Kill(TVoice& Voice) {
 // settings of now; those started with older phase settings stay as a fallback until
 // the new ones are there, and the worker is told.
 void TInstrument::Flush() {
+  if (!FStarted) return;
   const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
   const int32_t target = 2 * FPolyphony;
   int32_t stocked = CountOf(vsStocked);
@@ -460,20 +596,100 @@ void TInstrument::Answer(const TWork& Work) {
 
 // ---- state ----
 
-std::vector<uint8_t> TInstrument::SaveState() const { return host::SaveState(FPlug); }
+std::vector<uint8_t> TInstrument::SaveState(const TControls& Ports) {
+  Own();
+  std::vector<uint8_t> state =
+      FStateWaits ? std::vector<uint8_t>(FWaiting.begin(), FWaiting.begin() + static_cast<ptrdiff_t>(FWaitingSize))
+                  : host::SaveState(FPlug);
+  Disown();
+  if (state.size() < host::TSynthState::Size || GetInt32(&state[host::TSynthState::VersionOffset]) < LayoutVersion)
+    return state;
+  for (size_t p = 0; p < ParamCount; ++p)
+    if (!std::isnan(Ports.Params[p]))
+      PutInt32(&state[host::TSynthState::ParamsOffset + 4 * p], ParamValue(p, Ports.Params[p]));
+  for (size_t f = 0; f < FlagCount; ++f)
+    if (!std::isnan(Ports.Extra[xInvert1 + f]))
+      state[host::TSynthState::InvertOffset + f] = On(Ports.Extra[xInvert1 + f]);
+  return state;
+}
 
-// Neither rendering nor the worker runs meanwhile: the stock is renewed here.
+// Taken in here unless an editor is open on another thread, which then takes it in.
 void TInstrument::RestoreState(const std::vector<uint8_t>& State) {
+  Own();
+  if (!EditorsOpen() || OnEditorThread()) {
+    LoadHere(State.data(), State.size());
+  } else {
+    FWaitingSize = std::min(State.size(), FWaiting.size());
+    std::copy_n(State.begin(), FWaitingSize, FWaiting.begin());
+    FStateWaits = true;
+  }
+  Disown();
+}
+
+// By the owner. The plug-in reads no more than the first bytes of a state. The stock
+// started with other phase settings is renewed as after a change of the ports.
+void TInstrument::LoadHere(const uint8_t* State, size_t Size) {
+  const size_t size = std::min(Size, StateCapacity);
+  FStateStream.Data.assign(State, State + size);
+  FStateStream.Position = 0;
   FGeneration.fetch_add(1, std::memory_order_acq_rel);
-  host::LoadState(FPlug, State);
+  FPlug->StreamState(&FStateStream, 0);
   FGeneration.fetch_add(1, std::memory_order_release);
+  FStateWaits = false;
   ReadBack();
+  RenewStockBeforeFirstBlock();
+}
+
+// Before the first block no voice is the audio thread's yet: by the owner on another thread.
+void TInstrument::RenewStockBeforeFirstBlock() {
+  if (FStarted) return;
+  const uint32_t generation = FGeneration.load(std::memory_order_relaxed);
   for (TVoice& voice : FVoices)
-    if (voice.State == vsStocked) {
+    if (voice.State == vsStocked && voice.Generation != generation) {
       FPlug->KillVoice(voice.Handle);
       StartDirectly(voice);
     }
-  FAdoptControls = true;
+}
+
+// ---- the editors' thread ----
+
+void TInstrument::TakeInOnEditorThread() {
+  if (!OnEditorThread()) return;
+  Own();
+  if (FStateWaits) LoadHere(FWaiting.data(), FWaitingSize);
+  if (const uint32_t wish = FWantedFlags.exchange(0, std::memory_order_acquire))
+    SetFlagsHere(MaskOf(wish), ValuesOf(wish));
+  Disown();
+}
+
+void TInstrument::MoveControl(int32_t Index, float Value) {
+  if (Index < 0 || Index >= ParamCount || std::isnan(Value)) return;
+  const int32_t value = ParamValue(static_cast<size_t>(Index), Value);
+  FPlug->ParamAccess(Index, value, kp::pfUpdateControl);
+  FMoved[static_cast<size_t>(Index)] = value;
+  FAgain.fetch_or(1u << Index, std::memory_order_release);
+}
+
+void TInstrument::SetFlags(TFlagBits Mask, TFlagBits Values) {
+  Own();
+  SetFlagsHere(Mask, Values);
+  Disown();
+}
+
+// A fetch moves the control to the stored value; what the plug-in derives from it is
+// stored again by the audio thread, in case it stored a newer value meanwhile.
+void TInstrument::SyncControls() {
+  for (int32_t p = 0; p < ParamCount; ++p)
+    FMoved[static_cast<size_t>(p)] = FPlug->ParamAccess(p, 0, kp::pfFetch | kp::pfUpdateControl);
+  FAgain.fetch_or(AllParams, std::memory_order_release);
+}
+
+TFlagBits TInstrument::Flags() const {
+  const std::vector<uint8_t> state = host::SaveState(FPlug);
+  TFlagBits flags = 0;
+  for (size_t f = 0; f < FlagCount && state.size() >= host::TSynthState::Size; ++f)
+    if (state[host::TSynthState::InvertOffset + f]) flags |= 1u << f;
+  return flags;
 }
 
 }  // namespace lv2host

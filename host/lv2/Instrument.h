@@ -3,15 +3,24 @@
 // into voices at their frames, control values into parameter access, and renders the
 // voices with the envelope, velocity and level of the host library's renderer.
 //
-// The audio thread allocates nothing and takes no lock. The plug-in allocates a record
+// The audio thread allocates nothing and never waits. The plug-in allocates a record
 // in StartVoice and frees it in KillVoice, so both happen on a worker thread: the worker
 // keeps a stock of voices started ahead (sized by the polyphony), and a note takes one.
 // A voice that has not rendered yet is what StartVoice made, so it sounds as one started
 // at the note. A host without a worker gets both calls on the audio thread instead.
+//
+// What the plug-in holds (parameters, switches, a restored state) has one owner at a time:
+// the audio thread takes port values in at the start of a block when no one else owns it
+// (else the ports count a block later), other threads wait for its short turn. A state
+// load or a switch moves the editor's controls, and the toolkit behind every editor of the
+// process belongs to the thread the editors run on: while one is open, such work waits for
+// that thread; otherwise it is done where it arrives. The audio thread only stores
+// parameters; the editor's controls follow the host through the UI.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/lib/Host.h"
@@ -44,6 +53,18 @@ class TWorkQueue {
   virtual bool Schedule(const TWork& Work) = 0;
 };
 
+// Told on the editor's thread of every change the editor makes to a parameter.
+class TEditorListener {
+ public:
+  virtual void ParamChanged(int32_t Index, int32_t Value) = 0;
+
+ protected:
+  ~TEditorListener() = default;
+};
+
+// The four switches (three inverts, AM) as bits 0..3.
+using TFlagBits = uint32_t;
+
 class TInstrument {
  public:
   // Frames rendered at a time; longer blocks are rendered in pieces of this size.
@@ -64,7 +85,9 @@ class TInstrument {
 
   // ---- the audio thread ----
   // Control values first, then the block's MIDI messages in frame order, then Render,
-  // then Flush, which hands the worker what it has to do.
+  // then Flush, which hands the worker what it has to do. Until the audio thread has once
+  // owned the state (a restore on another thread may still be starting the first voices),
+  // blocks are silent and their notes wait.
   void BeginBlock(const TControls& Controls);
   void Midi(uint32_t Frame, const uint8_t* Message, uint32_t Size);
   void Render(float* Left, float* Right, uint32_t Frames);
@@ -75,10 +98,39 @@ class TInstrument {
   // Returns the answer to send back, if any.
   bool Work(const TWork& Job, TWork& Answer);
 
-  // ---- not with rendering or working ----
-  std::vector<uint8_t> SaveState() const;
-  // Any version the plug-in reads; control values seen after it apply only when they change.
+  // ---- any thread but the audio thread ----
+  // The host activates the instance before running it: its ports take effect here.
+  void Activate(const TControls& Ports);
+  // The plug-in's state with the values of the connected ports, which the host saves
+  // beside it: a port moved while no block ran is saved as the port holds it.
+  std::vector<uint8_t> SaveState(const TControls& Ports);
+  // Any version the plug-in reads. Ports the host moves since the last block (every port
+  // before the first) win over the state; ports left alone keep what it holds.
   void RestoreState(const std::vector<uint8_t>& State);
+
+  // ---- the thread the editors run on ----
+  // The editor's changes to parameters go to Listener (null: to no one).
+  void SetEditorListener(TEditorListener* Listener) { FHost.Listener = Listener; }
+  // Takes in what waits for this thread: a state restored elsewhere, switches set by ports.
+  // Elsewhere nothing: the audio thread takes it in once no editor is open.
+  void TakeInOnEditorThread();
+  // A port value from the host: the control moves without a change event; the audio
+  // thread stores the port's value again at its next block.
+  void MoveControl(int32_t Index, float Value);
+  // Switches as the host sets them (the bits of Mask take their values from Values), and
+  // the buttons with them.
+  void SetFlags(TFlagBits Mask, TFlagBits Values);
+  // The controls as the plug-in holds the values (the audio thread does not move them).
+  void SyncControls();
+  // The switches the plug-in holds.
+  TFlagBits Flags() const;
+
+  // Editors open in the process, counted on their thread. After EditorOpened the caller
+  // settles every instrument (a holder of its state that decided before the editor opened
+  // finishes); before EditorClosed it takes in what waits for the editors' thread.
+  static void EditorOpened();
+  static void EditorClosed();
+  void Settle();
 
   // Voices that sound (held, released or fading), and those started ahead.
   int32_t LiveVoices() const;
@@ -89,6 +141,7 @@ class TInstrument {
   static constexpr int64_t NotReleased = int64_t{1} << 60;
   static constexpr int64_t NotFading = -1;
   static constexpr uint32_t Unsettled = 1;  // odd: never a settled generation
+  static constexpr size_t StateCapacity = 256;
 
   enum TSlotState : uint8_t { vsFree, vsStarting, vsStocked, vsPlaying };
 
@@ -110,10 +163,33 @@ class TInstrument {
     bool Sustained;
   };
 
-  void ApplyParams(const TControls& Controls);
+  // The plug-in's host: the library's, with the editor's changes passed on.
+  class TPlugHost : public host::THost {
+   public:
+    void KP_STDCALL OnParamChanged(int32_t HostTag, int32_t Index, int32_t Value) override;
+    TEditorListener* Listener = nullptr;
+  };
+
+  // Ownership of what the plug-in holds.
+  enum TOwner : uint32_t { owNone, owAudio, owOther };
+  bool TryOwn();
+  void Own();
+  void Disown();
+  static bool EditorsOpen();
+  static bool OnEditorThread();
+
+  void TakeIn(const TControls& Controls);
+  void ApplyParams(const TControls& Controls, uint32_t Again);
+  void StoreParam(size_t Index, int32_t Value, bool& Opened);
   void ApplyFlags(const TControls& Controls);
+  void LoadHere(const uint8_t* State, size_t Size);
+  void SetFlagsHere(TFlagBits Mask, TFlagBits Values);
+  void WishFlags(TFlagBits Mask, TFlagBits Values);
+  void ReadBack();
+  void RenewStockBeforeFirstBlock();
   void ApplyVoiceLimit();
   void NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustained = false);
+  void Wait(int32_t Key, int32_t Velocity, bool Sustained);
   void NoteOff(int64_t At, int32_t Key);
   void Release(TVoice& Voice, int64_t At);
   void Pedal(int64_t At, bool Down);
@@ -131,10 +207,9 @@ class TInstrument {
   void RequestStock(int32_t Missing);
   void StartDirectly(TVoice& Voice);
   intptr_t StartVoice(TVoice& Voice);
-  void ReadBack();
 
   host::TPluginLibrary FLibrary;
-  host::THost FHost;
+  TPlugHost FHost;
   kp::TKestrelPlug* FPlug = nullptr;
   TWorkQueue* FQueue = nullptr;
   double FRate = 0;
@@ -143,7 +218,6 @@ class TInstrument {
   std::array<TVoice, SlotCount> FVoices{};
   std::array<kp::StereoFrame, ChunkFrames> FScratch{};
   std::array<float, 2 * ChunkFrames> FMix{};
-  host::TMemoryStream FStateStream;  // reserved: a switch change goes through a state
 
   // Even while the settings a start reads are still; odd while they change.
   std::atomic<uint32_t> FGeneration{0};
@@ -156,11 +230,24 @@ class TInstrument {
   size_t FPendingCount = 0;
   int32_t FNextTag = 1;  // on the thread that starts voices
 
+  // Held by the owner of what the plug-in holds.
+  std::atomic<uint32_t> FOwner{owNone};
+  host::TMemoryStream FStateStream;           // reserved: a switch change goes through a state
   std::array<int32_t, ParamCount> FPushed{};  // what the plug-in holds
-  std::array<bool, 4> FFlags{};               // the three invert switches and AM
-  std::array<float, ParamCount + ExtraCount> FSeen{};
+  TFlagBits FFlags = 0;
+  std::array<float, ParamCount + ExtraCount> FSeen{};  // ports at the last block that took them in
   bool FFirstBlock = true;
-  bool FAdoptControls = false;  // after a restore: take the ports as they are
+  bool FStarted = false;                          // the audio thread has taken the state in once
+  std::array<uint8_t, StateCapacity> FWaiting{};  // restored elsewhere, for the editors' thread
+  size_t FWaitingSize = 0;
+  bool FStateWaits = false;
+  // From the audio thread to the editors' thread: switches the ports set (values in bits
+  // 0..3, which of them in bits 4..7).
+  std::atomic<uint32_t> FWantedFlags{0};
+  // From the editors' thread to the audio thread: parameters whose ports to store again;
+  // the values the controls were moved to, on the editors' thread.
+  std::atomic<uint32_t> FAgain{0};
+  std::array<int32_t, ParamCount> FMoved{};
 
   host::TEnvelope FEnvelope;
   float FLevel = 0.5f;

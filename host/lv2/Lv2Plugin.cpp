@@ -1,11 +1,8 @@
 // The LV2 entry: the descriptor, the ports, MIDI from the atom sequence, and the state
 // interface carrying the plug-in's own saved state.
-#include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
 #include <lv2/midi/midi.h>
 #include <lv2/state/state.h>
-#include <lv2/urid/urid.h>
-#include <lv2/worker/worker.h>
 
 #if defined(__SSE2__)
 #include <pmmintrin.h>
@@ -19,33 +16,32 @@
 #include <new>
 #include <string>
 
-#include "host/lv2/Instrument.h"
+#include "host/lv2/Lv2Instance.h"
 
 namespace lv2host {
 
+std::recursive_mutex& InstancesLock() {
+  static std::recursive_mutex lock;
+  return lock;
+}
+
+std::vector<TLv2Instance*>& Instances() {
+  static std::vector<TLv2Instance*> instances;
+  return instances;
+}
+
+TControls ReadControls(const TLv2Instance& Instance) {
+  TControls controls;
+  const auto read = [&Instance](uint32_t Port) {
+    const float* value = Instance.Controls[Port].load(std::memory_order_relaxed);
+    return value ? *value : std::numeric_limits<float>::quiet_NaN();
+  };
+  for (uint32_t p = 0; p < ParamCount; ++p) controls.Params[p] = read(FirstParamPort + p);
+  for (uint32_t x = 0; x < ExtraCount; ++x) controls.Extra[x] = read(FirstExtraPort + x);
+  return controls;
+}
+
 namespace {
-
-// The host's worker, when it offers one.
-class THostWorker : public TWorkQueue {
- public:
-  explicit THostWorker(const LV2_Worker_Schedule* Schedule) : FSchedule(Schedule) {}
-  bool Schedule(const TWork& Work) override {
-    return FSchedule->schedule_work(FSchedule->handle, sizeof Work, &Work) == LV2_WORKER_SUCCESS;
-  }
-
- private:
-  const LV2_Worker_Schedule* FSchedule;
-};
-
-struct TLv2Instance {
-  explicit TLv2Instance(const LV2_Worker_Schedule* Schedule) : Worker(Schedule) {}
-  THostWorker Worker;
-  TInstrument Instrument;
-  const LV2_Atom_Sequence* Midi = nullptr;
-  float* Out[2] = {};
-  const float* Controls[PortCount] = {};
-  LV2_URID MidiEvent = 0, StateKey = 0, Chunk = 0;
-};
 
 TLv2Instance* Self(LV2_Handle Handle) { return static_cast<TLv2Instance*>(Handle); }
 
@@ -75,6 +71,8 @@ LV2_Handle Instantiate(const LV2_Descriptor*, double Rate, const char* BundlePat
   self->MidiEvent = map->map(map->handle, LV2_MIDI__MidiEvent);
   self->StateKey = map->map(map->handle, StateKeyUri);
   self->Chunk = map->map(map->handle, LV2_ATOM__Chunk);
+  const std::lock_guard guard(InstancesLock());
+  Instances().push_back(self);
   return self;
 }
 
@@ -85,7 +83,7 @@ void ConnectPort(LV2_Handle Handle, uint32_t Port, void* Data) {
   else if (Port == OutLeftPort || Port == OutRightPort)
     self->Out[Port - OutLeftPort] = static_cast<float*>(Data);
   else if (Port < PortCount)
-    self->Controls[Port] = static_cast<const float*>(Data);
+    self->Controls[Port].store(static_cast<const float*>(Data), std::memory_order_relaxed);
 }
 
 // The events of the MIDI sequence in order. Some hosts hand over a buffer aligned to
@@ -125,17 +123,12 @@ class TFlushDenormals {
 #endif
 };
 
+void Activate(LV2_Handle Handle) { Self(Handle)->Instrument.Activate(ReadControls(*Self(Handle))); }
+
 void Run(LV2_Handle Handle, uint32_t Frames) {
   const TFlushDenormals flush;
   TLv2Instance* self = Self(Handle);
-  TControls controls;
-  const auto read = [self](uint32_t Port) {
-    const float* value = self->Controls[Port];
-    return value ? *value : std::numeric_limits<float>::quiet_NaN();
-  };
-  for (uint32_t p = 0; p < ParamCount; ++p) controls.Params[p] = read(FirstParamPort + p);
-  for (uint32_t x = 0; x < ExtraCount; ++x) controls.Extra[x] = read(FirstExtraPort + x);
-  self->Instrument.BeginBlock(controls);
+  self->Instrument.BeginBlock(ReadControls(*self));
   if (self->Midi) ReadMidi(*self, Frames);
   if (self->Out[0] && self->Out[1]) self->Instrument.Render(self->Out[0], self->Out[1], Frames);
   self->Instrument.Flush();
@@ -162,12 +155,20 @@ LV2_Worker_Status WorkResponse(LV2_Handle Handle, uint32_t Size, const void* Bod
 
 const LV2_Worker_Interface WorkerInterface = {Work, WorkResponse, nullptr};
 
-void Cleanup(LV2_Handle Handle) { delete Self(Handle); }
+void Cleanup(LV2_Handle Handle) {
+  TLv2Instance* self = Self(Handle);
+  {
+    const std::lock_guard guard(InstancesLock());
+    ForgetUiOf(*self);
+    std::erase(Instances(), self);
+  }
+  delete self;
+}
 
 LV2_State_Status Save(LV2_Handle Handle, LV2_State_Store_Function Store, LV2_State_Handle State, uint32_t,
                       const LV2_Feature* const*) {
   TLv2Instance* self = Self(Handle);
-  const std::vector<uint8_t> blob = self->Instrument.SaveState();
+  const std::vector<uint8_t> blob = self->Instrument.SaveState(ReadControls(*self));
   return Store(State, self->StateKey, blob.data(), blob.size(), self->Chunk, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
 }
 
@@ -192,7 +193,7 @@ const void* ExtensionData(const char* Uri) {
   return nullptr;
 }
 
-const LV2_Descriptor Descriptor = {PluginUri, Instantiate, ConnectPort, nullptr, Run, nullptr, Cleanup, ExtensionData};
+const LV2_Descriptor Descriptor = {PluginUri, Instantiate, ConnectPort, Activate, Run, nullptr, Cleanup, ExtensionData};
 
 }  // namespace
 

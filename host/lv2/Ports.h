@@ -9,6 +9,7 @@ namespace lv2host {
 
 constexpr const char* PluginUri = "urn:ternion:lv2";
 constexpr const char* StateKeyUri = "urn:ternion:lv2#state";
+constexpr const char* UiUri = "urn:ternion:lv2#ui";
 constexpr const char* WrapperBinary = "ternion_lv2.so";
 constexpr const char* PluginBinary = "Ternion.so";
 

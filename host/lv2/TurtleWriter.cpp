@@ -122,6 +122,7 @@ std::string Describe(const std::vector<TParam>& Params) {
          "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
          "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
          "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+         "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
          "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
          "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n"
          "@prefix work: <http://lv2plug.in/ns/ext/worker#> .\n\n"
@@ -134,6 +135,8 @@ std::string Describe(const std::vector<TParam>& Params) {
          "  lv2:requiredFeature urid:map ;\n"
          "  lv2:optionalFeature work:schedule ;\n"
          "  lv2:extensionData state:interface , work:interface ;\n"
+      << "  ui:ui <" << UiUri
+      << "> ;\n"
          "  lv2:port [\n    a lv2:InputPort , atom:AtomPort ;\n    atom:bufferType atom:Sequence ;\n"
          "    atom:supports midi:MidiEvent ;\n    lv2:designation lv2:control ;\n"
       << "    lv2:index " << MidiPort << " ;\n    lv2:symbol \"midi_in\" ;\n    lv2:name \"MIDI in\"\n  ]";
@@ -152,16 +155,24 @@ std::string Describe(const std::vector<TParam>& Params) {
                                                  : "";
     ControlPort(out, FirstExtraPort + x, port.Symbol, port.Name, port.Min, port.Max, port.Default, extra);
   }
-  out << " .\n";
+  out << " .\n\n";
+  // The editor is the instance's own: it needs the instance and a window to live in.
+  out << "<" << UiUri << ">\n"
+      << "  a ui:X11UI ;\n"
+         "  lv2:requiredFeature ui:idleInterface , ui:parent , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+         "  lv2:optionalFeature ui:resize , ui:touch , ui:noUserResize ;\n"
+         "  lv2:extensionData ui:idleInterface .\n";
   return out.str();
 }
 
 std::string Manifest() {
   std::ostringstream out;
   out << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+         "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+         "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
       << "<" << PluginUri << ">\n  a lv2:Plugin , lv2:InstrumentPlugin ;\n  lv2:binary <" << WrapperBinary
-      << "> ;\n  rdfs:seeAlso <ternion.ttl> .\n";
+      << "> ;\n  rdfs:seeAlso <ternion.ttl> .\n\n"
+      << "<" << UiUri << ">\n  a ui:X11UI ;\n  ui:binary <" << WrapperBinary << "> ;\n  rdfs:seeAlso <ternion.ttl> .\n";
   return out.str();
 }
 

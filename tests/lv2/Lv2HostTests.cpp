@@ -11,9 +11,11 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <cfloat>
@@ -26,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "Lv2World.h"
 #include "TestAllocations.h"
 #include "host/lib/Analysis.h"
 #include "host/lib/Host.h"
@@ -34,48 +37,13 @@
 
 namespace {
 
-constexpr const char* PluginUri = "urn:ternion:lv2";
+using lv2test::PluginUri;
+using lv2test::TUridMap;
+using lv2test::World;
+
 constexpr uint32_t ParamPorts = 3;  // the first parameter's port
 
 // ---- a small LV2 host ----
-
-class TUridMap {
- public:
-  TUridMap() : FFeature{LV2_URID__map, &FMap} {}
-  LV2_URID Map(const char* Uri) {
-    const auto [at, added] = FIds.emplace(Uri, static_cast<LV2_URID>(FIds.size() + 1));
-    return at->second;
-  }
-  const LV2_Feature* Feature() const { return &FFeature; }
-  LV2_URID_Map* MapObject() { return &FMap; }
-
- private:
-  static LV2_URID Callback(LV2_URID_Map_Handle Handle, const char* Uri) {
-    return static_cast<TUridMap*>(Handle)->Map(Uri);
-  }
-  std::map<std::string, LV2_URID> FIds;
-  LV2_URID_Map FMap{this, Callback};
-  LV2_Feature FFeature;
-};
-
-struct TWorld {
-  TWorld() : World(lilv_world_new()) {
-    LilvNode* bundle = lilv_new_file_uri(World, nullptr, TERNION_LV2_BUNDLE "/");
-    lilv_world_load_bundle(World, bundle);
-    lilv_node_free(bundle);
-    LilvNode* uri = lilv_new_uri(World, PluginUri);
-    Plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(World), uri);
-    lilv_node_free(uri);
-  }
-  ~TWorld() { lilv_world_free(World); }
-  LilvWorld* World;
-  const LilvPlugin* Plugin = nullptr;
-};
-
-TWorld& World() {
-  static TWorld world;
-  return world;
-}
 
 // A MIDI message at a frame of the whole render.
 struct TEvent {
@@ -225,6 +193,7 @@ class TInstance {
   }
   ~TInstance() {
     FWorker.Stop();
+    if (FInstance && FActive) lilv_instance_deactivate(FInstance);
     if (FInstance) lilv_instance_free(FInstance);
   }
   TInstance(const TInstance&) = delete;
@@ -232,16 +201,17 @@ class TInstance {
 
   bool Ok() const { return FInstance != nullptr; }
   float& Control(const char* Symbol) {
-    LilvNode* symbol = lilv_new_string(World().World, Symbol);
-    const LilvPort* port = lilv_plugin_get_port_by_symbol(World().Plugin, symbol);
-    lilv_node_free(symbol);
-    EXPECT_NE(port, nullptr) << Symbol;
-    return FControls[port ? lilv_port_get_index(World().Plugin, port) : 0];
+    const uint32_t port = World().Port(Symbol);
+    EXPECT_NE(port, UINT32_MAX) << Symbol;
+    return FControls[port < FControls.size() ? port : 0];
   }
   float& Param(int32_t Index) { return FControls[ParamPorts + static_cast<uint32_t>(Index)]; }
   std::vector<float>& Controls() { return FControls; }
   LilvInstance* Instance() const { return FInstance; }
   TUridMap& Map() { return FMap; }
+
+  LV2_State_Status RestoreBlob(const std::vector<uint8_t>& Blob) { return lv2test::RestoreBlob(FInstance, FMap, Blob); }
+  std::vector<uint8_t> SaveBlob() { return lv2test::SaveBlob(FInstance); }
 
   // A run of no frames, as hosts run before the first note: the ports take effect and
   // voices are started ahead with them.
@@ -251,6 +221,7 @@ class TInstance {
     FillSequence({}, next, 0, 0);
     Connect(&left, &right);
     if (FWorker.Bound()) FWorker.Deliver();
+    Activate();
     lilv_instance_run(FInstance, 0);
     if (FWorker.Bound()) FWorker.DoJobs();
     FWorker.WaitIdle();
@@ -267,6 +238,7 @@ class TInstance {
       const auto n = static_cast<uint32_t>(std::min<int64_t>(Block, Frames - at));
       FillSequence(Events, next, at, n);
       Connect(left.data(), right.data());
+      Activate();
       {
         testing_allocations::TAllocationWatch watch;
         if (FWorker.Bound()) FWorker.Deliver();
@@ -280,6 +252,17 @@ class TInstance {
       }
     }
     return out;
+  }
+
+  // As hosts do before the first run, with the ports connected; and when the instance
+  // stops running for a while (a track switched off).
+  void Activate() {
+    if (!FActive) lilv_instance_activate(FInstance);
+    FActive = true;
+  }
+  void Deactivate() {
+    if (FActive) lilv_instance_deactivate(FInstance);
+    FActive = false;
   }
 
  private:
@@ -314,6 +297,7 @@ class TInstance {
   std::vector<float> FControls;
   std::vector<uint64_t> FAtoms = std::vector<uint64_t>(16384);
   LV2_URID FMidiEvent = 0, FSequence = 0;
+  bool FActive = false;
 };
 
 // ---- ternion-host render of the same notes ----
@@ -361,11 +345,15 @@ std::vector<float> HostRender(const std::vector<host::TNote>& Notes, const std::
 }
 
 // Ports as ternion-host starts: every parameter 0 but the settings, the same envelope.
-void LikeTheHost(TInstance& I, const std::vector<TSetting>& Settings) {
+void SetLikeTheHost(TInstance& I, const std::vector<TSetting>& Settings) {
   for (int32_t p = 0; p < 21; ++p) I.Param(p) = 0;
   for (const TSetting& s : Settings) I.Param(s.Param) = static_cast<float>(s.Value);
   I.Control("attack") = 0.01f, I.Control("decay") = 0.05f, I.Control("sustain") = 0.5f;
   I.Control("release") = 0.05f, I.Control("level") = 0.7f;
+}
+
+void LikeTheHost(TInstance& I, const std::vector<TSetting>& Settings) {
+  SetLikeTheHost(I, Settings);
   I.Prime();
 }
 
@@ -526,25 +514,129 @@ TEST(Lv2State, OlderVersionsRestoreAsTheHostLoadsThem) {
 
     TInstance instance;
     LikeTheHost(instance, {});
-    const auto* iface = static_cast<const LV2_State_Interface*>(
-        lilv_instance_get_extension_data(instance.Instance(), LV2_STATE__interface));
-    ASSERT_NE(iface, nullptr);
-    struct TBlob {
-      std::vector<uint8_t>* Bytes;
-      uint32_t Chunk;
-    } source{&blob, instance.Map().Map(LV2_ATOM__Chunk)};
-    const auto retrieve = [](LV2_State_Handle Handle, uint32_t, size_t* Size, uint32_t* Type,
-                             uint32_t* Flags) -> const void* {
-      auto* b = static_cast<TBlob*>(Handle);
-      *Size = b->Bytes->size(), *Type = b->Chunk, *Flags = LV2_STATE_IS_POD;
-      return b->Bytes->data();
-    };
-    ASSERT_EQ(iface->restore(lilv_instance_get_handle(instance.Instance()), retrieve, &source, 0, nullptr),
-              LV2_STATE_SUCCESS);
+    ASSERT_EQ(instance.RestoreBlob(blob), LV2_STATE_SUCCESS);
     const std::vector<float> got = instance.Render(NoteEvents(Melody, 44100), Frames(expected), 256);
     EXPECT_GT(host::Peak(got), 0.05) << c.Name;
     EXPECT_LT(MaxDifference(got, expected), 2e-5) << c.Name;
   }
+}
+
+std::vector<uint8_t> StateBlob(const std::vector<TSetting>& Settings, std::vector<uint8_t> Flags = {}) {
+  std::vector<int32_t> values(21, 0);
+  for (const TSetting& s : Settings) values[static_cast<size_t>(s.Param)] = s.Value;
+  return lv2test::StateBlob(values, Flags);
+}
+
+std::vector<TSetting> With(std::vector<TSetting> Settings, TSetting Setting) {
+  std::erase_if(Settings, [&](const TSetting& s) { return s.Param == Setting.Param; });
+  Settings.push_back(Setting);
+  return Settings;
+}
+
+// A host saves the ports' values beside the plug-in's state and restores both: what it
+// restores into the ports is what plays, whatever the plug-in's own bytes hold.
+TEST(Lv2State, PortsTheHostRestoresWinOverTheStatesBytes) {
+  const std::vector<TSetting> loud = With(Patch, {6, 96});  // Osc 2 mix level
+  const std::vector<float> expected = HostRender(Melody, loud, "");
+  const LV2_Feature* none[] = {nullptr};
+  // As a host saves a project and opens it again into a new instance.
+  const auto reopen = [&](TInstance& Saved, TInstance& Opened) {
+    LilvState* state = lilv_state_new_from_instance(World().Plugin, Saved.Instance(), Saved.Map().MapObject(), nullptr,
+                                                    nullptr, nullptr, nullptr, PortValue, &Saved, 0, none);
+    ASSERT_NE(state, nullptr);
+    lilv_state_restore(state, Opened.Instance(), SetPortValue, &Opened, 0, none);
+    lilv_state_free(state);
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TInstance& Opened)> Restore;
+  };
+  const TCase cases[] = {
+      {"saved before any block ran",
+       [&](TInstance& Opened) {
+         TInstance saved;
+         SetLikeTheHost(saved, loud);
+         reopen(saved, Opened);
+       }},
+      {"a control moved while the instance was not run, then saved",
+       [&](TInstance& Opened) {
+         TInstance saved;
+         LikeTheHost(saved, Patch);
+         saved.Render(NoteEvents(Melody, 44100), 5000, 64);
+         saved.Deactivate();
+         saved.Param(6) = 96;
+         reopen(saved, Opened);
+       }},
+      {"a state whose bytes an older version saved stale",
+       [&](TInstance& Opened) {
+         ASSERT_EQ(Opened.RestoreBlob(StateBlob(With(Patch, {6, 0}))), LV2_STATE_SUCCESS);
+         SetLikeTheHost(Opened, loud);
+       }},
+      {"a stale state restored into a running instance",
+       [&](TInstance& Opened) {
+         LikeTheHost(Opened, {});
+         Opened.Render({}, 2000, 64);
+         ASSERT_EQ(Opened.RestoreBlob(StateBlob(With(Patch, {6, 0}))), LV2_STATE_SUCCESS);
+         SetLikeTheHost(Opened, loud);
+         Opened.Prime();
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TInstance opened;
+    c.Restore(opened);
+    const std::vector<float> got = opened.Render(NoteEvents(Melody, 44100), Frames(expected), 64);
+    EXPECT_LT(MaxDifference(got, expected), 2e-5);
+  }
+}
+
+// The plug-in's bytes saved beside the ports hold what the ports hold, also for a port
+// moved since the last block: a host restoring the bytes alone gets the same sound.
+TEST(Lv2State, SavedBytesHoldWhatThePortsHold) {
+  TInstance instance;
+  LikeTheHost(instance, Patch);
+  instance.Param(6) = 96, instance.Control("invert2") = 1;
+  EXPECT_EQ(instance.SaveBlob(), StateBlob(With(Patch, {6, 96}), {0, 1, 0, 0}));
+}
+
+// A host may restore a state on any thread while audio runs (a preset loaded from the
+// GUI): restores and saves on one thread race blocks full of starting and stolen notes
+// on another, and the worker on a third. The sound stays finite and the last state
+// restored is the one the plug-in holds.
+TEST(Lv2State, RestoresRacingRunAndTheWorker) {
+  TInstance instance(44100, true, true);
+  LikeTheHost(instance, Patch);
+  instance.Control("polyphony") = 6;
+  const std::vector<uint8_t> states[] = {
+      StateBlob(Patch),
+      StateBlob(With(With(Patch, {4, 40}), {20, 30}), {1, 0, 1, 1}),
+  };
+  std::atomic<bool> stop{false};
+  std::atomic<int> restores{0};
+  std::thread restorer([&] {
+    for (size_t n = 0; !stop.load(); ++n) {
+      EXPECT_EQ(instance.RestoreBlob(states[n % 2]), LV2_STATE_SUCCESS);
+      if (n % 8 == 0) {
+        EXPECT_FALSE(instance.SaveBlob().empty());
+      }
+      restores.fetch_add(1);
+    }
+  });
+  std::vector<TEvent> events;
+  for (int64_t f = 0; f < 60000; f += 23) {
+    events.push_back({f, {0x90, static_cast<uint8_t>(30 + f % 50), 100}});
+    events.push_back({f + 200, {0x80, static_cast<uint8_t>(30 + f % 50), 0}});
+  }
+  std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.Frame < b.Frame; });
+  const std::vector<float> out = instance.Render(events, 60000, 64);
+  stop.store(true);
+  restorer.join();
+  EXPECT_GT(restores.load(), 1);
+  EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
+  EXPECT_GT(host::Peak(out), 0.01);
+  ASSERT_EQ(instance.RestoreBlob(states[0]), LV2_STATE_SUCCESS);
+  instance.Prime();
+  EXPECT_EQ(instance.SaveBlob(), states[0]);
 }
 
 // ---- voices ----
