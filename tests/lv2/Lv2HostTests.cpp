@@ -177,7 +177,7 @@ class TWorker {
 class TInstance {
  public:
   // Without a worker the wrapper starts and kills voices on the audio thread.
-  explicit TInstance(double Rate = 44100, bool Worker = true, bool Threaded = false) : FRate(Rate) {
+  explicit TInstance(double Rate = 44100, bool Worker = true, bool Threaded = false) {
     const LilvPlugin* plugin = World().Plugin;
     const LV2_Feature* features[] = {FMap.Feature(), Worker ? FWorker.Feature() : nullptr, nullptr};
     FInstance = lilv_plugin_instantiate(plugin, Rate, features);
@@ -290,7 +290,6 @@ class TInstance {
     std::memcpy(bytes, &head, sizeof head);
   }
 
-  double FRate;
   TUridMap FMap;
   TWorker FWorker;
   LilvInstance* FInstance = nullptr;
