@@ -27,25 +27,14 @@
 
 #include "Lv2World.h"
 #include "XPeer.h"
+#include "XEnvironment.h"
 #include "XServer.h"
 
 namespace {
 
 using namespace lv2test;
 
-x11test::TXServer* Server = nullptr;
-
-class TXEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    Server = new x11test::TXServer();
-    if (Server->Display().empty()) return;
-    setenv("DISPLAY", Server->Display().c_str(), 1);
-    setenv("TERNION_DISPLAY", "x11", 1);
-  }
-  void TearDown() override { delete Server; }
-};
-const auto* const Environment = ::testing::AddGlobalTestEnvironment(new TXEnvironment);
+using x11test::Server;
 
 // Where the editor's controls lie, at 96 pixels per inch.
 struct TArea {
