@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -265,6 +266,8 @@ struct TDragCase {
   const char* Name;
   const char* Pause;  // between moves, for xdotool's sleep; empty: none
 };
+// Test logs name the case rather than dump its bytes.
+void PrintTo(const TDragCase& Case, std::ostream* Out) { *Out << Case.Name; }
 class X11HostDrags : public X11Host, public ::testing::WithParamInterface<TDragCase> {};
 
 TEST_P(X11HostDrags, ReachOnParamChangedAsAFastPumpGivesThem) {
