@@ -191,18 +191,9 @@ class Show : public ::testing::Test {
 
   // The window's pixels as the server shows them, three bytes a pixel (red, green, blue).
   std::vector<uint8_t> ReadBack(int Width, int Height) {
-    xcb_get_image_reply_t* reply =
-        xcb_get_image_reply(FPeer,
-                            xcb_get_image(FPeer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
-                                          static_cast<uint16_t>(Height), ~0u),
-                            nullptr);
     std::vector<uint8_t> rgb;
-    if (!reply) return rgb;
-    const auto* pixels = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
-    const size_t count = static_cast<size_t>(xcb_get_image_data_length(reply)) / 4;
-    for (size_t i = 0; i < count; ++i)
-      for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pixels[i] >> shift));
-    std::free(reply);
+    for (const uint32_t pixel : x11test::ReadPixels(FPeer, Window, 0, 0, Width, Height))
+      for (int shift : {16, 8, 0}) rgb.push_back(static_cast<uint8_t>(pixel >> shift));
     return rgb;
   }
 

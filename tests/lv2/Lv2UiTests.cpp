@@ -109,18 +109,8 @@ class TScreen {
 
   // What the screen shows there.
   std::vector<uint32_t> Pixels(int32_t X, int32_t Y, const TArea& A) {
-    std::vector<uint32_t> pixels;
-    if (xcb_get_image_reply_t* reply =
-            xcb_get_image_reply(FConnection,
-                                xcb_get_image(FConnection, XCB_IMAGE_FORMAT_Z_PIXMAP, FRoot,
-                                              static_cast<int16_t>(X + A.X), static_cast<int16_t>(Y + A.Y),
-                                              static_cast<uint16_t>(A.W), static_cast<uint16_t>(A.H), 0xFFFFFFFFu),
-                                nullptr)) {
-      const auto* first = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
-      pixels.assign(first, first + xcb_get_image_data_length(reply) / 4);
-      for (uint32_t& p : pixels) p &= 0xFFFFFF;
-      std::free(reply);
-    }
+    std::vector<uint32_t> pixels = x11test::ReadPixels(FConnection, FRoot, X + A.X, Y + A.Y, A.W, A.H);
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
     return pixels;
   }
 

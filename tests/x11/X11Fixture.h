@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "WaitFor.h"
+#include "XPeer.h"
 #include "XServer.h"
 #include "os/Backend.h"
 #include "os/x11/X11Backend.h"
@@ -65,18 +66,7 @@ class TX11Test : public ::testing::Test {
 
   // The window's pixels as the server has them, rows top-down.
   std::vector<uint32_t> ReadBack(uint32_t Window, int Width, int Height, uint8_t* Depth = nullptr) {
-    xcb_get_image_reply_t* reply =
-        xcb_get_image_reply(Peer,
-                            xcb_get_image(Peer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
-                                          static_cast<uint16_t>(Height), ~0u),
-                            nullptr);
-    std::vector<uint32_t> pixels;
-    if (!reply) return pixels;
-    if (Depth) *Depth = reply->depth;
-    const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
-    pixels.assign(data, data + xcb_get_image_data_length(reply) / 4);
-    std::free(reply);
-    return pixels;
+    return ReadPixels(Peer, Window, 0, 0, Width, Height, Depth);
   }
 
   bool Xdotool(const std::string& Arguments) { return FServer.Run("xdotool " + Arguments); }

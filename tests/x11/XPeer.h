@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace x11test {
 
@@ -18,6 +19,24 @@ inline uint32_t Intern(xcb_connection_t* Peer, const std::string& Name) {
   const uint32_t atom = reply ? reply->atom : 0;
   std::free(reply);
   return atom;
+}
+
+// What the server shows in Width × Height at X, Y of Window (its children included), a word
+// a pixel, rows top-down; empty when it cannot be read. Depth, when given, gets the window's.
+inline std::vector<uint32_t> ReadPixels(xcb_connection_t* Peer, xcb_window_t Window, int32_t X, int32_t Y,
+                                        int32_t Width, int32_t Height, uint8_t* Depth = nullptr) {
+  std::vector<uint32_t> pixels;
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(
+      Peer,
+      xcb_get_image(Peer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, static_cast<int16_t>(X), static_cast<int16_t>(Y),
+                    static_cast<uint16_t>(Width), static_cast<uint16_t>(Height), ~0u),
+      nullptr);
+  if (!reply) return pixels;
+  if (Depth) *Depth = reply->depth;
+  const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
+  pixels.assign(data, data + xcb_get_image_data_length(reply) / 4);
+  std::free(reply);
+  return pixels;
 }
 
 // The first child of Root whose WM_NAME is Title; 0 when there is none.

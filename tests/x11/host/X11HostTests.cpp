@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "XPeer.h"
 #include "XServer.h"
 #include "plugin/KP_PlugClass.h"
 
@@ -149,14 +150,9 @@ class X11Host : public ::testing::Test {
 
   // The parent's pixels as the server shows them (its children included), 0x00RRGGBB.
   std::vector<uint32_t> Shown() {
-    xcb_get_image_reply_t* image = xcb_get_image_reply(
-        X, xcb_get_image(X, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, kEditorWidth, kEditorHeight, ~0u), nullptr);
-    std::vector<uint32_t> pixels;
-    if (image && xcb_get_image_data_length(image) == 4 * kEditorWidth * kEditorHeight) {
-      const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(image));
-      for (int32_t i = 0; i < kEditorWidth * kEditorHeight; ++i) pixels.push_back(data[i] & 0xFFFFFF);
-    }
-    std::free(image);
+    std::vector<uint32_t> pixels = x11test::ReadPixels(X, Window, 0, 0, kEditorWidth, kEditorHeight);
+    if (pixels.size() != static_cast<size_t>(kEditorWidth) * kEditorHeight) return {};
+    for (uint32_t& p : pixels) p &= 0xFFFFFF;
     return pixels;
   }
 

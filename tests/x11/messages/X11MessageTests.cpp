@@ -123,18 +123,7 @@ class TX11Messages : public ::testing::Test {
   }
 
   std::vector<uint32_t> ServerPixels(uint32_t Window, int Width, int Height, uint8_t* Depth = nullptr) {
-    std::vector<uint32_t> pixels;
-    xcb_get_image_reply_t* reply =
-        xcb_get_image_reply(Peer,
-                            xcb_get_image(Peer, XCB_IMAGE_FORMAT_Z_PIXMAP, Window, 0, 0, static_cast<uint16_t>(Width),
-                                          static_cast<uint16_t>(Height), ~0u),
-                            nullptr);
-    if (!reply) return pixels;
-    if (Depth) *Depth = reply->depth;
-    const auto* data = reinterpret_cast<const uint32_t*>(xcb_get_image_data(reply));
-    pixels.assign(data, data + xcb_get_image_data_length(reply) / 4);
-    std::free(reply);
-    return pixels;
+    return ReadPixels(Peer, Window, 0, 0, Width, Height, Depth);
   }
 
   xcb_connection_t* Peer = nullptr;
