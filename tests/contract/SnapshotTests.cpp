@@ -49,7 +49,8 @@ class Snapshot : public ::testing::Test {
     Window = std::make_unique<host::THostWindow>("host", 558, 389, false);
     ASSERT_NE(Window->Handle(), 0u);
     Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(Window->Handle()));
-    // The intro ends after a second; then what was presented stands still.
+    // A few frames of the intro run; the tests compare what the window shows with what a
+    // snapshot paints, not with the designed look.
     for (int i = 0; i < 6; ++i) {
       headless::Step(200);
       os::PumpPending();
