@@ -13,8 +13,9 @@ lv2dir=$1 preload=$2
 tools="jalv.gtk3 Xvfb xdotool xwininfo import compare convert"
 source "$(dirname "$0")/jack-server.sh"
 
-# The server writes the display number it chose to the descriptor it is given.
-Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+# The server writes the display number it chose to the descriptor it is given; it must not
+# reset when jalv, its last client, goes, or the next jalv may find no server to connect to.
+Xvfb -displayfd 9 -screen 0 1600x1200x24 -nolisten tcp -noreset 9>"$work/display" >"$work/xvfb.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 100); do grep -q . "$work/display" 2>/dev/null && break; sleep 0.1; done
 grep -q . "$work/display" || fail "Xvfb did not start"
