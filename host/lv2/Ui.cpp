@@ -9,7 +9,6 @@
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
-#include <poll.h>
 #include <xcb/xcb.h>
 
 #include <array>
@@ -19,6 +18,7 @@
 #include <limits>
 #include <string>
 
+#include "host/lib/GuiLoop.h"
 #include "host/lv2/Lv2Instance.h"
 #include "os/Backend.h"
 #include "os/Debug.h"
@@ -246,10 +246,8 @@ void TEditorUi::Pump() {
   for (int round = 0; round < IdleRounds && FInstance; ++round) {
     Plug()->HostIdle();
     if (!FInstance) return;
-    kp::EventLoopInfo loop{-1, -1};
-    if (Plug()->HostCommand(kp::pcQueryEventLoop, 0, reinterpret_cast<intptr_t>(&loop)) != 1) return;
-    pollfd ready{loop.Fd, POLLIN, 0};
-    if (loop.TimeoutMs != 0 && (loop.Fd < 0 || poll(&ready, 1, 0) <= 0)) return;
+    const kp::EventLoopInfo loop = host::QueryEventLoop(Plug());
+    if (loop.TimeoutMs != 0 && !host::WaitForWork(loop, 0)) return;
   }
 }
 

@@ -478,6 +478,12 @@ void FollowModifiers(BYTE* Keys, uint8_t Modifiers) {
   }
 }
 
+uint8_t ModifierOfKey(UINT VirtualKey) {
+  for (const TModifierKeys& m : ModifierKeys)
+    if (VirtualKey == m.Generic || VirtualKey == m.Left || VirtualKey == m.Right) return m.Modifier;
+  return 0;
+}
+
 POINT CursorScreen() { return Cursor; }
 
 uint64_t HoverDueNs() {

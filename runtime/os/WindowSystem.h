@@ -264,6 +264,8 @@ void ResetTimerQueues();
 // Shift, Ctrl and Alt of a key state (the asynchronous one or a thread's) follow the modifier
 // keys a pointer event reports (TModifier bits; nothing without ModKnown).
 void FollowModifiers(BYTE* Keys, uint8_t Modifiers);
+// The modifier (TModifier bit) a key gives, either side or the generic one; 0 for other keys.
+uint8_t ModifierOfKey(UINT VirtualKey);
 void DropInputState(HWND Window, bool Destroyed);
 // When a hover being tracked falls due (kNoDeadline: none).
 uint64_t HoverDueNs();  // capture, focus, tracking of a window that goes away

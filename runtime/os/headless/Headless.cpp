@@ -19,22 +19,6 @@ bool IsPointerEvent(TBackendEvent::TKind Kind) {
   return Kind == K::PointerMove || Kind == K::ButtonDown || Kind == K::ButtonUp || Kind == K::Wheel;
 }
 
-// The modifier a key holds, 0 for other keys.
-uint8_t ModifierOfKey(uint32_t VirtualKey) {
-  switch (VirtualKey) {
-    case VK_SHIFT:
-    case VK_LSHIFT:
-    case VK_RSHIFT: return ModShift;
-    case VK_CONTROL:
-    case VK_LCONTROL:
-    case VK_RCONTROL: return ModControl;
-    case VK_MENU:
-    case VK_LMENU:
-    case VK_RMENU: return ModAlt;
-    default: return 0;
-  }
-}
-
 bool Inject(TBackendEvent E) {
   THeadlessBackend* b = Current();
   if (!b) return false;
@@ -132,7 +116,7 @@ bool Wheel(int32_t Notches, bool Horizontal) {
 }
 
 bool KeyDown(uint32_t VirtualKey, const std::string& Text, bool Repeat) {
-  if (THeadlessBackend* b = Current()) b->SetHeld(static_cast<uint8_t>(b->Held() | ModifierOfKey(VirtualKey)));
+  if (THeadlessBackend* b = Current()) b->SetHeld(static_cast<uint8_t>(b->Held() | ws::ModifierOfKey(VirtualKey)));
   TBackendEvent e = Event(TBackendEvent::TKind::KeyDown);
   e.VirtualKey = VirtualKey;
   e.Repeat = Repeat;
@@ -141,7 +125,7 @@ bool KeyDown(uint32_t VirtualKey, const std::string& Text, bool Repeat) {
 }
 
 bool KeyUp(uint32_t VirtualKey) {
-  if (THeadlessBackend* b = Current()) b->SetHeld(static_cast<uint8_t>(b->Held() & ~ModifierOfKey(VirtualKey)));
+  if (THeadlessBackend* b = Current()) b->SetHeld(static_cast<uint8_t>(b->Held() & ~ws::ModifierOfKey(VirtualKey)));
   TBackendEvent e = Event(TBackendEvent::TKind::KeyUp);
   e.VirtualKey = VirtualKey;
   return Inject(e);
