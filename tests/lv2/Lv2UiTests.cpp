@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -290,6 +291,11 @@ class TUi {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
+  // The same loop until Done holds (input from xdotool takes its time on a loaded machine),
+  // five seconds at most.
+  void IdleUntil(const std::function<bool()>& Done) {
+    for (int r = 0; r < 500 && !Done(); ++r) IdleFor(1);
+  }
   // The host sets a port, and tells the UI.
   void PortEvent(const char* Symbol, float Value) {
     const uint32_t port = World().Port(Symbol);
@@ -451,6 +457,7 @@ TEST_F(Lv2Ui, EditorChangesReachTheHostAsPortWrites) {
 
   ASSERT_TRUE(Point(CentreX(Invert2Button), CentreY(Invert2Button)));
   ASSERT_TRUE(Xdotool("click 1"));
+  ui.IdleUntil([&] { return ui.Calls().size() >= 2; });
   ui.IdleFor(20);
   ASSERT_EQ(ui.Calls().size(), 2u);
   EXPECT_EQ(ui.Calls()[1].Port, World().Port("invert2"));
@@ -465,7 +472,7 @@ TEST_F(Lv2Ui, EditorChangesReachTheHostAsPortWrites) {
     ui.IdleFor(3);
   }
   ASSERT_TRUE(Xdotool("mouseup 1"));
-  ui.IdleFor(10);
+  ui.IdleUntil([&] { return ui.Calls().back().Kind == TCall::ckRelease; });
   const std::vector<TCall> drag(ui.Calls().begin() + static_cast<ptrdiff_t>(before), ui.Calls().end());
   ASSERT_GE(drag.size(), 3u);
   EXPECT_EQ(drag.front().Kind, TCall::ckGrab);
@@ -524,7 +531,7 @@ TEST_F(Lv2Ui, TheHostFreesThePluginWhileItsUiIsOpen) {
   ASSERT_TRUE(Xdotool("mousedown 1"));
   ui.IdleFor(5);
   ASSERT_TRUE(Point(CentreX(Osc2MixKnob), CentreY(Osc2MixKnob) - 20));
-  ui.IdleFor(5);
+  ui.IdleUntil([&] { return !ui.Calls().empty(); });
   ASSERT_FALSE(ui.Calls().empty());
   ASSERT_EQ(ui.Calls().front().Kind, TCall::ckGrab);
   Plugin.Free();
