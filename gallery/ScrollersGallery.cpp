@@ -47,12 +47,18 @@ struct TLook {
 
 // The menu's own bar first, then every track style.
 const TLook Looks[] = {
-    {"menu: ssSimpleOpaque + FS_VectorTransparent", ssSimpleOpaque, graphics::FS_VectorTransparent, 0x00302B26,
+    {"menu: ssSimpleOpaque + FS_VectorTransparent",
+     ssSimpleOpaque,
+     graphics::FS_VectorTransparent,
+     0x00302B26,
      {nbInteger, nbElastic, nbAutoElastic, nbSlideKnob}},
     {"ssDefault + FS_GolFlat2", ssDefault, graphics::FS_GolFlat2, vcl::clSilver, {nbSlideKnob}},
     {"ssSimple + FS_Sober", ssSimple, graphics::FS_Sober, 0x00504840, {nbSlideKnob}},
     {"ssSimpleOpaque + FS_SoberFlat", ssSimpleOpaque, graphics::FS_SoberFlat, 0x00504840, {nbSlideKnob}},
-    {"ssSimpleTransparent + FS_VectorTransparent", ssSimpleTransparent, graphics::FS_VectorTransparent, 0x00504840,
+    {"ssSimpleTransparent + FS_VectorTransparent",
+     ssSimpleTransparent,
+     graphics::FS_VectorTransparent,
+     0x00504840,
      {nbSlideKnob}},
     {"ssSober + FS_SoberLight", ssSober, graphics::FS_SoberLight, 0x00504840, {nbSlideKnob}},
     {"ssSoberOpaque + FS_Sober", ssSoberOpaque, graphics::FS_Sober, 0x00383430, {nbSlideKnob}},
