@@ -320,8 +320,8 @@ class TQuickScroller : public controls::TQuickBorderedControl {
   float FShift = 0;
   bool FKeyScroll = false;
   bool FInertia = false;
-  bool FRelocating = false;
-  double FSelAnchor = 0;  // modes 4 and 5: the edge that stays
+  bool FKnobPressed = false;  // the press that started the drag was on the knob
+  double FSelAnchor = 0;      // modes 4 and 5: the edge that stays
   double FCancelPos = 0, FCancelLen = 0;
 
   double FLineSize = 1, FPageSize = 10;

@@ -495,6 +495,27 @@ INSTANTIATE_TEST_SUITE_P(
         TDragCase{"ADragLeavingTheWindowGoesOn", {nbInteger, nbHideArrows, nbSlideKnob}, 5, 900, 300, 0, 100}),
     [](const testing::TestParamInfo<TDragCase>& I) { return std::string(I.param.Name); });
 
+TEST_F(Scrollers, IncrementalScrollTurnsATrackPressIntoAnArrowPress) {
+  Bar->SetOptions({nbInteger, nbIncrementalScroll});
+  MoveTo(200, 8);
+  Press();
+  EXPECT_EQ(Bar->Position(), 1) << "a step of the second arrow";
+  EXPECT_EQ(Bar->RepeatDirection(), 1);
+  EXPECT_FALSE(Bar->Knob()->Down());
+  Step(240);
+  EXPECT_EQ(Bar->Position(), 2);
+  Release();
+  EXPECT_EQ(Bar->RepeatDirection(), 0);
+  EXPECT_EQ(Events.back(), "release 2");
+  // Shift inverts the choice: the press jumps.
+  headless::KeyDown(os::VK_SHIFT);
+  Press();
+  headless::KeyUp(os::VK_SHIFT);
+  EXPECT_EQ(Bar->DragMode(), sdTrack);
+  EXPECT_GT(Bar->Position(), 60);
+  Release();
+}
+
 TEST_F(Scrollers, EscapeReturnsADragToWhereItStarted) {
   Bar->SetOptions({nbInteger, nbHideArrows, nbSlideKnob});
   Bar->SetTabStop(true);

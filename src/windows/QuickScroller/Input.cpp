@@ -51,6 +51,7 @@ void TQuickScroller::MouseDown(vcl::TMouseButton Button, TShiftState Shift, int3
 }
 
 void TQuickScroller::KnobPress(int32_t Button, TShiftState Shift, vcl::TPoint P) {
+  FKnobPressed = true;
   const int32_t within = Along(P) - FKnobStart;
   if (FDragMode == sdNone) {
     if (!FOptions.Contains(nbSlideKnob) || Shift.Contains(vcl::ssCtrl))
@@ -130,10 +131,11 @@ void TQuickScroller::DragTo(TShiftState Shift, vcl::TPoint P) {
   switch (FDragMode) {
     case sdTrack: {
       const bool incremental = FOptions.Contains(nbIncrementalScroll) != Shift.Contains(vcl::ssShift);
-      if (incremental && FKnob && !FKnob->Down() && FArrows[0] && FArrows[0]->Visible()) {
+      if (incremental && !FKnobPressed && FArrows[0] && FArrows[0]->Visible()) {
         const int32_t knobEnd = FKnobStart + FKnobPixels;
         if (g < FKnobStart || g >= knobEnd) {
           FDragMode = sdNone;
+          if (FKnob) FKnob->SetDownProp(false);
           ArrowPress(g < FKnobStart ? 0 : 1, Shift);
           return;
         }
@@ -186,6 +188,7 @@ void TQuickScroller::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_
 
 void TQuickScroller::ReleaseDrag(TShiftState Shift) {
   const int32_t mode = FDragMode;
+  FKnobPressed = false;
   if (mode != sdNone) {
     if (mode == sdRelative && FLinked) FLinked->EndInteraction();
     FDragMode = sdNone;
@@ -204,6 +207,7 @@ void TQuickScroller::CancelDrag() {
   if (FDragMode == sdNone) return;
   const double pos = FCancelPos, len = FCancelLen;
   FDragMode = sdNone;
+  FKnobPressed = false;
   if (FKnob) FKnob->SetDownProp(false);
   controls::EndCapture(this);
   controls::EndMouseRelocation(this);
@@ -397,6 +401,7 @@ void TQuickScroller::Dispatch(vcl::TMessage& Message) {
         if (arrow && arrow->Down()) {
           EndInteraction();
           arrow->SetDownProp(false);
+          controls::EndCapture(arrow);
         }
       Message.Result = 1;
       return;

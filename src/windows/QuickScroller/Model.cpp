@@ -156,10 +156,16 @@ void TQuickScroller::PlaceKnob() {
   }
   FKnobStart = start;
   const int32_t across = SizeAcross();
-  if (FOrientation == trHorizontal)
+  const bool h = FOrientation == trHorizontal;
+  if (h)
     FKnob->SetBounds(start, FKnob->Top(), length, across);
   else
     FKnob->SetBounds(FKnob->Left(), start, across, length);
+  if (FOptions.Contains(nbCanSelect)) {
+    // The edges are easier to take with a finger.
+    const int32_t e = InputDeviceType == 2 ? Metrics()->Scaled(24) : Metrics()->Scaled(2);
+    FKnob->SetHotRect(h ? vcl::Rect(-e, 0, length + e, across) : vcl::Rect(0, -e, across, length + e));
+  }
   if (FOptions.Contains(nbShowNumber))
     FKnob->SetCaption(vcl::IntToStr(static_cast<int64_t>(scroller::Nearest(FPosition))));
 }
