@@ -228,6 +228,80 @@ TEST_F(Scrollers, TheSmoothingCoefficientFollowsTheTimeInFrames) {
   EXPECT_NEAR(Bar->SmoothingCoefficient(), 0.5513, 1e-4);
 }
 
+TEST_F(Scrollers, BadPageAndLineSizesKeepTheBarSound) {
+  for (const double page : {0.0, -10.0, 1e-300}) {
+    Bar->SetOptions({nbPages, nbSnapToPage});
+    Bar->SetPageSize(page);
+    Bar->SetLineSize(0);
+    Bar->SetPosition(37);
+    Bar->WheelBy(-120);
+    Key(os::VK_NEXT);
+    Bar->EndInteraction();
+    EXPECT_TRUE(std::isfinite(Bar->Position())) << page;
+    EXPECT_GE(Bar->Position(), Bar->Min());
+    EXPECT_LE(Bar->Position(), Bar->Max());
+    EXPECT_GE(Bar->ArrowsWidth(), 0);
+  }
+}
+
+// ---- colours, painting and scaling
+
+TEST_F(Scrollers, ColoursFollowTheLumaOfTheBar) {
+  Bar->SetColor(0x00C0C0C0);
+  Bar->QuickFont()->SetColor(0x00FFFFFF);
+  // s = 86 × 192 / 256 = 64.5, rounded to even.
+  EXPECT_FLOAT_EQ(Bar->ColorShift(), 64.5f);
+  EXPECT_EQ(Bar->DarkColor(), 0x00808080);
+  EXPECT_EQ(Bar->LightColor(), 0x00FFFFFF);
+  // The base takes off trunc(luma / 2) = 96; F mixes toward the font colour, rounded down.
+  const struct {
+    float F;
+    uint32_t Want;
+  } cases[] = {{0, 0xFF606060}, {0.5f, 0xFFAFAFAF}, {1, 0xFFFFFFFF}, {0.25f, 0xFF878787}};
+  for (const auto& c : cases) EXPECT_EQ(Bar->ActiveColour(c.F), c.Want) << c.F;
+}
+
+TEST_F(Scrollers, TheOwnerPaintsThePartsItAsksFor) {
+  std::vector<std::string> painted;
+  Bar->OnPaintKnob = [&](vcl::TObject*, graphics::TDIB* Canvas, const vcl::TRect& R, int32_t What, int32_t State) {
+    ASSERT_NE(Canvas, nullptr);
+    painted.push_back(std::to_string(What) + ":" + std::to_string(State) + "@" + std::to_string(R.Left) + "-" +
+                      std::to_string(R.Right));
+  };
+  Bar->SetOptions({nbSlideKnob, nbPaint_Arrows, nbPaint_Handle, nbPaint_Background});
+  Bar->Knob()->SetDownProp(true);
+  Bar->Invalidate();
+  os::UpdateWindow(Root->Handle());
+  std::sort(painted.begin(), painted.end());
+  // The track from S − B to S + T + B; the knob and arrows in their own coordinates.
+  EXPECT_EQ(painted, (std::vector<std::string>{"-1:0@22-278", "-2:1@0-22", "0:0@0-23", "1:0@0-23"}));
+}
+
+TEST_F(Scrollers, ScalingWidensTheArrowsAroundOneBorder) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->ChangeScale(2, 1);
+  EXPECT_EQ(Bar->ArrowsWidth(), 45) << "2 × (23 − 1) + 1";
+  EXPECT_EQ(Bar->Arrow(1)->Width(), 45);
+  EXPECT_EQ(Bar->Width(), 600);
+  Bar->SetOptions({nbSlideKnob, nbArrowsOnly});
+  EXPECT_EQ(Bar->ArrowsWidth(), 300) << "(L + B) div 2";
+  Bar->ChangeScale(1, 2);
+  EXPECT_EQ(Bar->Width(), 2 * Bar->ArrowsWidth() - 1) << "arrows only: the length follows the arrows";
+}
+
+TEST_F(Scrollers, TheOrientationRenumbersTheArrows) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->SetOrientation(trVertical);
+  Bar->SetBounds(20, 20, 17, 200);
+  EXPECT_EQ(Bar->Arrow(0)->Tag, 2);
+  EXPECT_EQ(Bar->Arrow(1)->Tag, 3);
+  EXPECT_EQ(Bar->Arrow(1)->Top(), 200 - 23);
+  EXPECT_EQ(Bar->Knob()->Left(), 0);
+  EXPECT_EQ(Bar->Knob()->Width(), 17);
+  Bar->SetPositionEx(100, 0);
+  EXPECT_EQ(Bar->Knob()->Top() + Bar->Knob()->Height(), 200 - 23 + 1) << "down to the second arrow's border";
+}
+
 // ---- smoothing and inertia on the stepped clock
 
 TEST_F(Scrollers, SmoothingRunsTheTwoStageFilterAndSettles) {
