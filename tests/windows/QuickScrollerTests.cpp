@@ -13,6 +13,7 @@
 
 #include "os/Headless.h"
 #include "os/Input.h"
+#include "vcl/FormRes.h"
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickScroller.h"
@@ -218,6 +219,59 @@ TEST_F(Scrollers, TheNumBarSpeaksWholeNumbers) {
   EXPECT_EQ(TNumBar::Whole(2.5), 2);
   EXPECT_EQ(TNumBar::Whole(3.5), 4);
   EXPECT_EQ(TNumBar::Whole(1e300), 2000000000);
+}
+
+TEST_F(Scrollers, ThePopupMenusFormResourceLoadsANumBarAndWritesItBack) {
+  vcl::RegisterClasses({&controls::TQuickBorderedControl::StaticClass()});
+  const vcl::String resource =
+      "object Root: TQuickBorderedControl\n"
+      "  Left = 0\n"
+      "  Top = 0\n"
+      "  Width = 300\n"
+      "  Height = 200\n"
+      "  object ScrollBar: TNumBar\n"
+      "    Left = 1\n"
+      "    Top = 180\n"
+      "    Width = 298\n"
+      "    Height = 19\n"
+      "    Orientation = trHorizontal\n"
+      "    Options = [nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows, "
+      "nbPaint_Handle]\n"
+      "    LineSize = 50\n"
+      "    PageSize = 100\n"
+      "    MoveMax = 5\n"
+      "    MoveSpeed = 32.000000000000000000\n"
+      "    SmoothingTime = 350\n"
+      "    InertiaTime = 1500\n"
+      "    BtnStyle = FS_VectorTransparent\n"
+      "    Style = ssSimpleOpaque\n"
+      "    BorderStyle = bsNone\n"
+      "    ParentColor = True\n"
+      "    Visible = False\n"
+      "  end\n"
+      "end\n";
+  std::unique_ptr<vcl::TComponent> root(vcl::CreateComponentFromText("Root", resource, nullptr));
+  auto* bar = dynamic_cast<TNumBar*>(root->FindComponent("ScrollBar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Options(), (TNumBarOptions{nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange,
+                                            nbPaint_Arrows, nbPaint_Handle}));
+  EXPECT_EQ(bar->LineSizeInt(), 50);
+  EXPECT_EQ(bar->PageSizeInt(), 100);
+  EXPECT_EQ(bar->MoveMaxInt(), 5);
+  EXPECT_EQ(bar->MaxInt(), 100);
+  EXPECT_FLOAT_EQ(bar->MoveSpeed(), 32);
+  EXPECT_EQ(bar->SmoothingTime(), 350);
+  EXPECT_EQ(bar->InertiaTime(), 1500);
+  EXPECT_EQ(bar->BtnStyle(), graphics::FS_VectorTransparent);
+  EXPECT_EQ(bar->Style(), ssSimpleOpaque);
+  EXPECT_FALSE(bar->Visible());
+  ASSERT_NE(bar->Arrow(1), nullptr) << "options without nbHideArrows make the arrows";
+  EXPECT_EQ(bar->Arrow(1)->Tag, 1);
+  const vcl::String written = vcl::WriteComponentText(root.get());
+  std::unique_ptr<vcl::TComponent> again(vcl::CreateComponentFromText("Root", written, nullptr));
+  EXPECT_EQ(vcl::WriteComponentText(again.get()), written);
+  EXPECT_EQ(written.find("Min = "), vcl::String::npos) << "defaults are not written: " << written;
+  EXPECT_NE(written.find("MoveMax = 5\n"), vcl::String::npos) << written;
 }
 
 TEST_F(Scrollers, TheSmoothingCoefficientFollowsTheTimeInFrames) {
@@ -566,7 +620,9 @@ INSTANTIATE_TEST_SUITE_P(
         TDragCase{"TrackPressJumps", {nbInteger, nbHideArrows, nbSlideKnob}, 200, 150, 8, 68, 50},
         // The knob keeps its place and follows the pointer's travel.
         TDragCase{"SlideKnobOnlyMovesRelatively", {nbInteger, nbHideArrows, nbSlideKnobOnly}, 200, 250, 8, 0, 18},
-        TDragCase{"ADragLeavingTheWindowGoesOn", {nbInteger, nbHideArrows, nbSlideKnob}, 5, 900, 300, 0, 100}),
+        TDragCase{"ADragLeavingTheWindowGoesOn", {nbInteger, nbHideArrows, nbSlideKnob}, 5, 900, 300, 0, 100},
+        TDragCase{
+            "EndlessStopsAtTheEndsDuringADrag", {nbInteger, nbHideArrows, nbSlideKnob, nbEndless}, 5, 900, 8, 0, 100}),
     [](const testing::TestParamInfo<TDragCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(Scrollers, IncrementalScrollTurnsATrackPressIntoAnArrowPress) {
@@ -624,6 +680,41 @@ TEST_F(Scrollers, ARightDragScrollsByRelativeMovement) {
   Release(kRight);
   EXPECT_EQ(Bar->DragMode(), sdNone);
   EXPECT_EQ(Events.back(), "release 30");
+
+  // A linked bar takes the cross axis at its own speed.
+  auto* other = new TQuickScroller(Root.get());
+  other->SetParent(Root.get());
+  other->SetBounds(20, 60, 300, 17);
+  other->SetMoveSpeed(3);
+  Bar->SetLinkedScroller(other);
+  MoveTo(150, 8);
+  Press(kRight);
+  MoveTo(150, 18);
+  EXPECT_EQ(Bar->Position(), 30);
+  EXPECT_EQ(other->Position(), 30) << "10 pixels down at 3 units a pixel";
+  Release(kRight);
+  delete other;
+  EXPECT_EQ(Bar->LinkedScroller(), nullptr) << "forgotten when freed";
+}
+
+TEST_F(Scrollers, ASelectionKeepsItsSmallestLengthAroundItsMiddle) {
+  Bar->SetOptions({nbCanSelect, nbHideArrows});
+  Bar->SetSelMin(10);
+  EXPECT_EQ(Bar->SelMin(), 10);
+  Bar->SetSelection(52, 50);
+  EXPECT_EQ(Bar->Position(), 46);
+  EXPECT_EQ(Bar->SelLength(), 10);
+  Bar->SetSelection(20, 80);
+  EXPECT_EQ(Bar->Position(), 20) << "the ends are put in order";
+  EXPECT_EQ(Bar->SelLength(), 60);
+  EXPECT_EQ(Bar->KnobPixelLength(), Bar->KnobStartAt(80) - Bar->KnobStartAt(20) + 2);
+  Bar->SetSelection(500, 90);
+  EXPECT_EQ(Bar->Position() + Bar->SelLength(), 100) << "inside the range";
+  // Without selection mode there is no selection.
+  Bar->SetOptions({nbHideArrows});
+  EXPECT_EQ(Bar->SelLength(), 0);
+  Bar->SetSelMin(10);
+  EXPECT_EQ(Bar->SelMin(), 0);
 }
 
 // ---- touch
