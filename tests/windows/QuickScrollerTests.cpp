@@ -298,6 +298,26 @@ TEST_F(Scrollers, BadPageAndLineSizesKeepTheBarSound) {
   }
 }
 
+TEST_F(Scrollers, TinyBarsHaveNoKnobAndStaySound) {
+  for (const int32_t length : {0, 3, 30}) {
+    Bar->SetOptions({nbSlideKnob});
+    Bar->SetBounds(20, 20, length, 17);
+    EXPECT_GE(Bar->KnobLength(), 0) << length;
+    if (length < 30) {
+      EXPECT_FALSE(Bar->Knob()->Visible()) << length;
+    }
+    MoveTo(1, 8);
+    Press();
+    MoveTo(200, 8);
+    Release();
+    Bar->WheelBy(-360);
+    EXPECT_TRUE(std::isfinite(Bar->Position())) << length;
+    EXPECT_GE(Bar->Position(), Bar->Min());
+    EXPECT_LE(Bar->Position(), Bar->Max());
+    EXPECT_TRUE(std::isfinite(Bar->ValueAt(10)));
+  }
+}
+
 // ---- colours, painting and scaling
 
 TEST_F(Scrollers, ColoursFollowTheLumaOfTheBar) {
@@ -477,6 +497,7 @@ TEST_F(Scrollers, HugeTimesNeverHang) {
   EXPECT_EQ(Bar->Position(), 1000);
   Bar->SetInertiaTime(-5);  // k = 0: no movement
   Bar->SetSmoothingTime(-2147483647);
+  EXPECT_EQ(Bar->SmoothingTime(), -60000);
   Bar->SetPositionEx(10, spSmooth);
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_TRUE(std::isfinite(Bar->DisplayPosition()));
