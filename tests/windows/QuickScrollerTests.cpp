@@ -769,4 +769,52 @@ TEST_F(ScrollerTouch, APanOnTheKnobDragsItAndReleasesAtTheEnd) {
   EXPECT_EQ(Events, (std::vector<std::string>{"release 36"}));
 }
 
+TEST_F(ScrollerTouch, ATouchOnTheTrackMovesTheKnobThere) {
+  ASSERT_NE(TouchEngine, nullptr);
+  DetectTouch();
+  ASSERT_TRUE(TouchFunctions.RegisterTouchWindow(Bar->Handle(), 0));
+  Bar->SetOptions({nbInteger, nbHideArrows, nbSlideKnob});
+  Touch(os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_INRANGE, 200, 8);
+  EXPECT_EQ(Bar->DragMode(), sdTrack);
+  EXPECT_EQ(Bar->Position(), 68) << "centred on the finger";
+  EXPECT_TRUE(Bar->Knob()->Hot());
+  Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, 150, 8);
+  EXPECT_EQ(Bar->Position(), 50);
+  Events.clear();
+  Touch(os::TOUCHEVENTF_UP, 150, 8);
+  EXPECT_EQ(Bar->DragMode(), sdNone);
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 50"}));
+}
+
+TEST_F(Scrollers, HoverLightsTheKnobAndLosingTheFocusEndsAKeyScroll) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->SetBtnStyle(graphics::FS_Sober);
+  MoveTo(150, 8);
+  EXPECT_TRUE(Bar->Knob()->Hot()) << "the pointer is over the bar";
+  MoveTo(150, 60);
+  EXPECT_FALSE(Bar->Knob()->Hot());
+  Bar->SetTabStop(true);
+  Bar->SetFocus();
+  headless::KeyDown(os::VK_RIGHT);
+  vcl::Application->ProcessMessages();
+  EXPECT_TRUE(Bar->KeyScrolling());
+  Events.clear();
+  Root->SetFocus();
+  EXPECT_FALSE(Bar->KeyScrolling());
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 1"}));
+  headless::KeyUp(os::VK_RIGHT);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(Events.size(), 1u) << "the key-up after the focus left does nothing more";
+}
+
+TEST_F(Scrollers, AWheelNotchPulsesTheArrowOnItsSide) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->SetBtnStyle(graphics::FS_Sober);
+  Bar->SetPosition(50);
+  Bar->WheelBy(120);
+  EXPECT_EQ(Bar->Position(), 47);
+  EXPECT_GT(Bar->Arrow(0)->FXAmount(), 0) << "the first arrow for a move back";
+  EXPECT_EQ(Bar->Arrow(1)->FXAmount(), 0);
+}
+
 }  // namespace
