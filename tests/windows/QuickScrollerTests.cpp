@@ -351,6 +351,28 @@ TEST_F(Scrollers, TheOwnerPaintsThePartsItAsksFor) {
   EXPECT_EQ(painted, (std::vector<std::string>{"-1:0@22-278", "-2:1@0-22", "0:0@0-23", "1:0@0-23"}));
 }
 
+TEST_F(Scrollers, TheMenuLookPaintsItsTrackOpaqueAndItsKnobInTheActiveColour) {
+  AnimationLevel = 0;  // the hover effect at its end at once
+  Bar->SetOptions({nbInteger, nbSlideKnob, nbHideArrows});
+  Bar->SetBtnStyle(graphics::FS_VectorTransparent);
+  Bar->SetStyle(ssSimpleOpaque);
+  Bar->SetColor(0x00302B26);
+  Bar->QuickFont()->SetColor(0x00F0D8B0);
+  const auto presented = [&](int32_t X, int32_t Y) {
+    Root->Invalidate();
+    os::UpdateWindow(Root->Handle());
+    headless::TPixels pixels;
+    EXPECT_TRUE(headless::Presented(Root->Handle(), pixels));
+    return pixels.Data.empty() ? 0u : pixels.At(20 + X, 20 + Y);
+  };
+  EXPECT_EQ(presented(150, 2), 0xFF262B30u) << "the track in Color";
+  EXPECT_EQ(presented(11, 8), Bar->ActiveColour(0)) << "the knob at rest";
+  EXPECT_EQ(presented(11, 2), 0xFF262B30u) << "the knob is a slim bar across";
+  Bar->Perform(vcl::CM_MOUSEENTER, 0, 0);
+  EXPECT_EQ(presented(11, 8), Bar->ActiveColour(1)) << "hovered, in the font colour";
+  EXPECT_EQ(Bar->ActiveColour(1), 0xFFB0D8F0u);
+}
+
 TEST_F(Scrollers, ScalingWidensTheArrowsAroundOneBorder) {
   Bar->SetOptions({nbSlideKnob});
   Bar->ChangeScale(2, 1);
