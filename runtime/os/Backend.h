@@ -83,7 +83,16 @@ struct TBackendEvent {
   int32_t ContactW = 0, ContactH = 0;  // 0: no contact area known
   uint32_t Time = 0;                   // milliseconds of the backend's clock (GetTickCount scale)
   uint8_t Modifiers = 0;               // TModifier bits
+  // Pointer events made by a pen (stylus or eraser) instead of a mouse, with the pen's
+  // pressure in 0..PenPressureMax (PenPressure makes it from what a device reports).
+  bool Pen = false;
+  uint16_t Pressure = 0;
 };
+
+constexpr uint16_t PenPressureMax = 1024;
+// Pressure from a device's reading and its range: clamped to the range, 0 for a reading or a
+// range that means nothing (NaN, infinite, empty).
+uint16_t PenPressure(double Value, double Min, double Max);
 
 // One monitor of the virtual screen.
 struct TMonitorDesc {

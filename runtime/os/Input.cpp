@@ -389,7 +389,7 @@ void Translate(const TBackendEvent& E) {
   switch (E.Kind) {
     case K::PointerMove:
     case K::ButtonDown:
-    case K::ButtonUp: Pointer(E); return;
+    case K::ButtonUp: Pointer(E, E.Pen ? static_cast<LPARAM>(MI_WP_SIGNATURE) : 0); return;
     case K::Wheel: Wheel(E); return;
     case K::KeyDown:
     case K::KeyUp: Key(E); return;

@@ -105,7 +105,8 @@ class IQuickControl {
   ~IQuickControl() = default;
 };
 
-// The mouse message being handled was made by the system from pen or touch input.
+// The mouse message being handled was made by the system from touch input (pen input stays
+// the mouse's, marked ssPen).
 bool MouseFromTouch();
 
 IQuickControl* QuickOf(const TControl* Control);

@@ -90,6 +90,7 @@ class TX11Backend final : public TBackend {
     FContext.WmDeleteWindow = FConnection->Atom(TAtom::WM_DELETE_WINDOW);
     FContext.NetWorkarea = FConnection->Atom(TAtom::_NET_WORKAREA);
     FContext.XInputOpcode = FConnection->XInputOpcode();
+    FContext.Pens = QueryPenDevices(*FConnection);
     FContext.XkbEventBase = FKeyboard ? FKeyboard->EventBase() : 0;
     FContext.RandrEventBase = FConnection->RandrEventBase();
     FContext.XFixesEventBase = FConnection->XFixesEventBase();
@@ -142,6 +143,7 @@ class TX11Backend final : public TBackend {
     info.XParent = parent;
     if (info.TopLevel) DescribeTopLevel(window, Desc);
     if (Desc.InputTransparent) SetInputTransparent(window, true);
+    SelectPenEvents(window);
     xcb_flush(c);
     return window;
   }
@@ -512,6 +514,20 @@ class TX11Backend final : public TBackend {
 
  private:
   xcb_connection_t* Raw() const { return FConnection->Raw(); }
+
+  // Each pen's own motion and buttons, which say which device made them (the core events
+  // do not).
+  void SelectPenEvents(uint32_t Window) {
+    for (const TPenDevice& pen : FContext.Pens) {
+      struct {
+        xcb_input_event_mask_t Head;
+        uint32_t Bits;
+      } mask{{pen.Id, 1},
+             XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS |
+                 XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE};
+      xcb_input_xi_select_events(Raw(), Window, 1, &mask.Head);
+    }
+  }
 
   // Children die with their parent on the server.
   void Forget(uint32_t Window) {

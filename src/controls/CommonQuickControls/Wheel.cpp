@@ -414,7 +414,6 @@ void TCustomWheel::Release() {
 
 bool TCustomWheel::RelocationRunning() const { return Drag.Running; }
 void TCustomWheel::SetRelocationEnd(vcl::TPoint Screen) { Drag.End = Screen; }
-vcl::TPoint TCustomWheel::RelocationEnd() const { return Drag.End; }
 
 // ---- auto-repeat
 
@@ -558,6 +557,7 @@ void TCustomWheel::ButtonDown(int32_t Button, TShiftState Shift, int32_t X, int3
     const uint32_t flags = ValueAtPoint(X, Y, v);
     if (flags & vpSet) {
       SetValueEx(v, true);
+      MouseMove(Shift, X, Y);  // the hot side and its cursor at the new value
       FNoPauseMode = false;
       Release();
       if (!(flags & vpDrag)) return;
@@ -623,7 +623,8 @@ void TCustomWheel::ButtonUp(TShiftState Shift, bool FromTouch) {
 void TCustomWheel::MouseDown(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TCustomSelector::MouseDown(Button, Shift, X, Y);
   if (MouseFromTouch()) return;
-  ButtonDown(Button == vcl::mbLeft ? 0 : Button == vcl::mbRight ? 1 : 2, Shift, X, Y);
+  static constexpr int32_t Buttons[] = {0, 1, 2, 3, 4};  // by TMouseButton: left, right, middle, X1, X2
+  ButtonDown(Buttons[Button], Shift, X, Y);
 }
 
 void TCustomWheel::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -649,25 +650,13 @@ void TCustomWheel::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     MoveBy(Shift, main);
     if (FLinkedWheel) FLinkedWheel->MoveBy(Shift, other);
   } else if (FGestureState == gsIdle || FGestureState == gsHotSide) {
-    FHotSide = HotSideAt(VerticalAxis() ? Y : X);
+    FHotSide = HotSideAt(HotSideCoordinate(X, Y));
     UpdateHotCursor();
   }
 }
 
 void TCustomWheel::Dispatch(vcl::TMessage& Message) {
   switch (Message.Msg) {
-    case os::WM_XBUTTONDOWN:
-    case os::WM_XBUTTONDBLCLK: {
-      const int32_t button = (Message.WParam >> 16) == os::XBUTTON1 ? 3 : 4;
-      const vcl::TPoint p{static_cast<int16_t>(Message.LParam & 0xFFFF), static_cast<int16_t>(Message.LParam >> 16)};
-      ButtonDown(button, vcl::MouseShiftState(Message.WParam & 0xFFFF), p.X, p.Y);
-      Message.Result = 1;
-      return;
-    }
-    case os::WM_XBUTTONUP:
-      ButtonUp(vcl::MouseShiftState(Message.WParam & 0xFFFF), false);
-      Message.Result = 1;
-      return;
     case vcl::CM_MOUSEENTER:
       FHovered = Enabled();
       if (FFXWhen == FX_OnOver && (!vcl::GetCaptureControl() || vcl::GetCaptureControl() == this))
@@ -675,10 +664,8 @@ void TCustomWheel::Dispatch(vcl::TMessage& Message) {
       return TCustomSelector::Dispatch(Message);
     case vcl::CM_MOUSELEAVE:
       FHovered = false;
-      if (FGestureState == gsIdle) {
-        FHotSide = 0;
-        UpdateHotCursor();
-      }
+      FHotSide = 0;
+      UpdateHotCursor();
       if (FFXWhen == FX_OnOver) {
         RepaintKnob();
         SetHighlight(FPressed);
@@ -693,6 +680,18 @@ void TCustomWheel::Dispatch(vcl::TMessage& Message) {
 void TCustomWheel::ResetGesture() {
   FGestureState = gsIdle;
   SetPressed(false);
+}
+
+// A touch-down close to the last one in time and place is a double tap; it starts no new
+// pair.
+bool TCustomWheel::SecondTap(const windows::TTouchRecord& Touch) {
+  const vcl::TPoint at = ClientToScreen({static_cast<int32_t>(Touch.X), static_cast<int32_t>(Touch.Y)});
+  const bool second = FTapValid && Touch.DownTime - FTapTime <= os::GetDoubleClickTime() &&
+                      std::abs(at.X - FTapAt.X) <= os::GetSystemMetrics(os::SM_CXDOUBLECLK) / 2 &&
+                      std::abs(at.Y - FTapAt.Y) <= os::GetSystemMetrics(os::SM_CYDOUBLECLK) / 2;
+  FTapValid = !second;
+  FTapTime = Touch.DownTime, FTapAt = at;
+  return second;
 }
 
 void TCustomWheel::DoTouch() {
@@ -710,6 +709,7 @@ void TCustomWheel::DoTouch() {
   if (t->IsDown()) {
     if (FGestureState != gsIdle) return;
     if (os::GetKeyState(static_cast<int32_t>(os::VK_MENU)) < 0 && HasDefault()) return ResetToDefault();
+    if (SecondTap(*t) && HasDefault()) return ResetToDefault();
     SetPressed(true);
     FGestureState = gsTouch;
     BeginDrag();

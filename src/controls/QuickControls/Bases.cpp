@@ -114,7 +114,7 @@ bool FadeStep(T* Control, float& Amount) {
 
 // ---- shared pieces
 
-bool MouseFromTouch() { return os::IsPenOrTouchExtraInfo(os::GetMessageExtraInfo()); }
+bool MouseFromTouch() { return os::IsTouchExtraInfo(os::GetMessageExtraInfo()); }
 
 IQuickControl* QuickOf(const TControl* Control) { return dynamic_cast<IQuickControl*>(const_cast<TControl*>(Control)); }
 
