@@ -686,11 +686,11 @@ void TCustomWheel::ResetGesture() {
 // pair.
 bool TCustomWheel::SecondTap(const windows::TTouchRecord& Touch) {
   const vcl::TPoint at = ClientToScreen({static_cast<int32_t>(Touch.X), static_cast<int32_t>(Touch.Y)});
-  const bool second = FTapValid && Touch.DownTime - FTapTime <= os::GetDoubleClickTime() &&
+  const bool second = FTapValid && Touch.Time - FTapTime <= os::GetDoubleClickTime() &&
                       std::abs(at.X - FTapAt.X) <= os::GetSystemMetrics(os::SM_CXDOUBLECLK) / 2 &&
                       std::abs(at.Y - FTapAt.Y) <= os::GetSystemMetrics(os::SM_CYDOUBLECLK) / 2;
   FTapValid = !second;
-  FTapTime = Touch.DownTime, FTapAt = at;
+  FTapTime = Touch.Time, FTapAt = at;
   return second;
 }
 
