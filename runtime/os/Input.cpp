@@ -394,6 +394,7 @@ void Translate(const TBackendEvent& E) {
     case K::KeyDown:
     case K::KeyUp: Key(E); return;
     case K::Touch: Touch(E); return;
+    case K::FileDrop: DeliverFileDrop(E); return;
     default: break;
   }
   HWND window;
@@ -553,6 +554,7 @@ void ResetInput() {
   TouchInputs().clear();
   Contacts().clear();
   Promoted = {};
+  ResetFileDrops();
 }
 
 uint32_t NativeCursorOf(HCURSOR C) {

@@ -13,6 +13,7 @@
 
 #include "os/Input.h"
 #include "os/x11/X11Clipboard.h"
+#include "os/x11/X11Drop.h"
 #include "os/x11/X11Events.h"
 #include "os/x11/X11Keys.h"
 #include "os/x11/X11Resources.h"
@@ -180,6 +181,30 @@ TEST(X11Translate, TheCoreCopyOfAPenEventIsDropped) {
   EXPECT_FALSE(again[0].Pen);
   core.time = 5001;
   EXPECT_EQ(Translate(&core, context).size(), 1u) << "a mouse press";
+}
+
+TEST(X11Drop, UriListsGiveLocalFileNames) {
+  const struct {
+    const char* Name;
+    std::string List;
+    std::vector<std::string> Files;
+  } cases[] = {
+      {"crlf", "file:///a/b\r\nfile:///c%20d\r\n", {"/a/b", "/c d"}},
+      {"no end of line at the end", "file:///a\r\nfile:///b", {"/a", "/b"}},
+      {"lf alone", "file:///a\nfile:///b\n", {"/a", "/b"}},
+      {"comments and blank lines", "# dropped\r\n\r\nfile:///a\r\n", {"/a"}},
+      {"hosts", "file://localhost/a\r\nfile://thishost/b\r\nfile://elsewhere/c\r\nfile:/d", {"/a", "/b", "/d"}},
+      {"schemes", "http://thishost/a\r\nFILE:///b\r\nfile:relative\r\nfile://\r\n", {"/b"}},
+      {"bad escapes", "file:///a%2\r\nfile:///b%zz\r\nfile:///c%00d\r\nfile:///e", {"/e"}},
+      {"line breaks and bytes", "file:///two%0Alines\r\nfile:///%FF%fe", {"/two\nlines", "/\xff\xfe"}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::x11::ParseUriList(c.List, "thishost"), c.Files) << c.Name;
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "file:///samples/take%20" + std::to_string(i) + ".wav\r\n";
+  const std::vector<std::string> files = os::x11::ParseUriList(many, "thishost");
+  ASSERT_EQ(files.size(), 10000u);
+  EXPECT_EQ(files[9999], "/samples/take 9999.wav");
 }
 
 TEST(X11Screens, PenDevicesByName) {

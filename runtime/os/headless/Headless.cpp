@@ -139,6 +139,12 @@ bool KeyUp(uint32_t VirtualKey) {
   return Inject(e);
 }
 
+bool DropFiles(const std::vector<std::string>& Files) {
+  TBackendEvent e = Event(TBackendEvent::TKind::FileDrop);
+  e.Files = Files;
+  return Inject(e);
+}
+
 bool UsePen(bool Pen, double Pressure) {
   if (!Current()) return false;
   Device = {Pen, Pen ? PenPressure(Pressure, 0, 1) : uint16_t{0}};
