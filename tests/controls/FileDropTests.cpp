@@ -71,7 +71,7 @@ TEST_F(FileDrops, ReachTheControlThatTakesThemWithTheirNamesAsTheyAre) {
   const std::vector<std::string> names = {
       "/home/user/patch.fxp",
       "/tmp/with\nnewline",              // a name may hold a line break
-      "/tmp/\xff\xfe not utf-8",          // or bytes that are no UTF-8
+      "/tmp/\xff\xfe not utf-8",         // or bytes that are no UTF-8
       "/tmp/" + std::string(4000, 'x'),  // or be long
   };
   DropAt(50, 70, names);
@@ -121,8 +121,8 @@ TEST(FileDropHandles, ReadTheirNamesAsTheShellDoes) {
   wc.lpfnWndProc = os::DefWindowProc;
   wc.lpszClassName = "DropProbe";
   os::RegisterClass(&wc);
-  const os::HWND w = os::CreateWindowEx(0, "DropProbe", "", os::WS_POPUP | os::WS_VISIBLE, 10, 10, 100, 100, 0, 0, 0,
-                                        nullptr);
+  const os::HWND w =
+      os::CreateWindowEx(0, "DropProbe", "", os::WS_POPUP | os::WS_VISIBLE, 10, 10, 100, 100, 0, 0, 0, nullptr);
   ASSERT_NE(w, 0u);
   os::DragAcceptFiles(w, 1);
   headless::MovePointer({30, 40});

@@ -204,8 +204,7 @@ bool TX11DropTarget::Handle(const TXEvent& XEvent, std::vector<TBackendEvent>& O
     case XCB_CLIENT_MESSAGE: {
       const auto& message = reinterpret_cast<const xcb_client_message_event_t&>(event);
       const uint32_t t = message.type;
-      if (message.format != 32 || !t || (t != i.Enter && t != i.Position && t != i.Leave && t != i.Drop))
-        return false;
+      if (message.format != 32 || !t || (t != i.Enter && t != i.Position && t != i.Leave && t != i.Drop)) return false;
       i.Message(message);
       return true;
     }
