@@ -542,6 +542,16 @@ class VectorJumps : public testing::Test {
     s->SetValue(0);
     return s;
   }
+  // A knob of 61 × 61 at (10, 10), −64..64.
+  TVectorWheel* Knob(TWheelOptions Options = {}) {
+    auto* k = new TVectorWheel(Root.get());
+    k->SetBounds(10, 10, 61, 61);
+    k->SetParent(Root.get());
+    k->SetMin(-64);
+    k->SetMax(64);
+    k->SetOptions(Options);
+    return k;
+  }
   std::unique_ptr<TVectorTestRoot> Root;
 };
 
@@ -689,11 +699,7 @@ INSTANTIATE_TEST_SUITE_P(KnobAndSlider, FarRepeats,
 // ---- details of the knob and the slider
 
 TEST_F(VectorJumps, AKnobWithoutRightClickJumpsNowhereEvenWithCtrl) {
-  auto* k = new TVectorWheel(Root.get());
-  k->SetBounds(10, 10, 61, 61);
-  k->SetParent(Root.get());
-  k->SetMin(-64);
-  k->SetMax(64);
+  TVectorWheel* k = Knob();
   int32_t v = 7;
   EXPECT_EQ(k->ValueAtPoint(30, 2, v), vpSet);
   EXPECT_EQ(v, 0);
@@ -706,10 +712,7 @@ TEST_F(VectorJumps, AKnobWithoutRightClickJumpsNowhereEvenWithCtrl) {
 TEST_F(VectorJumps, AKnobsHotSidesLieAlongYInEitherOrientation) {
   for (const TTrackBarOrientation orientation : {trVertical, trHorizontal}) {
     SCOPED_TRACE(orientation);
-    auto* k = new TVectorWheel(Root.get());
-    k->SetBounds(10, 10, 61, 61);
-    k->SetParent(Root.get());
-    k->SetOptions({wwIncMode});
+    TVectorWheel* k = Knob({wwIncMode});
     k->SetOrientation(orientation);
     MoveTo(k, 30, 2);
     EXPECT_GT(k->HotSide(), 0) << "the top zone";
@@ -722,16 +725,13 @@ TEST_F(VectorJumps, AKnobsHotSidesLieAlongYInEitherOrientation) {
 }
 
 TEST_F(VectorJumps, AJumpUpdatesTheHotSideAtThePoint) {
-  auto* k = new TVectorWheel(Root.get());
-  k->SetBounds(10, 10, 61, 61);
-  k->SetParent(Root.get());
-  k->SetOptions({wwIncMode});
+  TVectorWheel* k = Knob({wwIncMode});
   std::vector<vcl::TPoint> moves;
   k->OnMouseMove = [&moves](vcl::TObject*, vcl::TShiftState, int32_t X, int32_t Y) { moves.push_back({X, Y}); };
   MoveTo(k, 30, 2);
   moves.clear();
   Button(kRight, true);
-  EXPECT_EQ(k->Value(), 32768);
+  EXPECT_EQ(k->Value(), 0);
   ASSERT_EQ(moves.size(), 1u) << "one mouse-move update after the jump";
   EXPECT_EQ(moves[0].X, 30);
   EXPECT_EQ(moves[0].Y, 2);

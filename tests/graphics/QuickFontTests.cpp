@@ -38,7 +38,8 @@ TEST_F(QuickFontPresets, EveryPresetResolvesToAnExistingFileOfItsBranch) {
                        {"P_LargeTitleBar", 13, "OpenSans-Regular.ttf"},
                        {"P_DigitWheel", 18, "OpenSans-CondLight.ttf"},
                        {"P_Monospaced", 11, "lucon.ttf"},
-                       {"P_LmfGlyphs", 16, "LmfGlyphsEx.lmffont"}};
+                       {"P_LmfGlyphs", 16, "LmfGlyphsEx.lmffont"},
+                       {"P_WebSymbols", 16, "WebSymbols-Regular.otf"}};
   ASSERT_EQ(Presets().size(), 15u);
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);

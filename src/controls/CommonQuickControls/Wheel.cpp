@@ -623,8 +623,7 @@ void TCustomWheel::ButtonUp(TShiftState Shift, bool FromTouch) {
 void TCustomWheel::MouseDown(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TCustomSelector::MouseDown(Button, Shift, X, Y);
   if (MouseFromTouch()) return;
-  static constexpr int32_t Buttons[] = {0, 1, 2, 3, 4};  // by TMouseButton: left, right, middle, X1, X2
-  ButtonDown(Buttons[Button], Shift, X, Y);
+  ButtonDown(static_cast<int32_t>(Button), Shift, X, Y);  // left, right, middle, X1, X2 in both
 }
 
 void TCustomWheel::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

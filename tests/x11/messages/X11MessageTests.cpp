@@ -448,17 +448,13 @@ class TDragSource {
     FWindow = xcb_generate_id(Peer);
     xcb_create_window(Peer, XCB_COPY_FROM_PARENT, FWindow, Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
                       XCB_COPY_FROM_PARENT, 0, nullptr);
-    for (const char* name : {"XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndFinished", "XdndSelection",
-                             "XdndActionCopy", "text/uri-list"})
-      FAtoms.push_back(Intern(Peer, name));
+    for (const char* name : Names) FAtoms.push_back(Intern(Peer, name));
     xcb_set_selection_owner(Peer, FWindow, Atom("XdndSelection"), XCB_CURRENT_TIME);
     Sync(Peer);
   }
   uint32_t Atom(const char* Name) const {
-    static const char* const names[] = {"XdndEnter",    "XdndPosition",  "XdndStatus",     "XdndDrop",
-                                        "XdndFinished", "XdndSelection", "XdndActionCopy", "text/uri-list"};
-    for (size_t i = 0; i < std::size(names); ++i)
-      if (std::strcmp(names[i], Name) == 0) return FAtoms[i];
+    for (size_t i = 0; i < std::size(Names); ++i)
+      if (std::strcmp(Names[i], Name) == 0) return FAtoms[i];
     return 0;
   }
   void Send(uint32_t Target, const char* Type, uint32_t D1, uint32_t D2, uint32_t D3, uint32_t D4) {
@@ -499,6 +495,8 @@ class TDragSource {
   int Served() const { return FServed; }
 
  private:
+  static constexpr const char* Names[] = {"XdndEnter",    "XdndPosition",  "XdndStatus",     "XdndDrop",
+                                          "XdndFinished", "XdndSelection", "XdndActionCopy", "text/uri-list"};
   void Serve(const xcb_selection_request_event_t& R, const std::string& List) {
     ++FServed;
     xcb_change_property(FPeer, XCB_PROP_MODE_REPLACE, R.requestor, R.property, R.target, 8,
@@ -516,6 +514,17 @@ class TDragSource {
   int FServed = 0;
 };
 
+// The XDND version Window announces; 0 for none.
+uint32_t AwareVersion(xcb_connection_t* Peer, uint32_t Window) {
+  xcb_get_property_reply_t* aware = xcb_get_property_reply(
+      Peer, xcb_get_property(Peer, 0, Window, Intern(Peer, "XdndAware"), XCB_ATOM_ATOM, 0, 1), nullptr);
+  const uint32_t version = aware && xcb_get_property_value_length(aware) == 4
+                               ? *static_cast<const uint32_t*>(xcb_get_property_value(aware))
+                               : 0;
+  std::free(aware);
+  return version;
+}
+
 std::vector<std::string> DroppedFiles(HDROP Drop) {
   std::vector<std::string> files(DragQueryFileA(Drop, 0xFFFFFFFFu, nullptr, 0));
   for (size_t i = 0; i < files.size(); ++i) {
@@ -531,11 +540,7 @@ TEST_F(TX11Messages, FilesDroppedByAnotherClientArriveWhereTheyWereDropped) {
   Settle();
   const uint32_t target = XWindowTitled("x11 probe");
   ASSERT_NE(target, 0u);
-  xcb_get_property_reply_t* aware = xcb_get_property_reply(
-      Peer, xcb_get_property(Peer, 0, target, Intern(Peer, "XdndAware"), XCB_ATOM_ATOM, 0, 1), nullptr);
-  ASSERT_TRUE(aware && xcb_get_property_value_length(aware) == 4);
-  EXPECT_EQ(*static_cast<const uint32_t*>(xcb_get_property_value(aware)), 5u) << "XDND version 5";
-  std::free(aware);
+  EXPECT_EQ(AwareVersion(Peer, target), 5u) << "XDND version 5";
 
   const auto pump = [this](int WaitMs) { Pump(WaitMs); };
   TDragSource source(Peer, PeerScreen->root);
@@ -565,11 +570,7 @@ TEST_F(TX11Messages, FilesDroppedByAnotherClientArriveWhereTheyWereDropped) {
   // A window that no longer takes files says so, and a drop on it is refused.
   DragAcceptFiles(window, 0);
   Settle();
-  aware = xcb_get_property_reply(
-      Peer, xcb_get_property(Peer, 0, target, Intern(Peer, "XdndAware"), XCB_ATOM_ATOM, 0, 1), nullptr);
-  ASSERT_TRUE(aware);
-  EXPECT_EQ(xcb_get_property_value_length(aware), 0);
-  std::free(aware);
+  EXPECT_EQ(AwareVersion(Peer, target), 0u);
   source.EnterAndMove(target, 150, 140);
   const auto refused = source.Hear("XdndStatus", list, pump);
   ASSERT_TRUE(refused);
