@@ -534,12 +534,25 @@ std::vector<std::string> DroppedFiles(HDROP Drop) {
   return files;
 }
 
-TEST_F(TX11Messages, FilesDroppedByAnotherClientArriveWhereTheyWereDropped) {
-  const HWND window = Popup(100, 100, 200, 150);
-  DragAcceptFiles(window, 1);
-  Settle();
-  const uint32_t target = XWindowTitled("x11 probe");
-  ASSERT_NE(target, 0u);
+// A window of 200 × 150 at (100, 100) that takes files, and its X window.
+class TX11Drops : public TX11Messages {
+ protected:
+  void SetUp() override {
+    TX11Messages::SetUp();
+    if (HasFatalFailure()) return;
+    Window = Popup(100, 100, 200, 150);
+    DragAcceptFiles(Window, 1);
+    Settle();
+    Target = XWindowTitled("x11 probe");
+    ASSERT_NE(Target, 0u);
+  }
+  HWND Window = 0;
+  uint32_t Target = 0;
+};
+
+TEST_F(TX11Drops, FilesDroppedByAnotherClientArriveWhereTheyWereDropped) {
+  const HWND window = Window;
+  const uint32_t target = Target;
   EXPECT_EQ(AwareVersion(Peer, target), 5u) << "XDND version 5";
 
   const auto pump = [this](int WaitMs) { Pump(WaitMs); };
@@ -583,12 +596,9 @@ TEST_F(TX11Messages, FilesDroppedByAnotherClientArriveWhereTheyWereDropped) {
   DestroyWindow(window);
 }
 
-TEST_F(TX11Messages, ADragOverAWindowThatGoesAwayEndsUnfinished) {
-  const HWND window = Popup(100, 100, 200, 150);
-  DragAcceptFiles(window, 1);
-  Settle();
-  const uint32_t target = XWindowTitled("x11 probe");
-  ASSERT_NE(target, 0u);
+TEST_F(TX11Drops, ADragOverAWindowThatGoesAwayEndsUnfinished) {
+  const HWND window = Window;
+  const uint32_t target = Target;
   const auto pump = [this](int WaitMs) { Pump(WaitMs); };
   TDragSource source(Peer, PeerScreen->root);
   source.EnterAndMove(target, 150, 140);
