@@ -95,9 +95,13 @@ ${font_lines}")
 # The glyph fonts, from one SVG source per glyph.
 set(glyph_script ${PROJECT_SOURCE_DIR}/scripts/glyphfont.py)
 set(glyph_outputs "")
-foreach(font LmfGlyphsEx LmfCursors)
+# Each as folder:file; the symbol face is an OpenType file by its name.
+foreach(entry LmfGlyphsEx:LmfGlyphsEx.lmffont LmfCursors:LmfCursors.lmffont WebSymbols:WebSymbols-Regular.otf)
+  string(REPLACE ":" ";" parts ${entry})
+  list(GET parts 0 font)
+  list(GET parts 1 file)
   file(GLOB glyph_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/resources/glyphs/${font}/*.svg)
-  set(output ${artwork_dir}/${font}.lmffont)
+  set(output ${artwork_dir}/${file})
   add_custom_command(OUTPUT ${output}
     COMMAND ${TERNION_PYTHON} ${glyph_script} ${PROJECT_SOURCE_DIR}/resources/glyphs/${font} ${output} ${font}
     DEPENDS ${glyph_script} ${glyph_sources} VERBATIM

@@ -72,6 +72,7 @@ object KnobTestForm: TKnobTestForm
       DefaultValue = 0
       HotSideX = 1
       HotSideY = 2
+      MouseButton = mbRight
       VectorOptions = [vwReflection, vwSnapRuler, vwSnapHandle, vwFillRail]
       RulerBigSteps = 2
       RulerSmallSteps = 2
@@ -94,6 +95,7 @@ object KnobTestForm: TKnobTestForm
       HandleStyle = VSH_Mixer
       PointerStyle = VSP_ColorLine
       FXWhen = FX_OnPress
+      OnMouseActivate = KnobActivate
       OnChange = KnobChange
     end
   end

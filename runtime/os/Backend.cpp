@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -13,6 +14,12 @@
 namespace os {
 
 std::unique_ptr<TBackend> MakeHeadlessBackend();
+
+uint16_t PenPressure(double Value, double Min, double Max) {
+  const double share = (Value - Min) / (Max - Min);
+  if (!std::isfinite(share) || !(Max > Min)) return 0;
+  return static_cast<uint16_t>(std::lround(std::clamp(share, 0.0, 1.0) * PenPressureMax));
+}
 
 namespace {
 

@@ -59,11 +59,12 @@ struct TBackendEvent {
     Touch,    // TouchId, TouchFlags (TOUCHEVENTF_ bits), TouchX/Y and ContactW/H in 1/100 screen pixel
     FocusIn,  // the backend gave Window the keyboard focus
     FocusOut,
-    Expose,         // Rect (window coordinates) must be presented again
-    Configure,      // the window manager or the parent moved / resized Window to Rect (parent coordinates)
-    CloseRequest,   // the user asked to close a top-level window
-    DisplayChange,  // monitors, PPI or composition changed
-    ConnectionLost  // the display is gone; the loop ends
+    Expose,          // Rect (window coordinates) must be presented again
+    Configure,       // the window manager or the parent moved / resized Window to Rect (parent coordinates)
+    CloseRequest,    // the user asked to close a top-level window
+    DisplayChange,   // monitors, PPI or composition changed
+    ConnectionLost,  // the display is gone; the loop ends
+    FileDrop         // Files dropped at ScreenX, ScreenY onto Window (0: whatever lies there)
   };
   TKind Kind = TKind::None;
   TNativeWindow Window = 0;
@@ -83,7 +84,17 @@ struct TBackendEvent {
   int32_t ContactW = 0, ContactH = 0;  // 0: no contact area known
   uint32_t Time = 0;                   // milliseconds of the backend's clock (GetTickCount scale)
   uint8_t Modifiers = 0;               // TModifier bits
+  // Pointer events made by a pen (stylus or eraser) instead of a mouse, with the pen's
+  // pressure in 0..PenPressureMax (PenPressure makes it from what a device reports).
+  bool Pen = false;
+  uint16_t Pressure = 0;
+  std::vector<std::string> Files;  // FileDrop: names as the file system has them
 };
+
+constexpr uint16_t PenPressureMax = 1024;
+// Pressure from a device's reading and its range: clamped to the range, 0 for a reading or a
+// range that means nothing (NaN, infinite, empty).
+uint16_t PenPressure(double Value, double Min, double Max);
 
 // One monitor of the virtual screen.
 struct TMonitorDesc {
@@ -152,6 +163,9 @@ class TBackend {
   // Touch contacts over Window arrive as Touch events (RegisterTouchWindow) instead of
   // the pointer events a backend makes from them.
   virtual void EnableTouch(TNativeWindow Window, bool Enable) { (void)Window, (void)Enable; }
+  // Files dragged from other programs may be dropped onto Window (a top-level one); they
+  // arrive as FileDrop events.
+  virtual void AcceptDrops(TNativeWindow Window, bool Accept) { (void)Window, (void)Accept; }
 
   // ---- displays
   virtual std::vector<TMonitorDesc> Monitors() = 0;

@@ -45,6 +45,11 @@ bool Wheel(int32_t Notches, bool Horizontal = false);
 // (either side) are held for the pointer events that follow, as HoldModifiers says.
 bool KeyDown(uint32_t VirtualKey, const std::string& Text = {}, bool Repeat = false);
 bool KeyUp(uint32_t VirtualKey);
+// Files dropped from another program where the pointer is.
+bool DropFiles(const std::vector<std::string>& Files);
+// The pointer events that follow come from a pen (pressure 0..1; clamped, NaN is 0) or,
+// with Pen false, from the mouse again.
+bool UsePen(bool Pen, double Pressure = 1);
 // The modifier keys (TModifier bits) held from now on without a key event, as for a window
 // that has not the keyboard focus: pointer events report them, as a display does.
 bool HoldModifiers(uint8_t Modifiers);

@@ -389,11 +389,12 @@ void Translate(const TBackendEvent& E) {
   switch (E.Kind) {
     case K::PointerMove:
     case K::ButtonDown:
-    case K::ButtonUp: Pointer(E); return;
+    case K::ButtonUp: Pointer(E, E.Pen ? static_cast<LPARAM>(MI_WP_SIGNATURE) : 0); return;
     case K::Wheel: Wheel(E); return;
     case K::KeyDown:
     case K::KeyUp: Key(E); return;
     case K::Touch: Touch(E); return;
+    case K::FileDrop: DeliverFileDrop(E); return;
     default: break;
   }
   HWND window;
@@ -553,6 +554,7 @@ void ResetInput() {
   TouchInputs().clear();
   Contacts().clear();
   Promoted = {};
+  ResetFileDrops();
 }
 
 uint32_t NativeCursorOf(HCURSOR C) {

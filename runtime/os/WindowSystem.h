@@ -178,6 +178,7 @@ struct TWindow {
   COLORREF LayeredKey = 0;
   ULONG TouchFlags = 0;
   bool Touch = false;
+  bool AcceptFiles = false;  // DragAcceptFiles
   HCURSOR NativeCursor = 0;
 };
 
@@ -217,6 +218,10 @@ BOOL Position(HWND Window, HWND After, int32_t X, int32_t Y, int32_t Cx, int32_t
 // descendants, with the hit-test code it answered.
 HWND HitTest(POINT Screen, HWND Start, LRESULT& Code);
 HWND WindowOfNative(TNativeWindow Native);
+// A drop of files from the display: WM_DROPFILES to the window under it that takes files
+// (lock released).
+void DeliverFileDrop(const TBackendEvent& E);
+void ResetFileDrops();
 
 // The display thread pulls native events; 0 until a window or the loop asks for them.
 DWORD DisplayThread();

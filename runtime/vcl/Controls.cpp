@@ -10,6 +10,7 @@
 namespace vcl {
 
 const TEnumInfo AlignmentInfo{"TAlignment", {"taLeftJustify", "taRightJustify", "taCenter"}};
+const TEnumInfo MouseButtonInfo{"TMouseButton", {"mbLeft", "mbRight", "mbMiddle", "mbExtra1", "mbExtra2"}};
 const TEnumInfo TextLayoutInfo{"TTextLayout", {"tlTop", "tlCenter", "tlBottom"}};
 
 namespace {
@@ -81,6 +82,12 @@ TShiftState MouseShiftState(WPARAM KeyFlags) {
   if (KeyFlags & os::MK_RBUTTON) s.Include(ssRight);
   if (KeyFlags & os::MK_MBUTTON) s.Include(ssMiddle);
   if (os::GetKeyState(static_cast<int32_t>(os::VK_MENU)) < 0) s.Include(ssAlt);
+  // Mouse messages the system made from a pen or a touch contact say so.
+  const LPARAM extra = os::GetMessageExtraInfo();
+  if (os::IsTouchExtraInfo(extra))
+    s.Include(ssTouch);
+  else if (os::IsPenOrTouchExtraInfo(extra))
+    s.Include(ssPen);
   return s;
 }
 
@@ -247,6 +254,7 @@ const TClassInfo& TControl::StaticClass() {
                                      .Event("OnContextPopup", &C::OnContextPopup)
                                      .Event("OnDblClick", &C::OnDblClick)
                                      .Event("OnGesture", &C::OnGesture)
+                                     .Event("OnMouseActivate", &C::OnMouseActivate)
                                      .Event("OnMouseDown", &C::OnMouseDown)
                                      .Event("OnMouseEnter", &C::OnMouseEnter)
                                      .Event("OnMouseLeave", &C::OnMouseLeave)
@@ -480,7 +488,7 @@ void TControl::MouseButtonMessage(TMessage& Message, TMouseButton Button, bool D
   const bool clicked = Button == mbLeft && ControlState.Contains(csClicked);
   if (Button == mbLeft) ControlState.Exclude(csClicked).Exclude(csLButtonDown);
   // The capture ends with the last button held.
-  const WPARAM held = os::MK_LBUTTON | os::MK_RBUTTON | os::MK_MBUTTON;
+  const WPARAM held = os::MK_LBUTTON | os::MK_RBUTTON | os::MK_MBUTTON | os::MK_XBUTTON1 | os::MK_XBUTTON2;
   if (MouseCapture() && !(Message.WParam & held)) SetMouseCapture(false);
   if (clicked && GetClientRect().Contains(p.X, p.Y)) Click();
   MouseUp(Button, shift, p.X, p.Y);
@@ -502,6 +510,13 @@ void TControl::Dispatch(TMessage& Message) {
     case WM_LBUTTONUP: return MouseButtonMessage(Message, mbLeft, false, false);
     case WM_RBUTTONUP: return MouseButtonMessage(Message, mbRight, false, false);
     case WM_MBUTTONUP: return MouseButtonMessage(Message, mbMiddle, false, false);
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONDBLCLK:
+    case WM_XBUTTONUP:
+      MouseButtonMessage(Message, HIWORD(static_cast<uintptr_t>(Message.WParam)) == XBUTTON2 ? mbExtra2 : mbExtra1,
+                         Message.Msg != WM_XBUTTONUP, Message.Msg == WM_XBUTTONDBLCLK);
+      Message.Result = 1;  // the system's answer to an extra button taken
+      return;
     case WM_MOUSEMOVE: {
       const TPoint p = PointOf(Message.LParam);
       return MouseMove(MouseShiftState(Message.WParam), p.X, p.Y);
@@ -1328,6 +1343,38 @@ void TWinControl::WndProc(TMessage& Message) {
   TControl::WndProc(Message);
 }
 
+namespace {
+
+TMouseButton ButtonOfMessage(UINT Msg) {
+  switch (Msg) {
+    case os::WM_RBUTTONDOWN: return mbRight;
+    case os::WM_MBUTTONDOWN: return mbMiddle;
+    case os::WM_XBUTTONDOWN: return mbExtra1;
+    default: return mbLeft;
+  }
+}
+
+}  // namespace
+
+// The control under the pointer may answer for the activation a press causes.
+void TWinControl::MouseActivateHandler(TMessage& Message) {
+  using namespace os;
+  POINT cursor{};
+  GetCursorPos(&cursor);
+  const TPoint p = ScreenToClient({cursor.x, cursor.y});
+  TControl* control = ControlAtPos(p, false);
+  if (!control) control = this;
+  TMouseActivate answer = maDefault;
+  if (control->OnMouseActivate) {
+    const TPoint local{p.X - (control == this ? 0 : control->Left()), p.Y - (control == this ? 0 : control->Top())};
+    control->OnMouseActivate(control, ButtonOfMessage(HIWORD(static_cast<uintptr_t>(Message.LParam))),
+                             KeyboardShiftState(), local.X, local.Y,
+                             static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(Message.LParam))), answer);
+  }
+  if (answer == maDefault) return DefaultHandler(Message);
+  Message.Result = static_cast<LRESULT>(answer);  // maActivate.. are MA_ACTIVATE..
+}
+
 void TWinControl::Dispatch(TMessage& Message) {
   using namespace os;
   switch (Message.Msg) {
@@ -1369,6 +1416,7 @@ void TWinControl::Dispatch(TMessage& Message) {
       if (!key) return;
       return DefaultHandler(Message);
     }
+    case WM_MOUSEACTIVATE: return MouseActivateHandler(Message);
     case WM_MOUSEWHEEL:
       MouseWheelHandler(Message);
       if (!Message.Result) DefaultHandler(Message);

@@ -66,11 +66,12 @@ constexpr UINT CN_CHAR = CN_BASE + os::WM_CHAR;
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
 using TAnchors = TSet<TAnchorKind>;
-enum TMouseButton { mbLeft, mbRight, mbMiddle };
+enum TMouseButton { mbLeft, mbRight, mbMiddle, mbExtra1, mbExtra2 };
+enum TMouseActivate { maDefault, maActivate, maActivateAndEat, maNoActivate, maNoActivateAndEat };
 enum TAlignment { taLeftJustify, taRightJustify, taCenter };
 enum TTextLayout { tlTop, tlCenter, tlBottom };
 struct TEnumInfo;
-extern const TEnumInfo AlignmentInfo, TextLayoutInfo;
+extern const TEnumInfo AlignmentInfo, TextLayoutInfo, MouseButtonInfo;
 
 enum TControlStyleFlag {
   csAcceptsControls,
@@ -226,6 +227,10 @@ using TMouseEvent = TMethodEvent<void(TObject* Sender, TMouseButton Button, TShi
 using TMouseMoveEvent = TMethodEvent<void(TObject* Sender, TShiftState Shift, int32_t X, int32_t Y)>;
 using TMouseWheelEvent =
     TMethodEvent<void(TObject* Sender, TShiftState Shift, int32_t WheelDelta, TPoint MousePos, bool& Handled)>;
+// Asked when a press is about to activate the window under the control; MouseActivate starts
+// as maDefault (the system's answer).
+using TMouseActivateEvent = TMethodEvent<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int32_t X,
+                                              int32_t Y, int32_t HitTest, TMouseActivate& MouseActivate)>;
 using TKeyEvent = TMethodEvent<void(TObject* Sender, uint16_t& Key, TShiftState Shift)>;
 using TKeyPressEvent = TMethodEvent<void(TObject* Sender, char32_t& Key)>;
 using TContextPopupEvent = TMethodEvent<void(TObject* Sender, TPoint MousePos, bool& Handled)>;
@@ -374,6 +379,7 @@ class TControl : public TComponent {
   TNotifyEvent OnMouseEnter;
   TNotifyEvent OnMouseLeave;
   TMouseWheelEvent OnMouseWheel;
+  TMouseActivateEvent OnMouseActivate;
   TContextPopupEvent OnContextPopup;
   TNotifyEvent OnResize;
   TGestureEvent OnGesture;
@@ -488,6 +494,7 @@ class TWinControl : public TControl {
   // The topmost visible child (windowless only unless asked) whose hot area holds P, in
   // client coordinates, that answers CM_HITTEST.
   TControl* ControlAtPos(TPoint P, bool AllowDisabled, bool AllowWinControls = false);
+  void MouseActivateHandler(TMessage& Message);
 
   // ---- focus and tab order
   bool Focused() const;

@@ -106,7 +106,7 @@ enum TVectorCheckBoxCheckStyle {
 };
 
 extern const vcl::TEnumInfo FXTypeInfo, TextAlignInfo, PopupAlignInfo, TransBtnOptionInfo, TransBtnOption2Info,
-    BorderStyleExInfo, BorderStyleInfo, FrameStyleInfo, CornerStyleInfo, CheckStyleInfo, MouseButtonInfo;
+    BorderStyleExInfo, BorderStyleInfo, FrameStyleInfo, CornerStyleInfo, CheckStyleInfo;
 
 // The border of BorderStyleEx: 1 with bsxSingle, 2 with a double kind, else 0.
 int32_t BorderWidthOf(TQuickBorderStyleEx Border);

@@ -105,7 +105,8 @@ class IQuickControl {
   ~IQuickControl() = default;
 };
 
-// The mouse message being handled was made by the system from pen or touch input.
+// The mouse message being handled was made by the system from touch input (pen input stays
+// the mouse's, marked ssPen).
 bool MouseFromTouch();
 
 IQuickControl* QuickOf(const TControl* Control);
@@ -278,11 +279,20 @@ class TExtraQuickCustomControl : public TQuickCustomControl {
 
  public:
   using TQuickCustomControl::TQuickCustomControl;
-  bool DropFiles = false;
+  // The control takes files dropped on its window from other programs.
+  bool DropFiles() const { return FDropFiles; }
+  void SetDropFiles(bool Value);
   TDropFilesProc OnDropFiles = nullptr;
   void* DropFilesData = nullptr;
   // Delivers a drop to the callback while DropFiles is on; true when it was taken.
   bool DoDropFiles(const std::vector<vcl::String>& Files, vcl::TPoint Point);
+
+ protected:
+  void CreateWnd() override;
+  void Dispatch(vcl::TMessage& Message) override;
+
+ private:
+  bool FDropFiles = false;
 };
 
 // ---- module operations

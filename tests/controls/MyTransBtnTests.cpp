@@ -730,6 +730,34 @@ TEST_F(QuickButtons, FlatCornersOnPopupSquareTheMenuSideWhileOpenAndAPopupNormal
   EXPECT_EQ(menu.PopupPoint().X, Btn->ClientToScreen({7, 8}).X);
 }
 
+struct TExtraPopupCase {
+  const char* Name;
+  vcl::TMouseButton PopupButton;
+  uint32_t Press;  // headless button: 1 left, 3 right, 4 back (X1), 5 forward (X2)
+  int Shown;
+};
+
+TEST_F(QuickButtons, TheExtraButtonsOpenThePopupWhenTheLeftButtonDoes) {
+  const TExtraPopupCase cases[] = {
+      {"left, X1", vcl::mbLeft, 4, 1},   {"left, X2", vcl::mbLeft, 5, 1},      {"left, left", vcl::mbLeft, 1, 1},
+      {"right, X1", vcl::mbRight, 4, 0}, {"right, right", vcl::mbRight, 3, 1}, {"X2 itself", vcl::mbExtra2, 5, 1},
+  };
+  TRecordingMenu menu(nullptr);
+  Btn->SetPopupMenu(&menu);
+  Btn->SetStyle(graphics::FS_Plain);
+  Btn->SetPopupAlign(Popup_Bottom);
+  Show();
+  for (const TExtraPopupCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Btn->SetPopupButton(c.PopupButton);
+    menu.Shown = 0;
+    MoveTo(10, 10);
+    Press(c.Press);
+    Release(c.Press);
+    EXPECT_EQ(menu.Shown, c.Shown);
+  }
+}
+
 TEST_F(QuickButtons, AnOwnPopupTakesItsColoursFromTheButton) {
   Btn->QuickFont()->SetColor(0x00607080);
   Btn->SetColor(0x00102030);

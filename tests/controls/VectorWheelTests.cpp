@@ -28,12 +28,15 @@ class TKnobTestForm : public vcl::TForm {
  public:
   using vcl::TForm::TForm;
   void KnobChange(vcl::TObject*) { ++Changes; }
+  void KnobActivate(vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int32_t, int32_t, int32_t,
+                    vcl::TMouseActivate&) {}
   int Changes = 0;
 };
 
 const vcl::TClassInfo& TKnobTestForm::StaticClass() {
   static const vcl::TClassInfo info = vcl::TClassBuilder<TKnobTestForm>("TKnobTestForm", &vcl::TForm::StaticClass())
                                           .Method("KnobChange", &TKnobTestForm::KnobChange)
+                                          .Method("KnobActivate", &TKnobTestForm::KnobActivate)
                                           .Done();
   return info;
 }
@@ -483,6 +486,8 @@ TEST(KnobForms, AFormResourceSetsThePublishedPropertiesAndWritesThemBack) {
   EXPECT_TRUE(slider->Options().Contains(wwSmoothing));
   EXPECT_EQ(slider->HandleSize(), 13);
   EXPECT_FLOAT_EQ(slider->RulerPan(), -0.3f);
+  EXPECT_EQ(slider->MouseButton(), vcl::mbRight);
+  EXPECT_TRUE(slider->OnMouseActivate);
   EXPECT_EQ(vcl::WriteComponentText(form.get()), *vcl::FindFormResource("TKnobTestForm"));
   knob->SetValueEx(7, true);
   slider->SetValueEx(7, true);
@@ -536,6 +541,16 @@ class VectorJumps : public testing::Test {
     s->SetOptions(Options);
     s->SetValue(0);
     return s;
+  }
+  // A knob of 61 × 61 at (10, 10), −64..64.
+  TVectorWheel* Knob(TWheelOptions Options = {}) {
+    auto* k = new TVectorWheel(Root.get());
+    k->SetBounds(10, 10, 61, 61);
+    k->SetParent(Root.get());
+    k->SetMin(-64);
+    k->SetMax(64);
+    k->SetOptions(Options);
+    return k;
   }
   std::unique_ptr<TVectorTestRoot> Root;
 };
@@ -680,5 +695,118 @@ TEST_P(FarRepeats, KeepABoundedSteadySpeed) {
 }
 INSTANTIATE_TEST_SUITE_P(KnobAndSlider, FarRepeats,
                          testing::Values(TRepeatCase{"knob", false, 30, 2}, TRepeatCase{"slider", true, 17, 10}));
+
+// ---- details of the knob and the slider
+
+TEST_F(VectorJumps, AKnobWithoutRightClickJumpsNowhereEvenWithCtrl) {
+  TVectorWheel* k = Knob();
+  int32_t v = 7;
+  EXPECT_EQ(k->ValueAtPoint(30, 2, v), vpSet);
+  EXPECT_EQ(v, 0);
+  k->SetOptions({wwNoRightClick});
+  v = 7;
+  EXPECT_EQ(k->ValueAtPoint(30, 2, v), 0u);
+  EXPECT_EQ(v, 7);
+}
+
+TEST_F(VectorJumps, AKnobsHotSidesLieAlongYInEitherOrientation) {
+  for (const TTrackBarOrientation orientation : {trVertical, trHorizontal}) {
+    SCOPED_TRACE(orientation);
+    TVectorWheel* k = Knob({wwIncMode});
+    k->SetOrientation(orientation);
+    MoveTo(k, 30, 2);
+    EXPECT_GT(k->HotSide(), 0) << "the top zone";
+    MoveTo(k, 30, 58);
+    EXPECT_LT(k->HotSide(), 0) << "the bottom zone";
+    MoveTo(k, 2, 30);
+    EXPECT_EQ(k->HotSide(), 0) << "the left edge is no zone";
+    vcl::Free(k);
+  }
+}
+
+TEST_F(VectorJumps, AJumpUpdatesTheHotSideAtThePoint) {
+  TVectorWheel* k = Knob({wwIncMode});
+  std::vector<vcl::TPoint> moves;
+  k->OnMouseMove = [&moves](vcl::TObject*, vcl::TShiftState, int32_t X, int32_t Y) { moves.push_back({X, Y}); };
+  MoveTo(k, 30, 2);
+  moves.clear();
+  Button(kRight, true);
+  EXPECT_EQ(k->Value(), 0);
+  ASSERT_EQ(moves.size(), 1u) << "one mouse-move update after the jump";
+  EXPECT_EQ(moves[0].X, 30);
+  EXPECT_EQ(moves[0].Y, 2);
+  EXPECT_GT(k->HotSide(), 0);
+  Button(kRight, false);
+}
+
+TEST_F(VectorJumps, TheSliderPutsTheCursorBackOnTheHandleWhereTheCursorIsAcross) {
+  TVectorSlider* s = EditorSlider({});
+  s->SetMoveSpeed(16);
+  MoveTo(s, 17, 42);
+  Button(1, true);
+  ASSERT_EQ(s->GestureState(), gsDrag);
+  for (int32_t i = 1; i <= 10; ++i) MoveTo(s, 17 + i, 42 - i);
+  Button(1, false);
+  os::POINT p{};
+  ASSERT_TRUE(os::GetCursorPos(&p));
+  const vcl::TPoint local = s->ScreenToClient({p.x, p.y});
+  EXPECT_EQ(local.X, 27) << "across: where the cursor was let go, not where it was pressed";
+  EXPECT_EQ(local.Y,
+            static_cast<int32_t>(std::lround(s->Layout().TravelStart + s->TargetPos() * s->Layout().TravelLength)));
+}
+
+TEST_F(VectorJumps, OnMouseActivateAnswersForThePressThatActivates) {
+  TVectorSlider* s = EditorSlider({});
+  std::vector<vcl::TMouseButton> asked;
+  s->OnMouseActivate = [&asked](vcl::TObject*, vcl::TMouseButton Button, vcl::TShiftState, int32_t X, int32_t Y,
+                                int32_t, vcl::TMouseActivate& Answer) {
+    asked.push_back(Button);
+    EXPECT_EQ(X, 17);
+    EXPECT_EQ(Y, 42);
+    Answer = vcl::maNoActivateAndEat;
+  };
+  // Another window is active: the press activates the slider's.
+  TVectorTestRoot other(nullptr);
+  other.SetBounds(0, 0, 50, 50);
+  other.HandleNeeded();
+  os::ShowWindow(other.Handle(), os::SW_SHOW);
+  os::SetActiveWindow(other.Handle());
+  ASSERT_EQ(os::GetActiveWindow(), other.Handle());
+  MoveTo(s, 17, 42);
+  Button(1, true);
+  EXPECT_EQ(asked, std::vector<vcl::TMouseButton>{vcl::mbLeft});
+  EXPECT_EQ(s->GestureState(), gsIdle) << "the press was eaten";
+  Button(1, false);
+}
+
+struct TScaleCase {
+  const char* Name;
+  bool Horizontal;
+  int32_t Cross, M, D;
+  int32_t Want;  // the cross size after scaling
+};
+class SliderScaling : public VectorJumps, public testing::WithParamInterface<TScaleCase> {};
+
+TEST_P(SliderScaling, KeepsTheParityOfTheCrossSizeAndTheHandles) {
+  const TScaleCase& c = GetParam();
+  TVectorSlider* s = EditorSlider({});
+  s->SetOrientation(c.Horizontal ? trHorizontal : trVertical);
+  s->SetBounds(10, 10, c.Horizontal ? 85 : c.Cross, c.Horizontal ? c.Cross : 85);
+  s->SetRailSize(5);
+  s->SetRailPressedSize(8);
+  const int32_t thin = static_cast<int32_t>(std::lround(MetricsOf(s)->ThinBorderSizeF));
+  s->ScaleBy(c.M, c.D);
+  EXPECT_EQ(c.Horizontal ? s->Height() : s->Width(), c.Want);
+  EXPECT_EQ(s->RailSize() & 1, 1);
+  EXPECT_EQ(s->RailPressedSize() & 1, 0);
+  EXPECT_EQ(s->HandleSize() & 1, thin & 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SliderScaling,
+                         testing::Values(TScaleCase{"odd_up", false, 21, 3, 2, 33},
+                                         TScaleCase{"even_up", false, 34, 3, 2, 52},
+                                         TScaleCase{"odd_double", true, 15, 2, 1, 31},
+                                         TScaleCase{"odd_down", false, 35, 2, 3, 23}),
+                         [](const testing::TestParamInfo<TScaleCase>& i) { return std::string(i.param.Name); });
 
 }  // namespace

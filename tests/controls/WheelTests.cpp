@@ -396,6 +396,65 @@ TEST_F(Wheels, HotZonesStepTheValueWithTheRepeatTimerAndShowTheirCursor) {
   EXPECT_EQ(Knob->GestureState(), gsIdle);
 }
 
+// ---- pen
+
+struct TPenCase {
+  const char* Name;
+  bool Pen, Fixed;
+  int32_t Sideways, Up;
+  int32_t Want;
+};
+class WheelPens : public Wheels, public testing::WithParamInterface<TPenCase> {};
+
+TEST_P(WheelPens, PenDragsGoThreeTimesAsFarAndSlowDownSideways) {
+  const TPenCase& c = GetParam();
+  if (c.Fixed) Knob->SetOptions({wwFixedMoveSpeed});
+  ASSERT_TRUE(headless::UsePen(c.Pen, 0.5));
+  MoveTo(20, 30);
+  Press();
+  ASSERT_EQ(Knob->GestureState(), gsDrag) << "a pen press is the knob's";
+  for (int32_t i = 1; i <= c.Sideways; ++i) MoveTo(20 + i, 30);
+  for (int32_t i = 1; i <= c.Up; ++i) MoveTo(20 + c.Sideways, 30 - i);
+  Release();
+  headless::UsePen(false);
+  EXPECT_EQ(Knob->Value(), c.Want);
+}
+
+// One pixel is one value for the mouse. The pen's 112 pixels sideways are 336 drag pixels,
+// 112 past the multiplier, 100 past the dead band: half the speed.
+INSTANTIATE_TEST_SUITE_P(Cases, WheelPens,
+                         testing::Values(TPenCase{"mouse", false, false, 0, 5, 5},
+                                         TPenCase{"pen", true, false, 0, 5, 15},
+                                         TPenCase{"pen_fixed_speed", true, true, 0, 5, 5},
+                                         TPenCase{"mouse_sideways", false, false, 112, 10, 10},
+                                         TPenCase{"pen_sideways", true, false, 112, 10, 15}),
+                         [](const testing::TestParamInfo<TPenCase>& i) { return std::string(i.param.Name); });
+
+TEST_F(Wheels, APenWithoutAMeaningfulPressureStillDrags) {
+  ASSERT_TRUE(headless::UsePen(true, std::nan("")));
+  Drag(2);
+  ASSERT_TRUE(headless::UsePen(true, 1e9));
+  Drag(2);
+  headless::UsePen(false);
+  EXPECT_EQ(Knob->Value(), 12);
+}
+
+TEST_F(Wheels, LeavingTheKnobEndsTheHotSideEvenDuringARepeat) {
+  Knob->SetOptions({wwIncMode});
+  Knob->SetMin(0);
+  Knob->SetMax(20);
+  Knob->SetValue(10);
+  MoveTo(20, 2);
+  Press();
+  ASSERT_EQ(Knob->GestureState(), gsHotSide);
+  EXPECT_EQ(Knob->Value(), 11);
+  Knob->Perform(vcl::CM_MOUSELEAVE, 0, 0);
+  EXPECT_EQ(Knob->HotSide(), 0);
+  Step(1000);
+  EXPECT_EQ(Knob->Value(), 11) << "no more steps without a hot side";
+  Release();
+}
+
 // ---- touch
 
 class WheelTouch : public Wheels {
@@ -429,6 +488,37 @@ TEST_F(WheelTouch, ATouchDragMovesTwiceAsFarAndReleasesAtTheEnd) {
   EXPECT_FALSE(Knob->Pressed());
   EXPECT_EQ(Events, (std::vector<std::string>{"release 15"}));
 }
+
+struct TTapCase {
+  const char* Name;
+  uint32_t Pause;  // ms between the taps
+  int32_t Moved;   // pixels between the taps
+  bool Default;
+  int32_t Want;
+};
+class WheelTaps : public WheelTouch, public testing::WithParamInterface<TTapCase> {};
+
+TEST_P(WheelTaps, ADoubleTapResetsToTheDefault) {
+  const TTapCase& c = GetParam();
+  windows::DetectTouch();
+  ASSERT_TRUE(windows::TouchFunctions.RegisterTouchWindow);
+  ASSERT_TRUE(windows::TouchFunctions.RegisterTouchWindow(Root->Handle(), 0));
+  if (c.Default) Knob->SetDefaultValue(0);
+  Knob->SetValue(42);
+  for (int32_t tap = 0; tap < 2; ++tap) {
+    if (tap) Step(c.Pause);
+    Touch(os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_INRANGE, 20 + tap * c.Moved, 30);
+    Touch(os::TOUCHEVENTF_UP, 20 + tap * c.Moved, 30);
+  }
+  EXPECT_EQ(Knob->Value(), c.Want);
+  EXPECT_EQ(Knob->GestureState(), gsIdle);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WheelTaps,
+                         testing::Values(TTapCase{"quick", 100, 0, true, 0}, TTapCase{"slow", 800, 0, true, 42},
+                                         TTapCase{"apart", 100, 20, true, 42},
+                                         TTapCase{"no_default", 100, 0, false, 42}),
+                         [](const testing::TestParamInfo<TTapCase>& i) { return std::string(i.param.Name); });
 
 // ---- the highlight
 

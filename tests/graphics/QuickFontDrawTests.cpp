@@ -352,13 +352,16 @@ TEST_F(QuickFontLayout, WritesNeverLeaveTheTargetArea) {
   }
 }
 
-TEST_F(QuickFontLayout, TheGlyphFontDrawsEveryGlyphThePartsUse) {
+struct TGlyphFontCase {
+  const char* Font;
+  std::vector<const char*> Used;
+};
+class GlyphFonts : public QuickFontLayout, public testing::WithParamInterface<TGlyphFontCase> {};
+
+TEST_P(GlyphFonts, DrawEveryGlyphThePartsUse) {
   TQuickFont glyphs;
-  glyphs.SetName("P_LmfGlyphs");
-  const char* const used[] = {"\uF063", "\uF064", "\uF065", "\uF410", "\uF0D0", "\uF0C2", "\uF44B", "\uF092",
-                              "\uF09F", "\uF014", "\uF0A0", "a",      "b",      "c",      "d",      "e",
-                              "f",      "g",      "h",      "i",      "j",      "k",      "l"};
-  for (const char* glyph : used) {
+  glyphs.SetName(GetParam().Font);
+  for (const char* glyph : GetParam().Used) {
     TDIB surface(20, 20, 32, true);
     surface.FillRect(surface.ImageRect(), 0, 256);
     TTextBox box{0, 0, 20, 20};
@@ -371,6 +374,19 @@ TEST_F(QuickFontLayout, TheGlyphFontDrawsEveryGlyphThePartsUse) {
     EXPECT_DOUBLE_EQ(width, 16) << glyph;  // the glyphs' own advance
     EXPECT_DOUBLE_EQ(height, 16) << glyph;
   }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fonts, GlyphFonts,
+    testing::Values(
+        TGlyphFontCase{"P_LmfGlyphs", {"\uF063", "\uF064", "\uF065", "\uF410", "\uF0D0", "\uF0C2", "\uF44B", "\uF092",
+                                       "\uF09F", "\uF014", "\uF0A0", "a",      "b",      "c",      "d",      "e",
+                                       "f",      "g",      "h",      "i",      "j",      "k",      "l"}},
+        // The symbol face: arrows, check, close, plus and minus.
+        TGlyphFontCase{"P_WebSymbols", {"+", "\u2190", "\u2191", "\u2192", "\u2193", "\u2212", "\u2713", "\u2715"}}),
+    [](const testing::TestParamInfo<TGlyphFontCase>& i) { return std::string(i.param.Font); });
+
+TEST_F(QuickFontLayout, CursorGlyphsLieAroundTheirOrigin) {
   TQuickFont cursors;
   cursors.SetName("LmfCursors.lmffont");
   cursors.SetFontFlags(0x20);

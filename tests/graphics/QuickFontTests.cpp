@@ -38,7 +38,8 @@ TEST_F(QuickFontPresets, EveryPresetResolvesToAnExistingFileOfItsBranch) {
                        {"P_LargeTitleBar", 13, "OpenSans-Regular.ttf"},
                        {"P_DigitWheel", 18, "OpenSans-CondLight.ttf"},
                        {"P_Monospaced", 11, "lucon.ttf"},
-                       {"P_LmfGlyphs", 16, "LmfGlyphsEx.lmffont"}};
+                       {"P_LmfGlyphs", 16, "LmfGlyphsEx.lmffont"},
+                       {"P_WebSymbols", 16, "WebSymbols-Regular.otf"}};
   ASSERT_EQ(Presets().size(), 15u);
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Name);
@@ -355,13 +356,15 @@ TEST_F(QuickFontNames, SetNameResolvesFacesFilesAndFolders) {
   };
   const std::string system = FontsFolders().front(), artwork = FontsFolders().back();
   const TCase cases[] = {
-      {"Slanted", "/fonts/slanted-b.ttf"},                         // installed face, nearest style
+      {"Slanted", system + "slanted-b.ttf"},                       // installed face, nearest style, file gone
       {"OpenSans-CondLight", artwork + "OpenSans-CondLight.ttf"},  // found in the last folder
       {"tahoma", system + "tahoma.ttf"},                           // the system folder first
       {"LmfCursors.lmffont", artwork + "LmfCursors.lmffont"},
-      {"/some/where/face", "/some/where/face.ttf"},  // a path is kept
-      {"NoSuchFace", system + "NoSuchFace.ttf"},     // the last tried path stays
+      {"NoSuchFace", system + "NoSuchFace.ttf"},  // the last tried path stays
+      {"/some/where/face", system + "face.ttf"},  // a missing path is searched for by its name
+      {"/gone/LmfCursors.lmffont", artwork + "LmfCursors.lmffont"},
   };
+  const std::string existing = artwork + "OpenSans-CondLight.ttf";
   ASSERT_EQ(FontsFolders().size(), 2u);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -371,6 +374,9 @@ TEST_F(QuickFontNames, SetNameResolvesFacesFilesAndFolders) {
     EXPECT_EQ(font.FileName, c.File);
     EXPECT_TRUE(font.IsHeightStored());
   }
+  TQuickFont font;
+  font.SetName(existing);
+  EXPECT_EQ(font.FileName, existing) << "a path to a file is kept";
   // Found with the staged fonts key: what fontconfig lists.
   String file;
   EXPECT_NE(FindFontFile("Open Sans", 0, file), 0);

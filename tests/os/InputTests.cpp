@@ -1,6 +1,10 @@
 // Touch input, cursors and system keys on the headless backend.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
+#include "os/Backend.h"
 #include "os/Display.h"
 #include "os/Gdi.h"
 #include "os/WindowFixture.h"
@@ -8,6 +12,19 @@
 namespace {
 
 using namespace wstest;
+
+TEST(PenPressure, IsClampedToItsRangeAndNothingForNonsense) {
+  const double nan = std::nan(""), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    double Value, Min, Max;
+    uint16_t Want;
+  } cases[] = {
+      {0.5, 0, 1, 512}, {1, 0, 1, 1024}, {2, 0, 1, 1024}, {-1, 0, 1, 0},    {300, 100, 500, 512}, {nan, 0, 1, 0},
+      {inf, 0, 1, 0},   {0.5, 1, 1, 0},  {0.5, 1, 0, 0},  {0.5, nan, 1, 0}, {0.5, 0, inf, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PenPressure(c.Value, c.Min, c.Max), c.Want) << c.Value << " in " << c.Min << ".." << c.Max;
+}
 
 TEST_F(WindowSystem, TouchContactsArriveAsTouchInputRecordsAtTheWindowTheyWentDownOn) {
   headless::TScreen screen = headless::DefaultScreen();

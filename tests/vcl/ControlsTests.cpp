@@ -251,6 +251,29 @@ TEST_F(Controls, MouseInputReachesWindowlessChildren) {
   EXPECT_EQ(moves, (std::vector<String>{"enter", "leave"}));
 }
 
+// Presses say what made them: the mouse, a pen, or a touch no window takes as touch; the
+// extra buttons arrive as buttons of their own.
+TEST_F(Controls, MousePressesSayWhatMadeThem) {
+  FormPtr form = ShownForm();
+  auto* knob = Find<TTestGraphic>(form.get(), "Knob");
+  std::vector<String> seen;
+  knob->OnMouseDown = [&](TObject*, TMouseButton Button, TShiftState Shift, int32_t, int32_t) {
+    seen.push_back(std::to_string(Button) + (Shift.Contains(ssPen) ? " pen" : "") +
+                   (Shift.Contains(ssTouch) ? " touch" : ""));
+  };
+  ClickAt(knob, 5, 6);
+  ASSERT_TRUE(headless::UsePen(true, 0.5));
+  ClickAt(knob, 5, 6);
+  ASSERT_TRUE(headless::UsePen(false));
+  ClickAt(knob, 5, 6, 4);
+  ClickAt(knob, 5, 6, 5);
+  const TPoint p = knob->ClientToScreen({5, 6});
+  headless::Touch(1, os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_INRANGE | os::TOUCHEVENTF_PRIMARY, p.X * 100, p.Y * 100);
+  headless::Touch(1, os::TOUCHEVENTF_UP | os::TOUCHEVENTF_PRIMARY, p.X * 100, p.Y * 100);
+  Application->ProcessMessages();
+  EXPECT_EQ(seen, (std::vector<String>{"0", "0 pen", "3", "4", "0 touch"}));
+}
+
 TEST_F(Controls, RightClickOpensThePopupMenuForTheControl) {
   FormPtr form = ShownForm();
   auto* knob = Find<TTestGraphic>(form.get(), "Knob");

@@ -6,12 +6,14 @@
 #include <xcb/xinput.h>
 #include <xkbcommon/xkbcommon-keysyms.h>
 
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "os/Input.h"
 #include "os/x11/X11Clipboard.h"
+#include "os/x11/X11Drop.h"
 #include "os/x11/X11Events.h"
 #include "os/x11/X11Keys.h"
 #include "os/x11/X11Resources.h"
@@ -79,6 +81,146 @@ TEST(X11Translate, TouchContactsInHundredthsWithThePrimaryContactMarked) {
     EXPECT_EQ(out[0].X, static_cast<int32_t>(step.X) - 100);
     EXPECT_EQ(out[0].ContactW, 0) << "no contact area from the server";
   }
+}
+
+// A pen's device event as xcb hands it over: the fixed part, one button mask word, one
+// valuator mask word and the values of the axes set in it; Cut bytes short of its length.
+std::vector<uint8_t> PenEvent(uint16_t Type, uint16_t Source, uint32_t Button, uint32_t Axes,
+                              const std::vector<double>& Values, uint32_t Time, size_t Cut = 0) {
+  xcb_input_button_press_event_t e{};
+  e.response_type = XCB_GE_GENERIC;
+  e.extension = XInputOpcode;
+  e.event_type = Type;
+  e.deviceid = 2;
+  e.sourceid = Source;
+  e.time = Time;
+  e.detail = Button;
+  e.event = 0x400001;
+  e.root_x = 300 << 16, e.root_y = 200 << 16;
+  e.event_x = 30 << 16, e.event_y = 20 << 16;
+  e.buttons_len = 1, e.valuators_len = 1;
+  e.mods.effective = XCB_MOD_MASK_SHIFT;
+  std::vector<uint8_t> bytes(sizeof e + 8 + Values.size() * 8);
+  e.length = static_cast<uint32_t>((bytes.size() - 36) / 4);
+  std::memcpy(bytes.data(), &e, sizeof e);
+  std::memcpy(bytes.data() + sizeof e + 4, &Axes, 4);
+  for (size_t i = 0; i < Values.size(); ++i) {
+    const double integral = std::floor(Values[i]);
+    const xcb_input_fp3232_t v{static_cast<int32_t>(integral),
+                               static_cast<uint32_t>((Values[i] - integral) * 4294967296.0)};
+    std::memcpy(bytes.data() + sizeof e + 8 + i * 8, &v, 8);
+  }
+  reinterpret_cast<xcb_input_button_press_event_t*>(bytes.data())->length -= static_cast<uint32_t>(Cut / 4);
+  return bytes;
+}
+
+struct TPenStep {
+  const char* Name;
+  uint16_t Type, Source;
+  uint32_t Button, Axes;
+  std::vector<double> Values;
+  size_t Cut;
+  TKind Kind;  // None: nothing comes out
+  uint32_t WantButton;
+  uint16_t Pressure;
+};
+
+TEST(X11Translate, PenEventsComeAsPointerEventsMarkedWithTheirPressure) {
+  os::x11::TX11EventContext context;
+  context.XInputOpcode = XInputOpcode;
+  context.Pens = {{11, 2, 0, 2048}, {12, -1, 0, 0}, {13, 0, 5, 5}};
+  const TPenStep steps[] = {
+      {"press, pressure axis 2", XCB_INPUT_BUTTON_PRESS, 11, 1, 0b111, {300, 200, 1024}, 0, TKind::ButtonDown, 1, 512},
+      {"a move without pressure keeps it", XCB_INPUT_MOTION, 11, 0, 0b011, {301, 200}, 0, TKind::PointerMove, 0, 512},
+      {"beyond the range", XCB_INPUT_MOTION, 11, 0, 0b100, {4096}, 0, TKind::PointerMove, 0, 1024},
+      {"below the range", XCB_INPUT_MOTION, 11, 0, 0b100, {-5.5}, 0, TKind::PointerMove, 0, 0},
+      {"half way again", XCB_INPUT_MOTION, 11, 0, 0b100, {1536}, 0, TKind::PointerMove, 0, 768},
+      {"values cut off", XCB_INPUT_MOTION, 11, 0, 0b100, {2048}, 8, TKind::PointerMove, 0, 768},
+      {"a pen's side button", XCB_INPUT_BUTTON_RELEASE, 11, 8, 0, {}, 0, TKind::ButtonUp, 4, 768},
+      {"no pressure valuator", XCB_INPUT_BUTTON_PRESS, 12, 1, 0b1, {7}, 0, TKind::ButtonDown, 1, 768},
+      {"an empty range", XCB_INPUT_MOTION, 13, 0, 0b1, {5}, 0, TKind::PointerMove, 0, 0},
+      {"not a pen", XCB_INPUT_BUTTON_PRESS, 99, 1, 0b100, {100}, 0, TKind::None, 0, 0},
+  };
+  uint32_t time = 1000;
+  for (const TPenStep& step : steps) {
+    SCOPED_TRACE(step.Name);
+    const std::vector<uint8_t> event =
+        PenEvent(step.Type, step.Source, step.Button, step.Axes, step.Values, ++time, step.Cut);
+    const std::vector<TBackendEvent> out = Translate(event.data(), context);
+    if (step.Kind == TKind::None) {
+      EXPECT_TRUE(out.empty());
+      continue;
+    }
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].Kind, step.Kind);
+    EXPECT_TRUE(out[0].Pen);
+    EXPECT_EQ(out[0].Pressure, step.Pressure);
+    EXPECT_EQ(out[0].Button, step.WantButton);
+    EXPECT_EQ(out[0].Window, 0x400001u);
+    EXPECT_EQ(out[0].X, 30);
+    EXPECT_EQ(out[0].ScreenY, 200);
+    EXPECT_EQ(out[0].Modifiers, os::ModKnown | os::ModShift);
+  }
+}
+
+TEST(X11Translate, TheCoreCopyOfAPenEventIsDropped) {
+  os::x11::TX11EventContext context;
+  context.XInputOpcode = XInputOpcode;
+  context.Pens = {{11, 2, 0, 1}};
+  const std::vector<uint8_t> pen = PenEvent(XCB_INPUT_BUTTON_PRESS, 11, 1, 0, {}, 5000);
+  ASSERT_EQ(Translate(pen.data(), context).size(), 1u);
+  xcb_button_press_event_t core{};
+  core.response_type = XCB_BUTTON_PRESS;
+  core.detail = 1;
+  core.time = 5000;
+  core.root_x = 300, core.root_y = 200;
+  core.event = 0x400001;
+  EXPECT_TRUE(Translate(&core, context).empty()) << "the same press";
+  const std::vector<TBackendEvent> again = Translate(&core, context);
+  ASSERT_EQ(again.size(), 1u) << "only once";
+  EXPECT_FALSE(again[0].Pen);
+  core.time = 5001;
+  EXPECT_EQ(Translate(&core, context).size(), 1u) << "a mouse press";
+}
+
+TEST(X11Drop, UriListsGiveLocalFileNames) {
+  const struct {
+    const char* Name;
+    std::string List;
+    std::vector<std::string> Files;
+  } cases[] = {
+      {"crlf", "file:///a/b\r\nfile:///c%20d\r\n", {"/a/b", "/c d"}},
+      {"no end of line at the end", "file:///a\r\nfile:///b", {"/a", "/b"}},
+      {"lf alone", "file:///a\nfile:///b\n", {"/a", "/b"}},
+      {"comments and blank lines", "# dropped\r\n\r\nfile:///a\r\n", {"/a"}},
+      {"hosts", "file://localhost/a\r\nfile://thishost/b\r\nfile://elsewhere/c\r\nfile:/d", {"/a", "/b", "/d"}},
+      {"schemes", "http://thishost/a\r\nFILE:///b\r\nfile:relative\r\nfile://\r\n", {"/b"}},
+      {"bad escapes", "file:///a%2\r\nfile:///b%zz\r\nfile:///c%00d\r\nfile:///e", {"/e"}},
+      {"line breaks and bytes", "file:///two%0Alines\r\nfile:///%FF%fe", {"/two\nlines", "/\xff\xfe"}},
+      {"empty", "", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::x11::ParseUriList(c.List, "thishost"), c.Files) << c.Name;
+  std::string many;
+  for (int i = 0; i < 10000; ++i) many += "file:///samples/take%20" + std::to_string(i) + ".wav\r\n";
+  const std::vector<std::string> files = os::x11::ParseUriList(many, "thishost");
+  ASSERT_EQ(files.size(), 10000u);
+  EXPECT_EQ(files[9999], "/samples/take 9999.wav");
+}
+
+TEST(X11Screens, PenDevicesByName) {
+  const struct {
+    const char* Name;
+    bool Pen;
+  } cases[] = {
+      {"Wacom Intuos S Pen stylus", true},
+      {"Wacom Intuos S Pen eraser", true},
+      {"HUION Tablet Pen", true},
+      {"Logitech USB Optical Mouse", false},
+      {"OpenBook Touchpad", false},
+      {"Virtual core XTEST pointer", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::x11::IsPenDeviceName(c.Name, std::strlen(c.Name)), c.Pen) << c.Name;
 }
 
 // Every pointer event carries the modifier keys the server found held: Alt is Mod1; Caps

@@ -19,12 +19,20 @@ bool IsPointerEvent(TBackendEvent::TKind Kind) {
   return Kind == K::PointerMove || Kind == K::ButtonDown || Kind == K::ButtonUp || Kind == K::Wheel;
 }
 
+// The device that moves the pointer: a mouse, or a pen with its pressure.
+struct TPointerDevice {
+  bool Pen = false;
+  uint16_t Pressure = 0;
+};
+TPointerDevice Device;
+
 bool Inject(TBackendEvent E) {
   THeadlessBackend* b = Current();
   if (!b) return false;
   const POINT p = b->Pointer();
   E.ScreenX = p.x, E.ScreenY = p.y;
   if (IsPointerEvent(E.Kind)) E.Modifiers = static_cast<uint8_t>(b->Held() | ModKnown);
+  if (IsPointerEvent(E.Kind) && E.Kind != TBackendEvent::TKind::Wheel) E.Pen = Device.Pen, E.Pressure = Device.Pressure;
   E.Time = static_cast<uint32_t>(b->NowNs() / 1000000u);
   ws::TGuard guard(ws::Lock());
   b->Inject(E);
@@ -131,6 +139,18 @@ bool KeyUp(uint32_t VirtualKey) {
   return Inject(e);
 }
 
+bool DropFiles(const std::vector<std::string>& Files) {
+  TBackendEvent e = Event(TBackendEvent::TKind::FileDrop);
+  e.Files = Files;
+  return Inject(e);
+}
+
+bool UsePen(bool Pen, double Pressure) {
+  if (!Current()) return false;
+  Device = {Pen, Pen ? PenPressure(Pressure, 0, 1) : uint16_t{0}};
+  return true;
+}
+
 bool HoldModifiers(uint8_t Modifiers) {
   THeadlessBackend* b = Current();
   if (!b) return false;
@@ -221,6 +241,7 @@ TNativeWindow Grab() {
 void Reset() {
   THeadlessBackend* b = Current();
   if (!b) return;
+  Device = {};
   std::vector<HWND> windows;
   {
     ws::TGuard guard(ws::Lock());

@@ -24,6 +24,7 @@
 #include "os/x11/X11Keyboard.h"
 #include "os/x11/X11MessageBox.h"
 #include "os/x11/X11Present.h"
+#include "os/x11/X11Drop.h"
 #include "os/x11/X11Screens.h"
 
 namespace os::x11 {
@@ -71,7 +72,8 @@ class TX11Backend final : public TBackend {
         FKeyboard(TX11Keyboard::Open(*FConnection)),
         FPresenter(*FConnection),
         FCursors(*FConnection),
-        FClipboard(*FConnection) {
+        FClipboard(*FConnection),
+        FDrops(*FConnection) {
     xcb_connection_t* c = Raw();
     const uint32_t rootEvents[] = {XCB_EVENT_MASK_PROPERTY_CHANGE};
     xcb_change_window_attributes(c, FConnection->Root(), XCB_CW_EVENT_MASK, rootEvents);
@@ -90,6 +92,7 @@ class TX11Backend final : public TBackend {
     FContext.WmDeleteWindow = FConnection->Atom(TAtom::WM_DELETE_WINDOW);
     FContext.NetWorkarea = FConnection->Atom(TAtom::_NET_WORKAREA);
     FContext.XInputOpcode = FConnection->XInputOpcode();
+    FContext.Pens = QueryPenDevices(*FConnection);
     FContext.XkbEventBase = FKeyboard ? FKeyboard->EventBase() : 0;
     FContext.RandrEventBase = FConnection->RandrEventBase();
     FContext.XFixesEventBase = FConnection->XFixesEventBase();
@@ -142,6 +145,7 @@ class TX11Backend final : public TBackend {
     info.XParent = parent;
     if (info.TopLevel) DescribeTopLevel(window, Desc);
     if (Desc.InputTransparent) SetInputTransparent(window, true);
+    SelectPenEvents(window);
     xcb_flush(c);
     return window;
   }
@@ -150,6 +154,7 @@ class TX11Backend final : public TBackend {
     const TGuard guard(FLock);
     const auto found = FWindows.find(Window);
     if (found == FWindows.end()) return;
+    FDrops.Forget(Window);
     if (found->second.Embedded && !found->second.Gone) {
       Quietly(xcb_destroy_window_checked(Raw(), Window));
     } else if (!found->second.Gone) {
@@ -497,6 +502,11 @@ class TX11Backend final : public TBackend {
     return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
   }
 
+  void AcceptDrops(TNativeWindow Window, bool Accept) override {
+    const TGuard guard(FLock);
+    if (Find(Window)) FDrops.SetAware(Window, Accept);
+  }
+
   // XInput 2 touch events for Window instead of the pointer events the server makes
   // from touches.
   void EnableTouch(TNativeWindow Window, bool Enable) override {
@@ -512,6 +522,20 @@ class TX11Backend final : public TBackend {
 
  private:
   xcb_connection_t* Raw() const { return FConnection->Raw(); }
+
+  // Each pen's own motion and buttons, which say which device made them (the core events
+  // do not).
+  void SelectPenEvents(uint32_t Window) {
+    for (const TPenDevice& pen : FContext.Pens) {
+      struct {
+        xcb_input_event_mask_t Head;
+        uint32_t Bits;
+      } mask{{pen.Id, 1},
+             XCB_INPUT_XI_EVENT_MASK_MOTION | XCB_INPUT_XI_EVENT_MASK_BUTTON_PRESS |
+                 XCB_INPUT_XI_EVENT_MASK_BUTTON_RELEASE};
+      xcb_input_xi_select_events(Raw(), Window, 1, &mask.Head);
+    }
+  }
 
   // Children die with their parent on the server.
   void Forget(uint32_t Window) {
@@ -656,6 +680,7 @@ class TX11Backend final : public TBackend {
   }
 
   void Translate(const xcb_generic_event_t& Event, std::vector<TBackendEvent>& Out) {
+    if (FDrops.Handle(reinterpret_cast<const TXEvent&>(Event), Out)) return;
     const size_t before = Out.size();
     FWarps.For(Event.full_sequence);
     TranslateEvent(reinterpret_cast<const TXEvent&>(Event), FContext, Out);
@@ -679,6 +704,7 @@ class TX11Backend final : public TBackend {
   TX11Presenter FPresenter;
   TX11Cursors FCursors;
   TX11Clipboard FClipboard;
+  TX11DropTarget FDrops;
   TX11EventContext FContext;
   std::map<uint32_t, TWindow> FWindows;
   std::deque<xcb_generic_event_t*> FDeferred;  // read while waiting for a selection, or looked at

@@ -6,6 +6,7 @@
 #include <xcb/xinput.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "os/Debug.h"
@@ -134,6 +135,69 @@ void Touch(const xcb_input_touch_begin_event_t& Touch, TX11EventContext& Context
   Out.push_back(event);
 }
 
+// The value of valuator Axis in a device event, false when the event does not carry it or
+// is shorter than its counts say.
+bool AxisValue(const xcb_input_button_press_event_t& Event, int32_t Axis, double& Value) {
+  if (Axis < 0 || Axis >= Event.valuators_len * 32) return false;
+  // Past the fixed part xcb keeps what the length counts (4 bytes of it hold the full sequence).
+  const size_t after = size_t{36} + size_t{Event.length} * 4;
+  const size_t masks = (size_t{Event.buttons_len} + Event.valuators_len) * 4;
+  if (after < sizeof Event + masks) return false;
+  const uint32_t* mask = xcb_input_button_press_valuator_mask(&Event);
+  size_t index = 0;
+  for (int32_t bit = 0; bit < Axis; ++bit)
+    if (mask[bit / 32] & (1u << (bit % 32))) ++index;
+  if (!(mask[Axis / 32] & (1u << (Axis % 32)))) return false;
+  if (after < sizeof Event + masks + (index + 1) * sizeof(xcb_input_fp3232_t)) return false;
+  const xcb_input_fp3232_t v = xcb_input_button_press_axisvalues(&Event)[index];
+  Value = v.integral + v.frac / 4294967296.0;
+  return true;
+}
+
+// Motion and buttons of a pen, as the pointer events the server also makes of them, marked.
+void Pen(const xcb_input_button_press_event_t& Event, TX11EventContext& Context, std::vector<TBackendEvent>& Out) {
+  const auto pen = std::find_if(Context.Pens.begin(), Context.Pens.end(),
+                                [&](const TPenDevice& d) { return d.Id == Event.sourceid || d.Id == Event.deviceid; });
+  if (pen == Context.Pens.end()) return;
+  double value = 0;
+  if (AxisValue(Event, pen->Axis, value)) Context.LastPen.Pressure = PenPressure(value, pen->Min, pen->Max);
+  TBackendEvent event = Stamped(TKind::None, Event.event, Context);
+  Pointer(event, Event.event_x >> 16, Event.event_y >> 16, Event.root_x >> 16, Event.root_y >> 16);
+  event.Modifiers = Held(static_cast<uint16_t>(Event.mods.effective));
+  event.Pen = true;
+  event.Pressure = Context.LastPen.Pressure;
+  uint8_t core = XCB_MOTION_NOTIFY;
+  if (Event.event_type == XCB_INPUT_MOTION) {
+    event.Kind = TKind::PointerMove;
+  } else {
+    const bool press = Event.event_type == XCB_INPUT_BUTTON_PRESS;
+    core = press ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE;
+    const TButtonMeaning meaning = MeaningOf(static_cast<uint8_t>(std::min<uint32_t>(Event.detail, 255)));
+    if (meaning.Wheel && press) {
+      event.Kind = TKind::Wheel;
+      event.Delta = meaning.Wheel;
+      event.Horizontal = meaning.Horizontal;
+      event.Pen = false, event.Pressure = 0;
+    } else if (meaning.Button) {
+      event.Kind = press ? TKind::ButtonDown : TKind::ButtonUp;
+      event.Button = meaning.Button;
+    }
+  }
+  auto& last = Context.LastPen;
+  last.Valid = true, last.CoreType = core, last.Time = Event.time;
+  last.RootX = static_cast<int16_t>(Event.root_x >> 16), last.RootY = static_cast<int16_t>(Event.root_y >> 16);
+  if (event.Kind != TKind::None) Out.push_back(event);
+}
+
+// A core pointer event that copies the pen event just given.
+bool CopiesPen(uint8_t Type, uint32_t Time, int16_t RootX, int16_t RootY, TX11EventContext& Context) {
+  auto& last = Context.LastPen;
+  if (!last.Valid || last.CoreType != Type || last.Time != Time || last.RootX != RootX || last.RootY != RootY)
+    return false;
+  last.Valid = false;
+  return true;
+}
+
 void Extension(const xcb_generic_event_t& Event, uint8_t Type, TX11EventContext& Context,
                std::vector<TBackendEvent>& Out) {
   if (Context.XkbEventBase && Type == Context.XkbEventBase) {
@@ -147,6 +211,21 @@ void Extension(const xcb_generic_event_t& Event, uint8_t Type, TX11EventContext&
 }
 
 }  // namespace
+
+bool IsPenDeviceName(const char* Name, size_t Length) {
+  std::string name(Name, Length);
+  std::transform(name.begin(), name.end(), name.begin(),
+                 [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+  for (const char* word : {"stylus", "eraser", "pen"}) {
+    for (size_t at = name.find(word); at != std::string::npos; at = name.find(word, at + 1)) {
+      // A word of its own, not the inside of another ("open", "pending").
+      const size_t end = at + std::strlen(word);
+      const auto letter = [&](size_t i) { return name[i] >= 'a' && name[i] <= 'z'; };
+      if ((at == 0 || !letter(at - 1)) && (end == name.size() || !letter(end))) return true;
+    }
+  }
+  return false;
+}
 
 void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vector<TBackendEvent>& Out) {
   if (Context.Intercept && Context.Intercept(XEvent)) return;
@@ -163,6 +242,7 @@ void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vecto
     }
     case XCB_MOTION_NOTIFY: {
       const auto& motion = reinterpret_cast<const xcb_motion_notify_event_t&>(Event);
+      if (CopiesPen(type, motion.time, motion.root_x, motion.root_y, Context)) break;
       TBackendEvent event = Stamped(TKind::PointerMove, motion.event, Context);
       Pointer(event, motion.event_x, motion.event_y, motion.root_x, motion.root_y);
       event.Modifiers = Held(motion.state);
@@ -184,6 +264,7 @@ void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vecto
     case XCB_BUTTON_PRESS:
     case XCB_BUTTON_RELEASE: {
       const auto& button = reinterpret_cast<const xcb_button_press_event_t&>(Event);
+      if (CopiesPen(type, button.time, button.root_x, button.root_y, Context)) break;
       const TButtonMeaning meaning = MeaningOf(button.detail);
       TBackendEvent event = Stamped(TKind::None, button.event, Context);
       Pointer(event, button.event_x, button.event_y, button.root_x, button.root_y);
@@ -251,7 +332,11 @@ void TranslateEvent(const TXEvent& XEvent, TX11EventContext& Context, std::vecto
     }
     case XCB_GE_GENERIC: {
       const auto& generic = reinterpret_cast<const xcb_ge_generic_event_t&>(Event);
-      if (Context.XInputOpcode && generic.extension == Context.XInputOpcode)
+      if (!Context.XInputOpcode || generic.extension != Context.XInputOpcode) break;
+      if (generic.event_type == XCB_INPUT_MOTION || generic.event_type == XCB_INPUT_BUTTON_PRESS ||
+          generic.event_type == XCB_INPUT_BUTTON_RELEASE)
+        Pen(reinterpret_cast<const xcb_input_button_press_event_t&>(Event), Context, Out);
+      else
         Touch(reinterpret_cast<const xcb_input_touch_begin_event_t&>(Event), Context, Out);
       break;
     }

@@ -174,6 +174,36 @@ TTouchDevices QueryTouchDevices(const TX11Connection& Connection) {
   return found;
 }
 
+std::vector<TPenDevice> QueryPenDevices(const TX11Connection& Connection) {
+  std::vector<TPenDevice> found;
+  if (!Connection.XInputOpcode()) return found;
+  xcb_connection_t* connection = Connection.Raw();
+  const uint32_t pressure = Connection.InternAtom("Abs Pressure");
+  TReply<xcb_input_xi_query_device_reply_t> reply(xcb_input_xi_query_device_reply(
+      connection, xcb_input_xi_query_device(connection, XCB_INPUT_DEVICE_ALL), nullptr));
+  if (!reply) return found;
+  for (auto device = xcb_input_xi_query_device_infos_iterator(reply.get()); device.rem;
+       xcb_input_xi_device_info_next(&device)) {
+    if (device.data->type != XCB_INPUT_DEVICE_TYPE_SLAVE_POINTER) continue;
+    if (!IsPenDeviceName(xcb_input_xi_device_info_name(device.data),
+                         static_cast<size_t>(xcb_input_xi_device_info_name_length(device.data))))
+      continue;
+    TPenDevice pen;
+    pen.Id = device.data->deviceid;
+    for (auto info = xcb_input_xi_device_info_classes_iterator(device.data); info.rem;
+         xcb_input_device_class_next(&info)) {
+      if (info.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR) continue;
+      const auto* valuator = reinterpret_cast<const xcb_input_valuator_class_t*>(info.data);
+      if (!pressure || valuator->label != pressure) continue;
+      pen.Axis = valuator->number;
+      pen.Min = valuator->min.integral + valuator->min.frac / 4294967296.0;
+      pen.Max = valuator->max.integral + valuator->max.frac / 4294967296.0;
+    }
+    found.push_back(pen);
+  }
+  return found;
+}
+
 bool QueryComposition(const TX11Connection& Connection) {
   const uint32_t selection = Connection.InternAtom("_NET_WM_CM_S" + std::to_string(Connection.ScreenNumber()));
   if (!selection) return false;

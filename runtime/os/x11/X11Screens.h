@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "os/Backend.h"
+#include "os/x11/X11Events.h"
 
 namespace os::x11 {
 
@@ -27,6 +28,10 @@ struct TTouchDevices {
   int32_t MaximumTouches = 0;
 };
 TTouchDevices QueryTouchDevices(const TX11Connection& Connection);
+
+// The pen ends of tablets among the input devices (XInput 2 slave pointers named so), with
+// their pressure valuators.
+std::vector<TPenDevice> QueryPenDevices(const TX11Connection& Connection);
 
 // Refresh in millihertz of a mode's timing, 0 when the timing is incomplete.
 uint32_t RefreshMilliHz(uint32_t DotClock, uint32_t HTotal, uint32_t VTotal, bool Interlaced, bool DoubleScan);

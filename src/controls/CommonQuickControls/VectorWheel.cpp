@@ -346,7 +346,8 @@ void PublishWheelProperties(vcl::TClassBuilder<C>& b) {
       .Int("Value", &C::Value, &C::SetValue, 0)
       .Int("DefaultValue", &C::DefaultValue, &C::SetDefaultValue, NoDefaultValue)
       .Int("HotSideX", &C::HotSideX, &C::SetHotSideX, 0)
-      .Int("HotSideY", &C::HotSideY, &C::SetHotSideY, 0);
+      .Int("HotSideY", &C::HotSideY, &C::SetHotSideY, 0)
+      .Enum("MouseButton", &C::MouseButton, &C::SetMouseButton, vcl::MouseButtonInfo, vcl::mbLeft);
 }
 
 const vcl::TClassInfo& TVectorWheel::StaticClass() {
@@ -422,7 +423,7 @@ void TVectorWheel::GetArcAngles(double Position, double G, double& From, double&
 
 uint32_t TVectorWheel::ValueAtPoint(int32_t X, int32_t Y, int32_t& Value) {
   const double s = Sweep();
-  if (!(s > 0)) return 0;
+  if (!(s > 0) || Options().Contains(wwNoRightClick)) return 0;
   double a = std::atan2(CenterY() - Y, X - CenterX());
   if (a < 0) a += 2 * kPi;
   double d = FStartAngle - a;
@@ -918,15 +919,26 @@ void TVectorSlider::Loaded() {
 }
 
 void TVectorSlider::ChangeScale(int32_t M, int32_t D) {
+  // Sizes keep their parity so that centre lines stay on pixels; the handle takes a thin
+  // border's.
+  const auto scale = [M, D](int32_t V, int32_t Parity) {
+    int32_t v = vcl::MulDiv(V, M, D);
+    if ((v & 1) != (Parity & 1)) ++v;
+    return v;
+  };
+  const int32_t cross = Horizontal() ? Height() : Width();
   if (M != D && D != 0) {
-    const auto scale = [M, D](int32_t V) {
-      int32_t v = vcl::MulDiv(V, M, D);
-      if ((v & 1) != (V & 1)) ++v;  // parity as before
-      return v;
-    };
-    FRailSize = scale(FRailSize), FRailPressedSize = scale(FRailPressedSize), FHandleSize = scale(FHandleSize);
+    FRailSize = scale(FRailSize, FRailSize), FRailPressedSize = scale(FRailPressedSize, FRailPressedSize);
+    FHandleSize = scale(FHandleSize, Round(MetricsOf(this)->ThinBorderSizeF));
   }
   TBaseVectorWheel::ChangeScale(M, D);
+  const int32_t scaled = Horizontal() ? Height() : Width();
+  if ((scaled & 1) != (cross & 1)) {
+    if (Horizontal())
+      SetBounds(Left(), Top(), Width(), scaled + 1);
+    else
+      SetBounds(Left(), Top(), scaled + 1, Height());
+  }
   LayoutChanged();
 }
 
@@ -1005,10 +1017,8 @@ void TVectorSlider::RepeatStep(int32_t& Interval) {
 
 void TVectorSlider::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (RelocationRunning() && HotSide() == 0 && !Options().Contains(wwNoMouseRelocation) && GestureState() == gsDrag) {
-    const vcl::TPoint press = ScreenToClient(RelocationEnd());
     const float at = HandlePos(TargetPos());
-    const vcl::TPoint onHandle =
-        Horizontal() ? vcl::TPoint{Width() - 1 - Round(at), press.Y} : vcl::TPoint{press.X, Round(at)};
+    const vcl::TPoint onHandle = Horizontal() ? vcl::TPoint{Width() - 1 - Round(at), Y} : vcl::TPoint{X, Round(at)};
     SetRelocationEnd(ClientToScreen(onHandle));
   }
   TBaseVectorWheel::MouseUp(Button, Shift, X, Y);

@@ -179,6 +179,8 @@ class TVectorWheel : public TBaseVectorWheel {
   void SetPressed(bool On) override;
   int32_t HotSideAt(int32_t Coordinate) override;
   uint32_t ValueAtPoint(int32_t X, int32_t Y, int32_t& Value) override;
+  // The knob's hot sides lie along y whatever the orientation.
+  int32_t HotSideCoordinate(int32_t, int32_t Y) const override { return Y; }
   void SetRailColor(graphics::TColor Value) override;
   void LayoutChanged() override;
   void Loaded() override;

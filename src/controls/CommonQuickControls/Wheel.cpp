@@ -430,7 +430,6 @@ void TCustomWheel::Release() {
 
 bool TCustomWheel::RelocationRunning() const { return Drag.Running; }
 void TCustomWheel::SetRelocationEnd(vcl::TPoint Screen) { Drag.End = Screen; }
-vcl::TPoint TCustomWheel::RelocationEnd() const { return Drag.End; }
 
 // ---- auto-repeat
 
@@ -574,6 +573,7 @@ void TCustomWheel::ButtonDown(int32_t Button, TShiftState Shift, int32_t X, int3
     const uint32_t flags = ValueAtPoint(X, Y, v);
     if (flags & vpSet) {
       SetValueEx(v, true);
+      MouseMove(Shift, X, Y);  // the hot side and its cursor at the new value
       FNoPauseMode = false;
       Release();
       if (!(flags & vpDrag)) return;
@@ -639,7 +639,7 @@ void TCustomWheel::ButtonUp(TShiftState Shift, bool FromTouch) {
 void TCustomWheel::MouseDown(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   TCustomSelector::MouseDown(Button, Shift, X, Y);
   if (MouseFromTouch()) return;
-  ButtonDown(Button == vcl::mbLeft ? 0 : Button == vcl::mbRight ? 1 : 2, Shift, X, Y);
+  ButtonDown(static_cast<int32_t>(Button), Shift, X, Y);  // left, right, middle, X1, X2 in both
 }
 
 void TCustomWheel::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -665,25 +665,13 @@ void TCustomWheel::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     MoveBy(Shift, main);
     if (FLinkedWheel) FLinkedWheel->MoveBy(Shift, other);
   } else if (FGestureState == gsIdle || FGestureState == gsHotSide) {
-    FHotSide = HotSideAt(VerticalAxis() ? Y : X);
+    FHotSide = HotSideAt(HotSideCoordinate(X, Y));
     UpdateHotCursor();
   }
 }
 
 void TCustomWheel::Dispatch(vcl::TMessage& Message) {
   switch (Message.Msg) {
-    case os::WM_XBUTTONDOWN:
-    case os::WM_XBUTTONDBLCLK: {
-      const int32_t button = (Message.WParam >> 16) == os::XBUTTON1 ? 3 : 4;
-      const vcl::TPoint p{static_cast<int16_t>(Message.LParam & 0xFFFF), static_cast<int16_t>(Message.LParam >> 16)};
-      ButtonDown(button, vcl::MouseShiftState(Message.WParam & 0xFFFF), p.X, p.Y);
-      Message.Result = 1;
-      return;
-    }
-    case os::WM_XBUTTONUP:
-      ButtonUp(vcl::MouseShiftState(Message.WParam & 0xFFFF), false);
-      Message.Result = 1;
-      return;
     case vcl::CM_MOUSEENTER:
       FHovered = Enabled();
       if (FFXWhen == FX_OnOver && (!vcl::GetCaptureControl() || vcl::GetCaptureControl() == this))
@@ -691,10 +679,8 @@ void TCustomWheel::Dispatch(vcl::TMessage& Message) {
       return TCustomSelector::Dispatch(Message);
     case vcl::CM_MOUSELEAVE:
       FHovered = false;
-      if (FGestureState == gsIdle) {
-        FHotSide = 0;
-        UpdateHotCursor();
-      }
+      FHotSide = 0;
+      UpdateHotCursor();
       if (FFXWhen == FX_OnOver) {
         RepaintKnob();
         SetHighlight(FPressed);
@@ -709,6 +695,18 @@ void TCustomWheel::Dispatch(vcl::TMessage& Message) {
 void TCustomWheel::ResetGesture() {
   FGestureState = gsIdle;
   SetPressed(false);
+}
+
+// A touch-down close to the last one in time and place is a double tap; it starts no new
+// pair.
+bool TCustomWheel::SecondTap(const windows::TTouchRecord& Touch) {
+  const vcl::TPoint at = ClientToScreen({static_cast<int32_t>(Touch.X), static_cast<int32_t>(Touch.Y)});
+  const bool second = FTapValid && Touch.Time - FTapTime <= os::GetDoubleClickTime() &&
+                      std::abs(at.X - FTapAt.X) <= os::GetSystemMetrics(os::SM_CXDOUBLECLK) / 2 &&
+                      std::abs(at.Y - FTapAt.Y) <= os::GetSystemMetrics(os::SM_CYDOUBLECLK) / 2;
+  FTapValid = !second;
+  FTapTime = Touch.Time, FTapAt = at;
+  return second;
 }
 
 void TCustomWheel::DoTouch() {
@@ -726,6 +724,7 @@ void TCustomWheel::DoTouch() {
   if (t->IsDown()) {
     if (FGestureState != gsIdle) return;
     if (os::GetKeyState(static_cast<int32_t>(os::VK_MENU)) < 0 && HasDefault()) return ResetToDefault();
+    if (SecondTap(*t) && HasDefault()) return ResetToDefault();
     SetPressed(true);
     FGestureState = gsTouch;
     BeginDrag();

@@ -13,7 +13,8 @@
 
 namespace windows {
 class TQuickTimer;
-}
+struct TTouchRecord;
+}  // namespace windows
 
 namespace controls {
 
@@ -175,9 +176,10 @@ class TCustomWheel : public TCustomSelector {
   bool RelocationRunning() const;
   // Where the cursor reappears after a drag (screen coordinates); the slider moves it.
   void SetRelocationEnd(vcl::TPoint Screen);
-  vcl::TPoint RelocationEnd() const;
   bool ShowingOnScreen() const;
   int32_t Saved(int64_t V) const;
+  // The coordinate HotSideAt takes for a point: along the main drag axis here.
+  virtual int32_t HotSideCoordinate(int32_t X, int32_t Y) const { return VerticalAxis() ? Y : X; }
 
   std::vector<int32_t> FPauses;
   double FDisplayPos = 0;
@@ -198,6 +200,7 @@ class TCustomWheel : public TCustomSelector {
   void DelayedRelease(vcl::TObject* Sender);
   void Release();
   void ResetGesture();
+  bool SecondTap(const windows::TTouchRecord& Touch);
 
   TCustomWheel* FLinkedWheel = nullptr;
   int32_t FHotSideX = 0, FHotSideY = 0;
@@ -215,6 +218,9 @@ class TCustomWheel : public TCustomSelector {
   float FTouchX = 0, FTouchY = 0;
   float FTouchStartX = 0, FTouchStartY = 0;
   double FGestureLast = 0;
+  bool FTapValid = false;  // the last touch-down, for double taps
+  uint32_t FTapTime = 0;
+  vcl::TPoint FTapAt;
   windows::TQuickTimer* FDelayTimer = nullptr;
 };
 

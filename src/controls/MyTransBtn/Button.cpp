@@ -261,8 +261,11 @@ void TCustomQuickBtn::TouchPulse() {
 void TCustomQuickBtn::MouseDown(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
   TCustomSelector::MouseDown(Button, Shift, X, Y);
   // Touch reaches the button through DoTouch; the system's copy as a mouse press is dropped.
-  if (Button == vcl::mbLeft && !Shift.Contains(vcl::ssTouch) && MouseFromTouch()) return;
-  if (FPopupEnabled && Button == FPopupButton && (PopupMenu() || BeforePopup)) {
+  if (Button == vcl::mbLeft && MouseFromTouch()) return;
+  // With the left button taken by presses, the extra buttons open the popup.
+  const bool extra = Button == vcl::mbExtra1 || Button == vcl::mbExtra2;
+  if (FPopupEnabled && (Button == FPopupButton || (extra && FPopupButton == vcl::mbLeft)) &&
+      (PopupMenu() || BeforePopup)) {
     if (FPopupAlign != Popup_Normal) ShowButtonPopup(PopupMenu(), FPopupAlign, 0);
     return;
   }
@@ -301,7 +304,7 @@ void TCustomQuickBtn::MouseMove(vcl::TShiftState Shift, int32_t X, int32_t Y) {
 }
 
 void TCustomQuickBtn::MouseUp(vcl::TMouseButton Button, vcl::TShiftState Shift, int32_t X, int32_t Y) {
-  if (Button == vcl::mbLeft && !Shift.Contains(vcl::ssTouch) && MouseFromTouch()) {
+  if (Button == vcl::mbLeft && MouseFromTouch()) {
     TCustomSelector::MouseUp(Button, Shift, X, Y);
     return;
   }

@@ -38,7 +38,6 @@ const vcl::TEnumInfo CornerStyleInfo{"TBtnCornerStyle",
 const vcl::TEnumInfo CheckStyleInfo{"TVectorCheckBoxCheckStyle",
                                     {"VCS_RoundLed", "VCS_RoundLed2", "VCS_Flat", "VCS_FlatRound", "VCS_RectangleLed",
                                      "VCS_RectangleLedVert", "VCS_Harmor", "VCS_RoundLed3"}};
-const vcl::TEnumInfo MouseButtonInfo{"TMouseButton", {"mbLeft", "mbRight", "mbMiddle"}};
 
 namespace {
 
@@ -142,7 +141,7 @@ const vcl::TClassInfo& TQuickBtn::StaticClass() {
         .Bool("StayDown", &C::StayDown, &C::SetStayDown, true)
         .Stored([](const C&) { return false; })
         .Enum("PopupAlign", &C::PopupAlign, &C::SetPopupAlign, PopupAlignInfo, Popup_Right)
-        .Enum("PopupButton", &C::PopupButton, &C::SetPopupButton, MouseButtonInfo, vcl::mbRight)
+        .Enum("PopupButton", &C::PopupButton, &C::SetPopupButton, vcl::MouseButtonInfo, vcl::mbRight)
         .Event("BeforePopup", static_cast<TBeforePopupEvent C::*>(&C::BeforePopup))
         .Event("OnGetText", static_cast<TGetTextEvent C::*>(&C::OnGetText));
     return b.Done();

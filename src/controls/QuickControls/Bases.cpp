@@ -4,6 +4,7 @@
 
 #include "controls/QuickControls.h"
 #include "controls/QuickControls/Internal.h"
+#include "os/FileDrop.h"
 #include "os/Input.h"
 #include "os/Window.h"
 #include "vcl/Forms.h"
@@ -114,7 +115,7 @@ bool FadeStep(T* Control, float& Amount) {
 
 // ---- shared pieces
 
-bool MouseFromTouch() { return os::IsPenOrTouchExtraInfo(os::GetMessageExtraInfo()); }
+bool MouseFromTouch() { return os::IsTouchExtraInfo(os::GetMessageExtraInfo()); }
 
 IQuickControl* QuickOf(const TControl* Control) { return dynamic_cast<IQuickControl*>(const_cast<TControl*>(Control)); }
 
@@ -599,9 +600,37 @@ const vcl::TClassInfo& TExtraQuickCustomControl::StaticClass() {
 }
 
 bool TExtraQuickCustomControl::DoDropFiles(const std::vector<vcl::String>& Files, TPoint Point) {
-  if (!DropFiles || !OnDropFiles) return false;
+  if (!FDropFiles || !OnDropFiles) return false;
   OnDropFiles(DropFilesData, Files, Point);
   return true;
+}
+
+void TExtraQuickCustomControl::SetDropFiles(bool Value) {
+  if (FDropFiles == Value) return;
+  FDropFiles = Value;
+  if (HandleAllocated()) os::DragAcceptFiles(Handle(), Value);
+}
+
+void TExtraQuickCustomControl::CreateWnd() {
+  TQuickCustomControl::CreateWnd();
+  if (FDropFiles) os::DragAcceptFiles(Handle(), 1);
+}
+
+void TExtraQuickCustomControl::Dispatch(vcl::TMessage& Message) {
+  if (Message.Msg != os::WM_DROPFILES) return TQuickCustomControl::Dispatch(Message);
+  // Everything is read and the drop finished before the callback, which may free the control.
+  const auto drop = static_cast<os::HDROP>(Message.WParam);
+  std::vector<vcl::String> files(os::DragQueryFileA(drop, 0xFFFFFFFFu, nullptr, 0));
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i].resize(os::DragQueryFileA(drop, static_cast<os::UINT>(i), nullptr, 0) + size_t{1});
+    files[i].resize(
+        os::DragQueryFileA(drop, static_cast<os::UINT>(i), files[i].data(), static_cast<os::UINT>(files[i].size())));
+  }
+  os::POINT point{};
+  os::DragQueryPoint(drop, &point);
+  os::DragFinish(drop);
+  Message.Result = 0;
+  DoDropFiles(files, {point.x, point.y});
 }
 
 namespace {

@@ -194,9 +194,10 @@ const std::vector<String>& FontsFolders() {
 String ResolveFontFile(const String& Name) {
   String file = vcl::ExtractFileExt(Name).empty() ? Name + ".ttf" : Name;
   const std::vector<String>& folders = FontsFolders();
-  if (!vcl::ExtractFilePath(file).empty()) return file;
-  String path = folders[0] + file;
+  String path = vcl::ExtractFilePath(file).empty() ? folders[0] + file : file;
   if (vcl::FileExists(path)) return path;
+  // A file that is not where it was named is looked for by its name in the fonts folders.
+  file = vcl::ExtractFileName(file);
   for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
     path = *it + file;
     if (vcl::FileExists(path)) break;

@@ -305,5 +305,12 @@ TEST_F(TX11Modifiers, APlainNotchStepsTheKnobUnderThePointer) {
   EXPECT_EQ(ChangeHeard(MixParam), 60) << "120 × MoveSpeed 8 / 16";
 }
 
+// Buttons 8 and 9 of X are the extra buttons: forward steps the knob up at once.
+TEST_F(TX11Modifiers, TheForwardButtonStepsTheKnobUp) {
+  SetMix(0);
+  ASSERT_TRUE(Xdotool("mousemove --sync " + Knob + " click 9"));
+  EXPECT_EQ(ChangeHeard(MixParam), 1) << "the first step of the auto-repeat";
+}
+
 }  // namespace
 }  // namespace x11test

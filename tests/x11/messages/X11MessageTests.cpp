@@ -20,6 +20,7 @@
 #include "WaitFor.h"
 #include "XEnvironment.h"
 #include "os/Clipboard.h"
+#include "os/FileDrop.h"
 #include "os/Backend.h"
 #include "os/Gdi.h"
 #include "os/Input.h"
@@ -435,6 +436,179 @@ TEST_F(TX11Messages, EventsReadWhileWaitingForAReplyKeepTheLoopAwake) {
   EXPECT_TRUE(
       WaitFor([&](const TMessage& m) { return m.Message == WM_MOUSEMOVE && m.LParam == MAKELPARAM(50, 50); }, 0));
   DestroyWindow(window);
+}
+
+// ---- files dropped by another client
+
+// An XDND source of another client: offers text/uri-list, answers the request for it once
+// and hears the target's status and finish.
+class TDragSource {
+ public:
+  TDragSource(xcb_connection_t* Peer, xcb_window_t Root) : FPeer(Peer) {
+    FWindow = xcb_generate_id(Peer);
+    xcb_create_window(Peer, XCB_COPY_FROM_PARENT, FWindow, Root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY,
+                      XCB_COPY_FROM_PARENT, 0, nullptr);
+    for (const char* name : Names) FAtoms.push_back(Intern(Peer, name));
+    xcb_set_selection_owner(Peer, FWindow, Atom("XdndSelection"), XCB_CURRENT_TIME);
+    Sync(Peer);
+  }
+  uint32_t Atom(const char* Name) const {
+    for (size_t i = 0; i < std::size(Names); ++i)
+      if (std::strcmp(Names[i], Name) == 0) return FAtoms[i];
+    return 0;
+  }
+  void Send(uint32_t Target, const char* Type, uint32_t D1, uint32_t D2, uint32_t D3, uint32_t D4) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = Target;
+    m.type = Atom(Type);
+    m.data.data32[0] = FWindow, m.data.data32[1] = D1, m.data.data32[2] = D2, m.data.data32[3] = D3;
+    m.data.data32[4] = D4;
+    xcb_send_event(FPeer, 0, Target, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&m));
+    xcb_flush(FPeer);
+  }
+  void EnterAndMove(uint32_t Target, int16_t X, int16_t Y) {
+    Send(Target, "XdndEnter", 5u << 24, Atom("text/uri-list"), 0, 0);
+    Send(Target, "XdndPosition", 0, static_cast<uint32_t>(X) << 16 | static_cast<uint16_t>(Y), XCB_CURRENT_TIME,
+         Atom("XdndActionCopy"));
+  }
+  // The next client message of Type to the source, its data; empty when none came in three
+  // seconds; requests for the list are answered with List meanwhile.
+  template <typename TPump>
+  std::optional<std::vector<uint32_t>> Hear(const char* Type, const std::string& List, TPump&& Pump) {
+    for (int i = 0; i < 300; ++i) {
+      Pump(10);
+      while (xcb_generic_event_t* e = xcb_poll_for_event(FPeer)) {
+        std::optional<std::vector<uint32_t>> heard;
+        const uint8_t kind = e->response_type & 0x7F;
+        if (kind == XCB_SELECTION_REQUEST) Serve(*reinterpret_cast<xcb_selection_request_event_t*>(e), List);
+        const auto* m = reinterpret_cast<xcb_client_message_event_t*>(e);
+        if (kind == XCB_CLIENT_MESSAGE && m->type == Atom(Type))
+          heard = std::vector<uint32_t>(m->data.data32, m->data.data32 + 5);
+        std::free(e);
+        if (heard) return heard;
+      }
+    }
+    return std::nullopt;
+  }
+  int Served() const { return FServed; }
+
+ private:
+  static constexpr const char* Names[] = {"XdndEnter",    "XdndPosition",  "XdndStatus",     "XdndDrop",
+                                          "XdndFinished", "XdndSelection", "XdndActionCopy", "text/uri-list"};
+  void Serve(const xcb_selection_request_event_t& R, const std::string& List) {
+    ++FServed;
+    xcb_change_property(FPeer, XCB_PROP_MODE_REPLACE, R.requestor, R.property, R.target, 8,
+                        static_cast<uint32_t>(List.size()), List.data());
+    xcb_selection_notify_event_t n{};
+    n.response_type = XCB_SELECTION_NOTIFY;
+    n.requestor = R.requestor, n.selection = R.selection, n.target = R.target, n.property = R.property;
+    n.time = R.time;
+    xcb_send_event(FPeer, 0, R.requestor, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&n));
+    xcb_flush(FPeer);
+  }
+  xcb_connection_t* FPeer;
+  xcb_window_t FWindow = 0;
+  std::vector<uint32_t> FAtoms;
+  int FServed = 0;
+};
+
+// The XDND version Window announces; 0 for none.
+uint32_t AwareVersion(xcb_connection_t* Peer, uint32_t Window) {
+  xcb_get_property_reply_t* aware = xcb_get_property_reply(
+      Peer, xcb_get_property(Peer, 0, Window, Intern(Peer, "XdndAware"), XCB_ATOM_ATOM, 0, 1), nullptr);
+  const uint32_t version = aware && xcb_get_property_value_length(aware) == 4
+                               ? *static_cast<const uint32_t*>(xcb_get_property_value(aware))
+                               : 0;
+  std::free(aware);
+  return version;
+}
+
+std::vector<std::string> DroppedFiles(HDROP Drop) {
+  std::vector<std::string> files(DragQueryFileA(Drop, 0xFFFFFFFFu, nullptr, 0));
+  for (size_t i = 0; i < files.size(); ++i) {
+    files[i].resize(DragQueryFileA(Drop, static_cast<UINT>(i), nullptr, 0) + 1);
+    files[i].resize(DragQueryFileA(Drop, static_cast<UINT>(i), files[i].data(), static_cast<UINT>(files[i].size())));
+  }
+  return files;
+}
+
+// A window of 200 × 150 at (100, 100) that takes files, and its X window.
+class TX11Drops : public TX11Messages {
+ protected:
+  void SetUp() override {
+    TX11Messages::SetUp();
+    if (HasFatalFailure()) return;
+    Window = Popup(100, 100, 200, 150);
+    DragAcceptFiles(Window, 1);
+    Settle();
+    Target = XWindowTitled("x11 probe");
+    ASSERT_NE(Target, 0u);
+  }
+  HWND Window = 0;
+  uint32_t Target = 0;
+};
+
+TEST_F(TX11Drops, FilesDroppedByAnotherClientArriveWhereTheyWereDropped) {
+  const HWND window = Window;
+  const uint32_t target = Target;
+  EXPECT_EQ(AwareVersion(Peer, target), 5u) << "XDND version 5";
+
+  const auto pump = [this](int WaitMs) { Pump(WaitMs); };
+  TDragSource source(Peer, PeerScreen->root);
+  // Three names, the last without an end of line: a space, bytes that are no UTF-8, a line break.
+  const std::string list = "file:///tmp/a%20b.wav\r\nfile://localhost/tmp/%FF.fxp\r\nfile:///tmp/two%0Alines";
+  source.EnterAndMove(target, 150, 140);
+  const auto status = source.Hear("XdndStatus", list, pump);
+  ASSERT_TRUE(status);
+  EXPECT_EQ((*status)[0], target);
+  EXPECT_EQ((*status)[1] & 1, 1u) << "accepted";
+  EXPECT_EQ((*status)[4], source.Atom("XdndActionCopy"));
+  source.Send(target, "XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+  const auto finished = source.Hear("XdndFinished", list, pump);
+  ASSERT_TRUE(finished);
+  EXPECT_EQ((*finished)[1] & 1, 1u) << "taken";
+  EXPECT_EQ(source.Served(), 1);
+  const auto drop = WaitFor([&](const TMessage& m) { return m.Window == window && m.Message == WM_DROPFILES; });
+  ASSERT_TRUE(drop);
+  const auto handle = static_cast<HDROP>(drop->WParam);
+  EXPECT_EQ(DroppedFiles(handle), (std::vector<std::string>{"/tmp/a b.wav", "/tmp/\xff.fxp", "/tmp/two\nlines"}));
+  POINT at{};
+  EXPECT_TRUE(DragQueryPoint(handle, &at));
+  EXPECT_EQ(at.x, 50);
+  EXPECT_EQ(at.y, 40);
+  DragFinish(handle);
+
+  // A window that no longer takes files says so, and a drop on it is refused.
+  DragAcceptFiles(window, 0);
+  Settle();
+  EXPECT_EQ(AwareVersion(Peer, target), 0u);
+  source.EnterAndMove(target, 150, 140);
+  const auto refused = source.Hear("XdndStatus", list, pump);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ((*refused)[1] & 1, 0u);
+  source.Send(target, "XdndDrop", 0, XCB_CURRENT_TIME, 0, 0);
+  const auto unfinished = source.Hear("XdndFinished", list, pump);
+  ASSERT_TRUE(unfinished);
+  EXPECT_EQ((*unfinished)[1] & 1, 0u);
+  EXPECT_EQ(source.Served(), 1) << "the list was not asked for";
+  DestroyWindow(window);
+}
+
+TEST_F(TX11Drops, ADragOverAWindowThatGoesAwayEndsUnfinished) {
+  const HWND window = Window;
+  const uint32_t target = Target;
+  const auto pump = [this](int WaitMs) { Pump(WaitMs); };
+  TDragSource source(Peer, PeerScreen->root);
+  source.EnterAndMove(target, 150, 140);
+  ASSERT_TRUE(source.Hear("XdndStatus", "", pump));
+  DestroyWindow(window);
+  const auto finished = source.Hear("XdndFinished", "", pump);
+  ASSERT_TRUE(finished) << "the source is not left waiting";
+  EXPECT_EQ((*finished)[1] & 1, 0u);
+  Settle();
+  EXPECT_FALSE(WaitFor([](const TMessage& m) { return m.Message == WM_DROPFILES; }, 100));
 }
 
 }  // namespace
