@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <span>
 
 #include "host/lib/PluginState.h"
@@ -383,17 +384,29 @@ void TInstrument::Wait(int32_t Key, int32_t Velocity, uint8_t Channel, bool Sust
 
 // ---- programs ----
 
+// The program's envelope holds from now until the host moves an envelope port.
 void TInstrument::SelectProgram(int32_t Program) {
   if (Program < 0 || static_cast<size_t>(Program) >= ProgramCount) return;
+  const TProgram& program = Programs[Program];
+  FEnvelope = {program.Attack, program.Decay, program.Sustain, program.Release};
   FProgramWaits = Program;
   TakeProgram();
 }
 
-// The program's state is loaded while the audio thread owns what the plug-in holds (else
-// at a later block), and waits for the editors' thread while an editor is open; its
-// envelope holds until the host moves an envelope port.
+// The worker restores the program's state as a host restores one on another thread (a
+// block or so later; a full queue tries again at the next block). Without a worker the
+// audio thread loads it when it owns what the plug-in holds (else at a later block), and
+// leaves it for the editors' thread while an editor is open.
 void TInstrument::TakeProgram() {
-  if (FProgramWaits < 0 || !FStarted || !TryOwn()) return;
+  if (FProgramWaits < 0 || !FStarted) return;
+  if (FQueue) {
+    TWork work;
+    work.Kind = TWork::wkProgram;
+    work.Count = static_cast<uint32_t>(FProgramWaits);
+    if (FQueue->Schedule(work)) FProgramWaits = -1;
+    return;
+  }
+  if (!TryOwn()) return;
   const TProgram& program = Programs[FProgramWaits];
   FProgramWaits = -1;
   if (EditorsOpen()) {
@@ -404,7 +417,6 @@ void TInstrument::TakeProgram() {
     LoadHere(program.State, sizeof program.State);
   }
   Disown();
-  FEnvelope = {program.Attack, program.Decay, program.Sustain, program.Release};
 }
 
 // Before the first block that took the state in, the voices are not the audio thread's:
@@ -682,6 +694,13 @@ bool TInstrument::Work(const TWork& Job, TWork& Answer) {
   FToWorker.load(std::memory_order_acquire);
   if (Job.Kind == TWork::wkKill) {
     for (uint32_t k = 0; k < Job.Count && k < TWork::Batch; ++k) FPlug->KillVoice(Job.Handles[k]);
+    return false;
+  }
+  if (Job.Kind == TWork::wkProgram) {
+    if (Job.Count < ProgramCount) {
+      const TProgram& program = Programs[Job.Count];
+      RestoreState(std::vector<uint8_t>(std::begin(program.State), std::end(program.State)));
+    }
     return false;
   }
   if (Job.Kind != TWork::wkStart) return false;

@@ -41,9 +41,9 @@ struct TControls {
 // A job for the worker thread, or its answer; copied whole through the host's queue.
 struct TWork {
   static constexpr uint32_t Batch = 32;
-  enum TKind : uint32_t { wkKill, wkStart, wkStarted };
+  enum TKind : uint32_t { wkKill, wkStart, wkStarted, wkProgram };
   TKind Kind = wkKill;
-  uint32_t Count = 0;
+  uint32_t Count = 0;  // of a program: its number
   intptr_t Handles[Batch] = {};
   uint32_t Generations[Batch] = {};
   uint16_t Slots[Batch] = {};

@@ -997,12 +997,16 @@ TEST_P(Lv2Presets, SoundsAsItsStateFilePlaysAndComesByProgramChange) {
   const double pitch = KeyHz(c.Key + c.Semitones);
   EXPECT_NEAR(Strongest(got, from, to, c.Low, c.High), pitch, pitch * 0.012) << "within 20 cents";
 
-  // The same preset by program change, the ports left as they are.
-  TInstance programmed;
+  // The same preset by program change, the ports left as they are: restored by the
+  // host's worker, or loaded on the audio thread without one.
   std::vector<TEvent> program = {{0, {0xC0, static_cast<uint8_t>(GetParam()), 0}}};
   for (TEvent e : events) program.push_back({e.Frame + 4096, {e.Bytes[0], e.Bytes[1], e.Bytes[2]}});
-  const std::vector<float> selected = programmed.Render(program, Frames(got) + 4096, 64);
-  same(std::vector<float>(selected.begin() + 2 * 4096, selected.end()), got, 1e-6, "selected by program change");
+  for (const bool worker : {true, false}) {
+    TInstance programmed(44100, worker);
+    const std::vector<float> selected = programmed.Render(program, Frames(got) + 4096, 64);
+    same(std::vector<float>(selected.begin() + 2 * 4096, selected.end()), got, 1e-6,
+         worker ? "selected by program change" : "selected by program change without a worker");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Bundle, Lv2Presets, testing::Range<size_t>(0, std::size(PresetCases)), PresetName);
