@@ -607,8 +607,8 @@ TEST(Lv2State, SavedBytesHoldWhatThePortsHold) {
 
 // A host may restore a state on any thread while audio runs (a preset loaded from the
 // GUI): restores and saves on one thread race blocks full of starting and stolen notes
-// on another, and the worker on a third. The sound stays finite and the last state
-// restored is the one the plug-in holds.
+// and program changes on another, and the worker on a third. The sound stays finite and
+// the last state restored is the one the plug-in holds.
 TEST(Lv2State, RestoresRacingRunAndTheWorker) {
   TInstance instance(44100, true, true);
   LikeTheHost(instance, Patch);
@@ -632,6 +632,7 @@ TEST(Lv2State, RestoresRacingRunAndTheWorker) {
   for (int64_t f = 0; f < 60000; f += 23) {
     events.push_back({f, {0x90, static_cast<uint8_t>(30 + f % 50), 100}});
     events.push_back({f + 200, {0x80, static_cast<uint8_t>(30 + f % 50), 0}});
+    if (f % 1000 < 23) events.push_back({f + 1, {0xC0, static_cast<uint8_t>(f / 1000 % 10), 0}});
   }
   std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.Frame < b.Frame; });
   const std::vector<float> out = instance.Render(events, 60000, 64);
@@ -640,6 +641,7 @@ TEST(Lv2State, RestoresRacingRunAndTheWorker) {
   EXPECT_GT(restores.load(), 1);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
   EXPECT_GT(host::Peak(out), 0.01);
+  instance.Prime();  // the programs still with the worker are taken in
   ASSERT_EQ(instance.RestoreBlob(states[0]), LV2_STATE_SUCCESS);
   instance.Prime();
   EXPECT_EQ(instance.SaveBlob(), states[0]);
