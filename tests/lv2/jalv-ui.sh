@@ -137,13 +137,15 @@ shot opened $knob
 # 3. Ports set from jalv: a preset from its menu while the editor is shown (its last item),
 # then at its start.
 xdotool mousemove 70 12 click 1
-menu=""
+# Found once its place and size stay the same: a menu of many presets grows as it maps.
+menu="" seen=""
 for _ in $(seq 50); do
   menu=$(xwininfo -root -children | awk '/\("jalv.gtk3"/ && !/"Ternion"/ { split($(NF - 1), g, /[x+]/); if (g[1] > 100) { print $NF " " $(NF - 1); exit } }')
-  [ -n "$menu" ] && break
+  [ -n "$menu" ] && [ "$menu" = "$seen" ] && break
+  seen=$menu
   sleep 0.1
 done
-[ -n "$menu" ] || fail "jalv's Presets menu did not open"
+[ -n "$menu" ] && [ "$menu" = "$seen" ] || fail "jalv's Presets menu did not open"
 read -r _ geometry <<<"$menu"
 IFS='x+' read -r mw mh mx my <<<"$geometry"
 xdotool mousemove $((mx + 40)) $((my + mh - 12)) click 1
