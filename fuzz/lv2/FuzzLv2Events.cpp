@@ -1,6 +1,7 @@
 // The LV2 wrapper's reading of what a host hands its run(): the events of the MIDI atom
 // sequence (frames, sizes, types, MIDI bytes of any kind) and the messages they carry.
-// Input: one byte for the block length, then the sequence's events as the host lays them.
+// Input: one byte for the block length (and the MIDI channel port: omni, 1 or 2), then the
+// sequence's events as the host lays them.
 #include <dlfcn.h>
 #include <lv2/atom/atom.h>
 #include <lv2/core/lv2.h>
@@ -16,7 +17,8 @@
 
 namespace {
 
-constexpr uint32_t PortCount = 34;
+constexpr uint32_t PortCount = 36;
+constexpr uint32_t PolyphonyPort = 33, BendRangePort = 34, ChannelPort = 35;
 
 struct TUrids {
   std::map<std::string, LV2_URID> Ids;
@@ -72,7 +74,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   descriptor->connect_port(instance, 1, left.data());
   descriptor->connect_port(instance, 2, right.data());
   for (uint32_t p = 3; p < PortCount; ++p) descriptor->connect_port(instance, p, &controls[p]);
-  controls[PortCount - 1] = 8;  // a small voice limit, so steals happen
+  controls[PolyphonyPort] = 8;  // a small voice limit, so steals happen
+  controls[BendRangePort] = 24;
+  controls[ChannelPort] = static_cast<float>(Data[0] % 3);
   descriptor->run(instance, frames);
   // Then a block without events, so what the first one started renders on.
   head.atom.size = sizeof(LV2_Atom_Sequence_Body);

@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <span>
 
 #include "host/lib/PluginState.h"
 #include "host/lib/Score.h"
+#include "host/lv2/Programs.h"
 
 namespace lv2host {
 
 namespace {
 
-constexpr uint8_t NoteOffStatus = 0x80, NoteOnStatus = 0x90, ControlStatus = 0xB0;
+constexpr uint8_t NoteOffStatus = 0x80, NoteOnStatus = 0x90, ControlStatus = 0xB0, ProgramStatus = 0xC0;
+constexpr uint8_t PitchBendStatus = 0xE0;
+constexpr uint8_t Volume = 7, Pan = 10;
 constexpr uint8_t SustainPedal = 64, AllSoundOff = 120, ResetControllers = 121, AllNotesOff = 123;
 constexpr uint8_t LastModeMessage = 127;  // 124..127 change the mode and end every note
 constexpr size_t FlagCount = 4;
@@ -40,6 +44,22 @@ constexpr TRange Ranges[ParamCount] = {
 };
 
 bool On(float Value) { return Value > 0.5f; }
+
+// A 14-bit bend as a share of the range: the lowest value bends down by all of it, the
+// highest up by all of it.
+float BendOf(int32_t Value) {
+  const int32_t from = Value - 8192;
+  return static_cast<float>(from) / (from > 0 ? 8191.0f : 8192.0f);
+}
+
+// CC 7 as a gain: the square of the value, as MIDI's volume curve has it (100 is -4.2 dB).
+float VolumeOf(int32_t Value) {
+  const float share = static_cast<float>(Value) / 127.0f;
+  return share * share;
+}
+
+// CC 10: 64 is the centre, 0 and 127 the sides.
+float PanOf(int32_t Value) { return std::clamp(static_cast<float>(Value - 64) / 63.0f, -1.0f, 1.0f); }
 
 // A port's value as the parameter takes it.
 int32_t ParamValue(size_t Index, float Port) {
@@ -157,9 +177,12 @@ void TInstrument::BeginBlock(const TControls& Controls) {
     TakeIn(Controls);
     Disown();
   }
+  // A port counts when it moved: a program's envelope stays until the host moves a port.
   const auto value = [&](TExtraIndex Index, float Current) {
     const float v = Controls.Extra[Index];
-    return std::isnan(v) ? Current : std::clamp(v, ExtraPorts[Index].Min, ExtraPorts[Index].Max);
+    if (std::isnan(v) || v == FSeenExtra[Index]) return Current;
+    FSeenExtra[Index] = v;
+    return std::clamp(v, ExtraPorts[Index].Min, ExtraPorts[Index].Max);
   };
   FEnvelope.Attack = value(xAttack, static_cast<float>(FEnvelope.Attack));
   FEnvelope.Decay = value(xDecay, static_cast<float>(FEnvelope.Decay));
@@ -167,12 +190,19 @@ void TInstrument::BeginBlock(const TControls& Controls) {
   FEnvelope.Release = value(xRelease, static_cast<float>(FEnvelope.Release));
   FLevel = value(xLevel, FLevel);
   FPolyphony = static_cast<int32_t>(std::lround(value(xPolyphony, static_cast<float>(FPolyphony))));
+  FBendRange = value(xBendRange, FBendRange);
+  FChannel = static_cast<int32_t>(std::lround(value(xChannel, static_cast<float>(FChannel))));
+  // Controller changes of a block whose output was not connected hold from now.
+  FPlaying = FLatest;
+  FChangeCount = 0;
   if (!FStarted) return;
+  TakeProgram();
   ApplyVoiceLimit();
   // Notes that found no voice in the last block start now.
   const size_t pending = FPendingCount;
   FPendingCount = 0;
-  for (size_t n = 0; n < pending; ++n) NoteOn(FNow, FPending[n].Key, FPending[n].Velocity, FPending[n].Sustained);
+  for (size_t n = 0; n < pending; ++n)
+    NoteOn(FNow, FPending[n].Key, FPending[n].Velocity, FPending[n].Channel, FPending[n].Sustained);
 }
 
 // Before the first block the ports are taken in here, and the voices started ahead with
@@ -278,53 +308,123 @@ void TInstrument::ApplyVoiceLimit() {
 
 // ---- MIDI ----
 
+// Messages of channels other than the port's are ignored; channel pressure, key pressure
+// and the modulation wheel have nothing to act on.
 void TInstrument::Midi(uint32_t Frame, const uint8_t* Message, uint32_t Size) {
+  if (Size < 2) return;
+  const uint8_t status = Message[0] & 0xF0;
+  const auto channel = static_cast<uint8_t>(Message[0] & 0x0F);
+  if (status < NoteOffStatus || status > PitchBendStatus || (FChannel > 0 && channel != FChannel - 1)) return;
+  const int32_t a = Message[1] & 0x7F;
+  if (status == ProgramStatus) return SelectProgram(a);
   if (Size < 3) return;
   const int64_t at = FNow + Frame;
-  const uint8_t status = Message[0] & 0xF0;
-  const int32_t a = Message[1] & 0x7F, b = Message[2] & 0x7F;
+  const int32_t b = Message[2] & 0x7F;
   if (status == NoteOnStatus && b > 0) {
-    NoteOn(at, a, b);
+    NoteOn(at, a, b, channel);
   } else if (status == NoteOnStatus || status == NoteOffStatus) {
-    NoteOff(at, a);
+    NoteOff(at, a, channel);
+  } else if (status == PitchBendStatus) {
+    FLatest.Bend = BendOf(b << 7 | a);
+    Perform(Frame);
   } else if (status == ControlStatus) {
-    if (a == SustainPedal)
-      Pedal(at, b >= 64);
-    else if (a == AllSoundOff)
-      FadeAll(at);
-    else if (a == ResetControllers)
-      Pedal(at, false);
-    else if (a >= AllNotesOff && a <= LastModeMessage)
-      ReleaseAll(at);
+    Controller(at, Frame, a, b);
   }
 }
 
-void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustained) {
-  if (!FStarted) return Wait(Key, Velocity, Sustained);
+void TInstrument::Controller(int64_t At, uint32_t Frame, int32_t Number, int32_t Value) {
+  if (Number == SustainPedal) {
+    Pedal(At, Value >= 64);
+  } else if (Number == Volume) {
+    FLatest.Volume = VolumeOf(Value);
+    Perform(Frame);
+  } else if (Number == Pan) {
+    FLatest.Pan = PanOf(Value);
+    Perform(Frame);
+  } else if (Number == AllSoundOff) {
+    FadeAll(At);
+  } else if (Number == ResetControllers) {
+    // Volume and pan are kept, as MIDI's reset asks.
+    Pedal(At, false);
+    FLatest.Bend = 0;
+    Perform(Frame);
+  } else if (Number >= AllNotesOff && Number <= LastModeMessage) {
+    ReleaseAll(At);
+  }
+}
+
+// The controllers from Frame on. A block with more changes than the list holds plays the
+// newest values from its last change on.
+void TInstrument::Perform(uint32_t Frame) {
+  if (FChangeCount == FChanges.size())
+    FChanges[FChangeCount - 1].Now = FLatest;
+  else
+    FChanges[FChangeCount++] = {Frame, FLatest};
+}
+
+void TInstrument::NoteOn(int64_t At, int32_t Key, int32_t Velocity, uint8_t Channel, bool Sustained) {
+  if (!FStarted) return Wait(Key, Velocity, Channel, Sustained);
   if (SoundingVoices() >= FPolyphony) Oldest(false)->FadeStart = At;
   TVoice* voice = TakeStocked();
-  if (!voice) return Wait(Key, Velocity, Sustained);
-  voice->Params.Pitch = host::KeyToCents(Key);
+  if (!voice) return Wait(Key, Velocity, Channel, Sustained);
   voice->Start = At;
   voice->Held = NotReleased;
   voice->FadeStart = NotFading;
   voice->Key = Key;
+  voice->Channel = Channel;
   voice->Volume = host::VelocityVolume(Velocity);
   voice->Sustained = Sustained;
   voice->State = vsPlaying;
 }
 
 // A note that found no voice starts at the next block.
-void TInstrument::Wait(int32_t Key, int32_t Velocity, bool Sustained) {
-  if (FPendingCount < FPending.size()) FPending[FPendingCount++] = {Key, Velocity, Sustained};
+void TInstrument::Wait(int32_t Key, int32_t Velocity, uint8_t Channel, bool Sustained) {
+  if (FPendingCount < FPending.size()) FPending[FPendingCount++] = {Key, Velocity, Channel, Sustained};
+}
+
+// ---- programs ----
+
+// The program's envelope holds from now until the host moves an envelope port.
+void TInstrument::SelectProgram(int32_t Program) {
+  if (Program < 0 || static_cast<size_t>(Program) >= ProgramCount) return;
+  const TProgram& program = Programs[Program];
+  FEnvelope = {program.Attack, program.Decay, program.Sustain, program.Release};
+  FProgramWaits = Program;
+  TakeProgram();
+}
+
+// The worker restores the program's state as a host restores one on another thread (a
+// block or so later; a full queue tries again at the next block). Without a worker the
+// audio thread loads it when it owns what the plug-in holds (else at a later block), and
+// leaves it for the editors' thread while an editor is open.
+void TInstrument::TakeProgram() {
+  if (FProgramWaits < 0 || !FStarted) return;
+  if (FQueue) {
+    TWork work;
+    work.Kind = TWork::wkProgram;
+    work.Count = static_cast<uint32_t>(FProgramWaits);
+    if (FQueue->Schedule(work)) FProgramWaits = -1;
+    return;
+  }
+  if (!TryOwn()) return;
+  const TProgram& program = Programs[FProgramWaits];
+  FProgramWaits = -1;
+  if (EditorsOpen()) {
+    FWaitingSize = sizeof program.State;
+    std::copy_n(program.State, FWaitingSize, FWaiting.begin());
+    FStateWaits = true;
+  } else {
+    LoadHere(program.State, sizeof program.State);
+  }
+  Disown();
 }
 
 // Before the first block that took the state in, the voices are not the audio thread's:
 // only the notes waiting for one are looked at.
-void TInstrument::NoteOff(int64_t At, int32_t Key) {
+void TInstrument::NoteOff(int64_t At, int32_t Key, uint8_t Channel) {
   for (TVoice& voice : FStarted ? std::span<TVoice>(FVoices) : std::span<TVoice>()) {
-    if (voice.State != vsPlaying || voice.Key != Key || voice.Held != NotReleased || voice.Sustained ||
-        voice.Start > At)
+    if (voice.State != vsPlaying || voice.Key != Key || voice.Channel != Channel || voice.Held != NotReleased ||
+        voice.Sustained || voice.Start > At)
       continue;
     if (FPedal)
       voice.Sustained = true;
@@ -335,8 +435,9 @@ void TInstrument::NoteOff(int64_t At, int32_t Key) {
   size_t kept = 0;
   for (size_t n = 0; n < FPendingCount; ++n) {
     TPendingNote& note = FPending[n];
-    if (note.Key == Key && !FPedal) continue;
-    if (note.Key == Key) note.Sustained = true;
+    const bool ended = note.Key == Key && note.Channel == Channel;
+    if (ended && !FPedal) continue;
+    if (ended) note.Sustained = true;
     FPending[kept++] = note;
   }
   FPendingCount = kept;
@@ -432,16 +533,47 @@ void TInstrument::Render(float* Left, float* Right, uint32_t Frames) {
     FNow += Frames;
     return;
   }
+  // In pieces that end where a controller changes: a bend moves the voices at its frame.
+  size_t next = 0;
   for (uint32_t done = 0; done < Frames;) {
-    const auto frames = static_cast<int32_t>(std::min<uint32_t>(ChunkFrames, Frames - done));
+    for (; next < FChangeCount && FChanges[next].Frame <= done; ++next) FPlaying = FChanges[next].Now;
+    uint32_t end = std::min<uint32_t>(Frames, done + ChunkFrames);
+    if (next < FChangeCount) end = std::min(end, FChanges[next].Frame);
+    const auto frames = static_cast<int32_t>(end - done);
+    SetPitches();
     RenderChunk(FNow + done, frames);
-    for (int32_t i = 0; i < frames; ++i) {
-      Left[done + static_cast<uint32_t>(i)] = FMix[static_cast<size_t>(2 * i)];
-      Right[done + static_cast<uint32_t>(i)] = FMix[static_cast<size_t>(2 * i + 1)];
-    }
-    done += static_cast<uint32_t>(frames);
+    Output(Left + done, Right + done, frames);
+    done = end;
   }
+  FPlaying = FLatest;
+  FChangeCount = 0;
   FNow += Frames;
+}
+
+// Every sounding voice, released or not, plays its key moved by the bend.
+void TInstrument::SetPitches() {
+  const float bend = FPlaying.Bend * FBendRange * 100.0f;
+  for (TVoice& voice : FVoices)
+    if (voice.State == vsPlaying) voice.Params.Pitch = host::KeyToCents(voice.Key) + bend;
+}
+
+// The mix times CC 7's gain, panned by CC 10 with the host's panning law made a balance:
+// the centre passes the mix unchanged, a side keeps its own channel and takes the law's
+// gain on the other. The gains move to a new setting within the fade time, so a
+// controller does not click.
+void TInstrument::Output(float* Left, float* Right, int32_t Frames) {
+  float left = 0, right = 0, centreLeft = 0, centreRight = 0;
+  FHost.ComputeLRGains(&left, &right, FPlaying.Pan, 1.0f);
+  FHost.ComputeLRGains(&centreLeft, &centreRight, 0.0f, 1.0f);
+  const float toLeft = FPlaying.Volume * std::min(1.0f, left / centreLeft);
+  const float toRight = FPlaying.Volume * std::min(1.0f, right / centreRight);
+  const float step = 1.0f / static_cast<float>(FFadeFrames);
+  for (int32_t i = 0; i < Frames; ++i) {
+    FGainLeft += std::clamp(toLeft - FGainLeft, -step, step);
+    FGainRight += std::clamp(toRight - FGainRight, -step, step);
+    Left[i] = FMix[static_cast<size_t>(2 * i)] * FGainLeft;
+    Right[i] = FMix[static_cast<size_t>(2 * i + 1)] * FGainRight;
+  }
 }
 
 void TInstrument::RenderChunk(int64_t From, int32_t Frames) {
@@ -562,6 +694,13 @@ bool TInstrument::Work(const TWork& Job, TWork& Answer) {
   FToWorker.load(std::memory_order_acquire);
   if (Job.Kind == TWork::wkKill) {
     for (uint32_t k = 0; k < Job.Count && k < TWork::Batch; ++k) FPlug->KillVoice(Job.Handles[k]);
+    return false;
+  }
+  if (Job.Kind == TWork::wkProgram) {
+    if (Job.Count < ProgramCount) {
+      const TProgram& program = Programs[Job.Count];
+      RestoreState(std::vector<uint8_t>(std::begin(program.State), std::end(program.State)));
+    }
     return false;
   }
   if (Job.Kind != TWork::wkStart) return false;

@@ -1,7 +1,9 @@
 #pragma once
 // The instrument behind the LV2 ports: a host of the plug-in's contract that turns MIDI
 // into voices at their frames, control values into parameter access, and renders the
-// voices with the envelope, velocity and level of the host library's renderer.
+// voices with the envelope, velocity and level of the host library's renderer. Pitch
+// bend sets the pitch of the voices' records, which the plug-in reads at every render;
+// CC 7 and CC 10 scale and pan the mix; a program change loads one of the bundle's presets.
 //
 // The audio thread allocates nothing and never waits. The plug-in allocates a record
 // in StartVoice and frees it in KillVoice, so both happen on a worker thread: the worker
@@ -19,6 +21,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,9 +41,9 @@ struct TControls {
 // A job for the worker thread, or its answer; copied whole through the host's queue.
 struct TWork {
   static constexpr uint32_t Batch = 32;
-  enum TKind : uint32_t { wkKill, wkStart, wkStarted };
+  enum TKind : uint32_t { wkKill, wkStart, wkStarted, wkProgram };
   TKind Kind = wkKill;
-  uint32_t Count = 0;
+  uint32_t Count = 0;  // of a program: its number
   intptr_t Handles[Batch] = {};
   uint32_t Generations[Batch] = {};
   uint16_t Slots[Batch] = {};
@@ -142,6 +145,11 @@ class TInstrument {
   static constexpr int64_t NotFading = -1;
   static constexpr uint32_t Unsettled = 1;  // odd: never a settled generation
   static constexpr size_t StateCapacity = 256;
+  static constexpr std::array<float, ExtraCount> Unseen() {
+    std::array<float, ExtraCount> unseen{};
+    unseen.fill(std::numeric_limits<float>::quiet_NaN());
+    return unseen;
+  }
 
   enum TSlotState : uint8_t { vsFree, vsStarting, vsStocked, vsPlaying };
 
@@ -153,6 +161,7 @@ class TInstrument {
     int64_t Held = NotReleased;     // frames the key was held, once released
     int64_t FadeStart = NotFading;  // frame a steal or silencing began to fade it
     int32_t Key = 0;
+    uint8_t Channel = 0;  // a note-off ends only the notes of its own channel
     float Volume = 0;
     bool Sustained = false;  // let go while the pedal was down
     TSlotState State = vsFree;
@@ -160,7 +169,18 @@ class TInstrument {
 
   struct TPendingNote {
     int32_t Key, Velocity;
+    uint8_t Channel;
     bool Sustained;
+  };
+
+  // What the controllers set: the bend (-1..1 of the range), CC 7's gain, CC 10's pan (-1..1).
+  struct TPerformance {
+    float Bend = 0, Volume = 1, Pan = 0;
+  };
+  // The controllers as they stand from a frame of the block on.
+  struct TPerformanceChange {
+    uint32_t Frame;
+    TPerformance Now;
   };
 
   // The plug-in's host: the library's, with the editor's changes passed on.
@@ -188,9 +208,15 @@ class TInstrument {
   void ReadBack();
   void RenewStockBeforeFirstBlock();
   void ApplyVoiceLimit();
-  void NoteOn(int64_t At, int32_t Key, int32_t Velocity, bool Sustained = false);
-  void Wait(int32_t Key, int32_t Velocity, bool Sustained);
-  void NoteOff(int64_t At, int32_t Key);
+  void NoteOn(int64_t At, int32_t Key, int32_t Velocity, uint8_t Channel, bool Sustained = false);
+  void Wait(int32_t Key, int32_t Velocity, uint8_t Channel, bool Sustained);
+  void NoteOff(int64_t At, int32_t Key, uint8_t Channel);
+  void Controller(int64_t At, uint32_t Frame, int32_t Number, int32_t Value);
+  void Perform(uint32_t Frame);
+  void SelectProgram(int32_t Program);
+  void TakeProgram();
+  void SetPitches();
+  void Output(float* Left, float* Right, int32_t Frames);
   void Release(TVoice& Voice, int64_t At);
   void Pedal(int64_t At, bool Down);
   void ReleaseAll(int64_t At);
@@ -252,6 +278,16 @@ class TInstrument {
   host::TEnvelope FEnvelope;
   float FLevel = 0.5f;
   int32_t FPolyphony = 64;
+  float FBendRange = 2;  // semitones
+  int32_t FChannel = 0;  // 0: every channel
+  // The wrapper's own ports at the last block that took them in; NaN before.
+  std::array<float, ExtraCount> FSeenExtra = Unseen();
+  // The controllers after the last message, as the block renders them, and where they change.
+  TPerformance FLatest, FPlaying;
+  std::array<TPerformanceChange, 64> FChanges{};
+  size_t FChangeCount = 0;
+  float FGainLeft = 1, FGainRight = 1;  // of the mix, moving towards what the controllers set
+  int32_t FProgramWaits = -1;           // a program change that found the state owned elsewhere
   bool FPedal = false;
   int64_t FNow = 0;  // frame at the start of the current block
 };

@@ -23,6 +23,8 @@ const TExtraPort ExtraPorts[ExtraCount] = {
     {"release", "Release", ekSeconds, 0, 10, Seconds(Renderer.Envelope.Release)},
     {"level", "Master level", ekLevel, 0, 2, Renderer.Gain},
     {"polyphony", "Polyphony", ekVoices, 1, MaxPolyphony, 64},
+    {"bend_range", "Pitch bend range", ekSemitones, 0, 24, 2},
+    {"midi_channel", "MIDI channel", ekChannel, 0, 16, 0},
 };
 
 }  // namespace lv2host

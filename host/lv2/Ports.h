@@ -1,8 +1,9 @@
 #pragma once
 // The ports of the LV2 instrument, in index order: MIDI in, the stereo output, one
 // control per plug-in parameter, then the controls the wrapper adds (the switches a
-// state carries, the envelope and level the host applies, the voice limit). The
-// Turtle description and the wrapper both read this table.
+// state carries, the envelope and level the host applies, the voice limit, what MIDI
+// plays). The Turtle description and the wrapper both read this table. New ports go
+// last: a host's saved project names them by index too.
 #include <cstdint>
 
 namespace lv2host {
@@ -20,7 +21,7 @@ constexpr uint32_t FirstParamPort = 3;
 constexpr int32_t ParamCount = 21;
 constexpr uint32_t FirstExtraPort = FirstParamPort + ParamCount;
 
-enum TExtraKind : uint8_t { ekToggle, ekSeconds, ekLevel, ekVoices };
+enum TExtraKind : uint8_t { ekToggle, ekSeconds, ekLevel, ekVoices, ekSemitones, ekChannel };
 
 struct TExtraPort {
   const char* Symbol;
@@ -44,6 +45,8 @@ enum TExtraIndex : uint32_t {
   xRelease,
   xLevel,
   xPolyphony,
+  xBendRange,  // semitones a full pitch bend moves every voice
+  xChannel,    // 0 plays every MIDI channel, 1..16 only that one
   ExtraCount
 };
 extern const TExtraPort ExtraPorts[ExtraCount];

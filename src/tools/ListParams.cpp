@@ -6,6 +6,13 @@
 #include "controls/QuickHints.h"
 #include "synth/ParamTable.h"
 
+namespace {
+
+// By TParamRole.
+constexpr const char* RoleNames[] = {"mix", "pan", "shape", "coarse", "fine", "phase", "detune"};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   using namespace synth;
   if (argc != 2) {
@@ -19,10 +26,7 @@ int main(int argc, char** argv) {
   }
   for (int32_t p = 0; p < NumParams; ++p) {
     const TParamInfo& info = ParamTable[p];
-    const char* role = p == RandomnessParam        ? "global"
-                       : RoleOfParam(p) == prShape ? "shape"
-                       : RoleOfParam(p) == prPhase ? "phase"
-                                                   : "value";
+    const char* role = p == RandomnessParam ? "global" : RoleNames[RoleOfParam(p)];
     std::fprintf(out, "%d\t%s\t%d\t%d\t%d\t%s\n", p, role, info.Min, info.Max, info.Default,
                  controls::PlainHintName(info.Hint).c_str());
   }

@@ -4,6 +4,7 @@
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/midi/midi.h>
+#include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 #include <lv2/worker/worker.h>
@@ -19,6 +20,8 @@
 #include <mutex>
 #include <thread>
 #include <cfloat>
+#include <cctype>
+#include <numbers>
 #include <tuple>
 #include <cmath>
 #include <cstdio>
@@ -280,7 +283,9 @@ class TInstance {
     for (; Next < Events.size() && Events[Next].Frame < At + N; ++Next) {
       LV2_Atom_Event event{};
       event.time.frames = Events[Next].Frame - At;
-      event.body = {3, FMidiEvent};
+      // Program change and channel pressure carry one data byte.
+      const uint8_t status = Events[Next].Bytes[0] & 0xF0;
+      event.body = {status == 0xC0 || status == 0xD0 ? 2u : 3u, FMidiEvent};
       std::memcpy(bytes + used, &event, sizeof event);
       std::memcpy(bytes + used + sizeof event, Events[Next].Bytes, 3);
       used += sizeof event + 8;
@@ -322,11 +327,13 @@ std::string ParamName(int32_t Index) {
 // A file of this process's own: CTest runs the cases as processes side by side.
 std::string TempFile(const char* Name) { return testing::TempDir() + "lv2_" + std::to_string(getpid()) + "_" + Name; }
 
+const char* const TestEnvelope = " --attack 0.01 --decay 0.05 --sustain 0.5 --release 0.05 --gain 0.7";
+
 std::vector<float> HostRender(const std::vector<host::TNote>& Notes, const std::vector<TSetting>& Settings,
-                              const std::string& Extra, int Rate = 44100) {
+                              const std::string& Extra, int Rate = 44100, const std::string& Envelope = TestEnvelope) {
   const std::string wav = TempFile("compare.wav");
-  std::string command = std::string(TERNION_HOST) + " render --format float --rate " + std::to_string(Rate) +
-                        " --attack 0.01 --decay 0.05 --sustain 0.5 --release 0.05 --gain 0.7 -o " + wav + " " + Extra;
+  std::string command = std::string(TERNION_HOST) + " render --format float --rate " + std::to_string(Rate) + Envelope +
+                        " -o " + wav + " " + Extra;
   for (const host::TNote& n : Notes)
     command += " --note " + std::to_string(n.Key) + ":" + std::to_string(n.Start) + ":" + std::to_string(n.Length) +
                ":" + std::to_string(n.Velocity);
@@ -380,7 +387,7 @@ TEST(Lv2Bundle, LoadsFromTheBuildFolderAndDescribesThePluginsParameters) {
   kp::TKestrelPlug* plug = library.Create(&h, 1);
   const std::vector<std::string> names = host::ParamNames(plug);
   const LilvPlugin* plugin = World().Plugin;
-  ASSERT_EQ(lilv_plugin_get_num_ports(plugin), ParamPorts + names.size() + 10);
+  ASSERT_EQ(lilv_plugin_get_num_ports(plugin), ParamPorts + names.size() + 12);
   std::vector<float> min(lilv_plugin_get_num_ports(plugin)), max(min.size()), def(min.size());
   lilv_plugin_get_port_ranges_float(plugin, min.data(), max.data(), def.data());
   LilvNode* enumeration = lilv_new_uri(World().World, LV2_CORE__enumeration);
@@ -600,8 +607,8 @@ TEST(Lv2State, SavedBytesHoldWhatThePortsHold) {
 
 // A host may restore a state on any thread while audio runs (a preset loaded from the
 // GUI): restores and saves on one thread race blocks full of starting and stolen notes
-// on another, and the worker on a third. The sound stays finite and the last state
-// restored is the one the plug-in holds.
+// and program changes on another, and the worker on a third. The sound stays finite and
+// the last state restored is the one the plug-in holds.
 TEST(Lv2State, RestoresRacingRunAndTheWorker) {
   TInstance instance(44100, true, true);
   LikeTheHost(instance, Patch);
@@ -625,6 +632,7 @@ TEST(Lv2State, RestoresRacingRunAndTheWorker) {
   for (int64_t f = 0; f < 60000; f += 23) {
     events.push_back({f, {0x90, static_cast<uint8_t>(30 + f % 50), 100}});
     events.push_back({f + 200, {0x80, static_cast<uint8_t>(30 + f % 50), 0}});
+    if (f % 1000 < 23) events.push_back({f + 1, {0xC0, static_cast<uint8_t>(f / 1000 % 10), 0}});
   }
   std::stable_sort(events.begin(), events.end(), [](const TEvent& a, const TEvent& b) { return a.Frame < b.Frame; });
   const std::vector<float> out = instance.Render(events, 60000, 64);
@@ -633,6 +641,7 @@ TEST(Lv2State, RestoresRacingRunAndTheWorker) {
   EXPECT_GT(restores.load(), 1);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](float v) { return std::isfinite(v); }));
   EXPECT_GT(host::Peak(out), 0.01);
+  instance.Prime();  // the programs still with the worker are taken in
   ASSERT_EQ(instance.RestoreBlob(states[0]), LV2_STATE_SUCCESS);
   instance.Prime();
   EXPECT_EQ(instance.SaveBlob(), states[0]);
@@ -747,7 +756,270 @@ TEST(Lv2Voices, RunAllocatesNothing) {
   instance.Render(rest, 17, 17, &allocations);
   instance.Control("invert1") = 0;
   instance.Render({{1, {0xB0, 123, 0}}, {300, {0x90, 50, 100}}}, 20000, 1024, &allocations);
+  // Bends, volume and pan, a program change.
+  const std::vector<TEvent> play = {{0, {0xE0, 0, 100}}, {10, {0xB0, 7, 90}},  {20, {0xB0, 10, 20}},
+                                    {30, {0xC0, 5, 0}},  {40, {0x90, 62, 90}}, {50, {0xE0, 0, 64}}};
+  instance.Render(play, 4096, 256, &allocations);
   EXPECT_EQ(allocations, 0);
+}
+
+// ---- MIDI ----
+
+// The strongest frequency of the left channel in frames [From, To).
+double Strongest(const std::vector<float>& Out, int64_t From, int64_t To, double Low = 20, double High = 5000) {
+  return host::StrongestFrequency(host::Channel(Out.data() + 2 * From, static_cast<size_t>(To - From), 2, 0), 44100,
+                                  Low, High);
+}
+
+double RmsOf(const std::vector<float>& Out, int64_t From, int64_t To, int Side) {
+  return host::Rms(host::Channel(Out.data() + 2 * From, static_cast<size_t>(To - From), 2, Side));
+}
+
+// The ports' defaults play a sine at the key's pitch (three alike); held steady.
+void SteadySine(TInstance& I) { I.Control("attack") = 0, I.Control("sustain") = 1; }
+
+double KeyHz(double Key) { return 440.0 * std::pow(2.0, (Key - 69) / 12); }
+
+struct TBendCase {
+  float Range;       // semitones
+  uint8_t Lsb, Msb;  // the 14-bit bend
+  double Semitones;  // where the held A4 goes
+};
+
+class Lv2PitchBend : public testing::TestWithParam<TBendCase> {};
+
+// The bend arrives in the middle of a 4096-frame block: the rest of that block already
+// plays the new pitch, the held note and one started after the bend alike; a bend back
+// to the centre returns.
+TEST_P(Lv2PitchBend, MovesHeldAndNewNotesFromItsFrame) {
+  const TBendCase c = GetParam();
+  TInstance instance;
+  SteadySine(instance);
+  instance.Control("release") = 0.01f;
+  instance.Control("bend_range") = c.Range;
+  const std::vector<TEvent> events = {{0, {0x90, 69, 100}},
+                                      {5096, {0xE0, c.Lsb, c.Msb}},
+                                      {8192, {0x90, 57, 100}},
+                                      {8192, {0x80, 69, 0}},
+                                      {12288, {0xE0, 0, 64}}};
+  const std::vector<float> out = instance.Render(events, 16384, 4096);
+  const double bent = KeyHz(69 + c.Semitones);
+  EXPECT_NEAR(Strongest(out, 500, 5000), 440.0, 1.0);
+  EXPECT_NEAR(Strongest(out, 5200, 8192), bent, bent * 0.004) << "within the block of the bend";
+  const double lower = KeyHz(57 + c.Semitones);
+  EXPECT_NEAR(Strongest(out, 9000, 12288), lower, lower * 0.004) << "a note started while bent";
+  EXPECT_NEAR(Strongest(out, 12400, 16384), 220.0, 1.0) << "back at the centre";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ranges, Lv2PitchBend,
+                         testing::Values(TBendCase{2, 0x7F, 0x7F, 2}, TBendCase{2, 0, 0, -2}, TBendCase{12, 0, 0x60, 6},
+                                         TBendCase{24, 0x7F, 0x7F, 24}));
+
+struct TChannelCase {
+  const char* Name;
+  float Port;  // 0: omni
+  std::vector<TEvent> Events;
+  bool Sounds;  // at the end
+};
+
+class Lv2Channels : public testing::TestWithParam<TChannelCase> {};
+
+TEST_P(Lv2Channels, PlayOnlyTheChannelAskedForAndEndOnlyTheirOwnNotes) {
+  const TChannelCase& c = GetParam();
+  TInstance instance;
+  SteadySine(instance);
+  instance.Control("release") = 0.01f;
+  instance.Control("midi_channel") = c.Port;
+  const std::vector<float> out = instance.Render(c.Events, 8192, 256);
+  const double rms = RmsOf(out, 6000, 8192, 0);
+  if (c.Sounds)
+    EXPECT_GT(rms, 0.05);
+  else
+    EXPECT_EQ(rms, 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Lv2Channels,
+    testing::Values(
+        TChannelCase{"OmniNoteOffOfAnotherChannel",
+                     0,
+                     {{0, {0x90, 69, 100}}, {10, {0x91, 69, 100}}, {3000, {0x81, 69, 0}}},
+                     true},
+        TChannelCase{"OmniBothEnded",
+                     0,
+                     {{0, {0x90, 69, 100}}, {10, {0x91, 69, 100}}, {3000, {0x81, 69, 0}}, {3000, {0x80, 69, 0}}},
+                     false},
+        TChannelCase{"OmniPlaysAnyChannel", 0, {{0, {0x9F, 69, 100}}}, true},
+        TChannelCase{"ChannelOneIgnoresTwo", 1, {{0, {0x91, 69, 100}}}, false},
+        TChannelCase{"ChannelOneIgnoresTwosNoteOff", 1, {{0, {0x90, 69, 100}}, {3000, {0x81, 69, 0}}}, true},
+        TChannelCase{"ChannelTwoPlaysTwo", 2, {{0, {0x91, 69, 100}}}, true},
+        TChannelCase{"ChannelTwoIgnoresOtherChannelsControllers",
+                     2,
+                     {{0, {0x91, 69, 100}}, {10, {0xB0, 7, 0}}, {20, {0xB2, 123, 0}}},
+                     true}),
+    [](const testing::TestParamInfo<TChannelCase>& Info) { return std::string(Info.param.Name); });
+
+struct TMixCase {
+  uint8_t Volume, Pan;  // CC 7, CC 10
+};
+
+class Lv2MixControllers : public testing::TestWithParam<TMixCase> {};
+
+// CC 7 scales the mix by the square of its share; CC 10 balances with the host's
+// constant-power law, the centre unchanged.
+TEST_P(Lv2MixControllers, ScaleAndPanTheMix) {
+  const TMixCase c = GetParam();
+  TInstance plain, moved;
+  SteadySine(plain);
+  SteadySine(moved);
+  const std::vector<TEvent> note = {{100, {0x90, 69, 100}}};
+  std::vector<TEvent> events = {{0, {0xB0, 7, c.Volume}}, {0, {0xB0, 10, c.Pan}}};
+  events.insert(events.end(), note.begin(), note.end());
+  const std::vector<float> before = plain.Render(note, 8192, 256);
+  const std::vector<float> after = moved.Render(events, 8192, 256);
+  const double pan = std::clamp((c.Pan - 64) / 63.0, -1.0, 1.0), angle = (pan + 1) * std::numbers::pi / 4;
+  const double volume = std::pow(c.Volume / 127.0, 2);
+  const double gains[2] = {volume * std::min(1.0, std::cos(angle) / std::cos(std::numbers::pi / 4)),
+                           volume * std::min(1.0, std::sin(angle) / std::cos(std::numbers::pi / 4))};
+  for (int side = 0; side < 2; ++side)
+    EXPECT_NEAR(RmsOf(after, 2000, 8192, side), gains[side] * RmsOf(before, 2000, 8192, side), 1e-4) << side;
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, Lv2MixControllers,
+                         testing::Values(TMixCase{127, 64}, TMixCase{64, 64}, TMixCase{0, 64}, TMixCase{127, 0},
+                                         TMixCase{127, 127}, TMixCase{100, 96}, TMixCase{127, 40}));
+
+// A change of volume moves the gain over a few milliseconds, never in one step.
+TEST(Lv2MixControllers, AVolumeChangeDoesNotClick) {
+  TInstance instance;
+  SteadySine(instance);
+  instance.Param(2) = -24;  // a sine of 27.5 Hz: neighbouring samples are close
+  const std::vector<float> out = instance.Render({{0, {0x90, 45, 127}}, {3001, {0xB0, 7, 0}}}, 6000, 64);
+  const double slope = LargestStep(out, 100, 3000);
+  ASSERT_GT(slope, 0.0001);
+  EXPECT_LT(LargestStep(out, 3001, 3400), 4 * slope);
+  EXPECT_EQ(RmsOf(out, 4000, 6000, 0), 0.0);
+}
+
+// ---- presets ----
+
+// A preset of the bundle as the repository's state file holds it, and what it sounds like.
+struct TPresetCase {
+  const char* Label;
+  const char* File;  // in resources/presets
+  int32_t Key;
+  double Semitones;  // of the strongest frequency from the key
+  double From, To;   // seconds: the window measured
+  double Low, High;  // Hz: where the strongest frequency is looked for
+};
+
+// In the bundle's order: a program change selects them by their place here.
+const TPresetCase PresetCases[] = {
+    {"Init", "init.state", 69, 0, 0.1, 0.6, 20, 5000},
+    {"Detuned saw stack", "saw-stack.state", 57, 0, 0.1, 0.6, 20, 5000},
+    {"Square sub bass", "sub-bass.state", 36, -12, 0.1, 0.6, 20, 5000},
+    {"AM bell", "am-bell.state", 72, 0, 0.02, 0.3, 20, 5000},
+    {"Noise hat", "noise-hat.state", 84, 24.37, 0.0, 0.05, 1000, 8000},
+    {"Wide pad", "wide-pad.state", 60, 0, 0.8, 1.0, 20, 5000},
+    {"Drawbar organ", "organ.state", 60, 0, 0.1, 0.6, 20, 5000},
+    {"Pulse-width strings", "pulse-strings.state", 60, 0, 0.3, 0.8, 20, 5000},
+    {"Fifth lead", "fifth-lead.state", 60, 7, 0.1, 0.6, 20, 5000},
+};
+
+class Lv2Presets : public testing::TestWithParam<size_t> {};
+
+std::string PresetName(const testing::TestParamInfo<size_t>& Info) {
+  std::string name;
+  for (const char* c = PresetCases[Info.param].Label; *c; ++c)
+    if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+  return name;
+}
+
+// The preset of this label, loaded from the bundle as hosts list them; null when none.
+LilvState* LoadPreset(TInstance& Instance, const std::string& Label, size_t& Count) {
+  LilvWorld* world = World().World;
+  LilvNode* type = lilv_new_uri(world, LV2_PRESETS__Preset);
+  LilvNodes* presets = lilv_plugin_get_related(World().Plugin, type);
+  LilvState* found = nullptr;
+  Count = 0;
+  LILV_FOREACH(nodes, i, presets) {
+    const LilvNode* preset = lilv_nodes_get(presets, i);
+    lilv_world_load_resource(world, preset);
+    LilvState* state = lilv_state_new_from_world(world, Instance.Map().MapObject(), preset);
+    ++Count;
+    if (state && !found && Label == lilv_state_get_label(state))
+      found = state;
+    else if (state)
+      lilv_state_free(state);
+  }
+  lilv_nodes_free(presets);
+  lilv_node_free(type);
+  return found;
+}
+
+// Each preset through lilv sounds as ternion-host plays its state file with its envelope,
+// has a level and the pitch the sound is made of; a program change selects it.
+TEST_P(Lv2Presets, SoundsAsItsStateFilePlaysAndComesByProgramChange) {
+  const TPresetCase& c = PresetCases[GetParam()];
+  TInstance instance;
+  size_t count = 0;
+  LilvState* state = LoadPreset(instance, c.Label, count);
+  EXPECT_EQ(count, std::size(PresetCases)) << "the bundle's presets";
+  ASSERT_NE(state, nullptr) << c.Label;
+  const LV2_Feature* features[] = {instance.Map().Feature(), nullptr};
+  lilv_state_restore(state, instance.Instance(), SetPortValue, &instance, 0, features);
+  lilv_state_free(state);
+  const std::vector<host::TNote> note = {{c.Key, 0.0, 1.0, 100}};
+  std::string envelope;
+  for (const char* port : {"attack", "decay", "sustain", "release"})
+    envelope += std::string(" --") + port + " " + std::to_string(instance.Control(port));
+  envelope += " --gain " + std::to_string(instance.Control("level"));
+  const std::vector<float> expected =
+      HostRender(note, {}, std::string("--state " TERNION_PRESETS "/") + c.File, 44100, envelope);
+  const std::vector<TEvent> events = NoteEvents(note, 44100);
+  const std::vector<float> got = instance.Render(events, Frames(expected), 64);
+  const auto from = static_cast<int64_t>(c.From * 44100), to = static_cast<int64_t>(c.To * 44100);
+  // Noise and random phases draw from the process's generator: such a sound is compared
+  // by its levels.
+  bool random = instance.Control("stereo_phase_randomness") != 0;
+  for (int32_t shape : {1, 8, 15}) random = random || instance.Param(shape) == static_cast<float>(host::wsNoise);
+  const auto same = [&](const std::vector<float>& A, const std::vector<float>& B, double Exact, const char* What) {
+    if (!random) {
+      EXPECT_LT(MaxDifference(A, B), Exact) << What;
+      return;
+    }
+    for (int side = 0; side < 2; ++side)
+      EXPECT_NEAR(RmsOf(A, 0, Frames(A), side) / RmsOf(B, 0, Frames(A), side), 1.0, 0.15) << What << ", side " << side;
+  };
+  same(got, expected, 2e-5, "as ternion-host plays the state file");
+
+  EXPECT_GT(RmsOf(got, from, to, 0), 0.02);
+  EXPECT_GT(RmsOf(got, from, to, 1), 0.02);
+  EXPECT_LT(host::Peak(got), 1.0) << "no clipping at the default level";
+  const double pitch = KeyHz(c.Key + c.Semitones);
+  EXPECT_NEAR(Strongest(got, from, to, c.Low, c.High), pitch, pitch * 0.012) << "within 20 cents";
+
+  // The same preset by program change, the ports left as they are: restored by the
+  // host's worker, or loaded on the audio thread without one.
+  std::vector<TEvent> program = {{0, {0xC0, static_cast<uint8_t>(GetParam()), 0}}};
+  for (TEvent e : events) program.push_back({e.Frame + 4096, {e.Bytes[0], e.Bytes[1], e.Bytes[2]}});
+  for (const bool worker : {true, false}) {
+    TInstance programmed(44100, worker);
+    const std::vector<float> selected = programmed.Render(program, Frames(got) + 4096, 64);
+    same(std::vector<float>(selected.begin() + 2 * 4096, selected.end()), got, 1e-6,
+         worker ? "selected by program change" : "selected by program change without a worker");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bundle, Lv2Presets, testing::Range<size_t>(0, std::size(PresetCases)), PresetName);
+
+// A program beyond the bundle's presets changes nothing.
+TEST(Lv2Presets, AProgramBeyondThePresetsIsIgnored) {
+  TInstance plain, programmed;
+  const std::vector<TEvent> note = {{1000, {0x90, 60, 100}}};
+  std::vector<TEvent> events = {{0, {0xC0, static_cast<uint8_t>(std::size(PresetCases)), 0}}};
+  events.insert(events.end(), note.begin(), note.end());
+  EXPECT_EQ(MaxDifference(plain.Render(note, 8000, 64), programmed.Render(events, 8000, 64)), 0.0);
 }
 
 }  // namespace

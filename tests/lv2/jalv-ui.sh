@@ -73,14 +73,15 @@ count_near() {
 # The areas of the controls, W H X Y.
 knob="70 70 487 122" coarse="70 70 302 14" switch="34 34 152 159" title="129 72 424 303"
 
-# A preset for jalv's menu: three ports and nothing of the plug-in's own state.
+# A preset for jalv's menu: three ports and nothing of the plug-in's own state. jalv sorts
+# its menu by label: this one's comes after the bundle's own presets.
 mkdir -p "$work/presets/loud.lv2"
 preset='<urn:ternion:test#loud> a pset:Preset ; lv2:appliesTo <urn:ternion:lv2>'
 prefixes='@prefix lv2: <http://lv2plug.in/ns/lv2core#> .
 @prefix pset: <http://lv2plug.in/ns/ext/presets#> .
 @prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .'
 printf '%s\n%s ; rdfs:seeAlso <loud.ttl> .\n' "$prefixes" "$preset" >"$work/presets/loud.lv2/manifest.ttl"
-printf '%s\n%s ; rdfs:label "Loud" ;\n  lv2:port [ lv2:symbol "osc2_mix_level" ; pset:value 128.0 ] ,\n' \
+printf '%s\n%s ; rdfs:label "Zz loud" ;\n  lv2:port [ lv2:symbol "osc2_mix_level" ; pset:value 128.0 ] ,\n' \
   "$prefixes" "$preset" >"$work/presets/loud.lv2/loud.ttl"
 printf '    [ lv2:symbol "osc1_coarse_pitch" ; pset:value 12.0 ] .\n' >>"$work/presets/loud.lv2/loud.ttl"
 
@@ -136,13 +137,15 @@ shot opened $knob
 # 3. Ports set from jalv: a preset from its menu while the editor is shown (its last item),
 # then at its start.
 xdotool mousemove 70 12 click 1
-menu=""
+# Found once its place and size stay the same: a menu of many presets grows as it maps.
+menu="" seen=""
 for _ in $(seq 50); do
   menu=$(xwininfo -root -children | awk '/\("jalv.gtk3"/ && !/"Ternion"/ { split($(NF - 1), g, /[x+]/); if (g[1] > 100) { print $NF " " $(NF - 1); exit } }')
-  [ -n "$menu" ] && break
+  [ -n "$menu" ] && [ "$menu" = "$seen" ] && break
+  seen=$menu
   sleep 0.1
 done
-[ -n "$menu" ] || fail "jalv's Presets menu did not open"
+[ -n "$menu" ] && [ "$menu" = "$seen" ] || fail "jalv's Presets menu did not open"
 read -r _ geometry <<<"$menu"
 IFS='x+' read -r mw mh mx my <<<"$geometry"
 xdotool mousemove $((mx + 40)) $((my + mh - 12)) click 1
