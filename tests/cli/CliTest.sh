@@ -184,7 +184,8 @@ done
 filled_state() { { printf '\14\0\0\0'; head -c 88 /dev/zero | tr '\0' "$1"; } >"$2"; }
 filled_state '\177' "$dir/huge.state"
 filled_state '\200' "$dir/least.state"
-{ printf '\14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\377\377\377\177'; head -c 60 /dev/zero; } >"$dir/loud.state"
+# Oscillator 2 a fifth up at a mix level of INT32_MAX: oscillator 1 takes 1 − that.
+{ printf '\14\0\0\0'; head -c 24 /dev/zero; printf '\377\377\377\177\0\0\0\0\0\0\0\0\7\0\0\0'; head -c 48 /dev/zero; } >"$dir/loud.state"
 head -c 91 "$dir/huge.state" >"$dir/short.state"
 head -c 44 /dev/zero >"$dir/old.state"
 mkfifo "$dir/fifo.state" "$dir/fifo.mid"
