@@ -9,19 +9,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <vector>
 
-#include "fontlib/FontLibApi.h"
-
-extern "C" fontlib::TFontObject* QF_CALL FontCache_AcquireFont(const char* FileName,
-                                                               const fontlib::TFontParams* Params);
+#include "GuardedTarget.h"
 
 namespace {
 
-constexpr int W = 96, H = 32, Guard = 8, Row = W + 2 * Guard;
-constexpr uint32_t Pattern = 0x5AA5C33C;
-
-// The file the font reads: rewritten for each input.
+// The file the font reads: written for each input, removed once the font has read it.
 const std::string& FontFile() {
   static const std::string path = "/tmp/FuzzFontFile." + std::to_string(getpid()) + ".ttf";
   return path;
@@ -42,14 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   params.Hinting = static_cast<uint16_t>(Data[0] & 7);
   // Released at the end, the font leaves the cache: the next input's file is read anew.
   fontlib::TFontObject* font = FontCache_AcquireFont(FontFile().c_str(), &params);
-  std::vector<uint32_t> pixels(static_cast<size_t>(Row * (H + 2 * Guard)), Pattern);
+  std::remove(FontFile().c_str());
+  fuzzfont::TGuardedTarget<96, 32> target;
   fontlib::TLayoutRequest request;
-  request.Target = reinterpret_cast<uint8_t*>(pixels.data() + Guard * Row + Guard);
-  request.Stride = Row * 4;
-  request.Width = W;
-  request.Height = H;
-  request.Right = W;
-  request.Bottom = H;
+  target.Aim(request);
+  request.Right = request.Width;
+  request.Bottom = request.Height;
   request.Color = 0xFF000000;
   request.Text = u"Ternion 12 abc\u00e9\u00df \u2014fi AV";
   font->Entries->Layout(font, &request);
@@ -58,10 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   float metrics[fontlib::fmCount];
   font->Entries->GetMetrics(font, metrics);
   font->Entries->Release(font);
-  for (int y = 0; y < H + 2 * Guard; ++y)
-    for (int x = 0; x < Row; ++x) {
-      const bool inside = x >= Guard && x < Guard + W && y >= Guard && y < Guard + H;
-      if (!inside && pixels[static_cast<size_t>(y * Row + x)] != Pattern) std::abort();
-    }
+  target.CheckGuards();
   return 0;
 }

@@ -473,7 +473,8 @@ int Analyze(const TAnalyzeOptions& Options) {
   // hold is the end.
   const auto frameAt = [&](double Seconds) {
     const double at = Seconds * rate;
-    return at < 0x1p63 ? static_cast<size_t>(at) : std::numeric_limits<size_t>::max();
+    constexpr size_t End = std::numeric_limits<size_t>::max();
+    return at < static_cast<double>(End) ? static_cast<size_t>(at) : End;
   };
   const auto take = [&](const float* Frames, size_t Count) {
     if (channels.empty()) {

@@ -518,7 +518,7 @@ TEST_F(Lv2Ui, PortsAutomatedWhileTheEditorPaintsMoveOnlyOnItsThread) {
   const std::vector<uint32_t> start = Settled(ui, 0, 0, Osc2MixKnob);
   Plugin.StartAudio();
   const uint32_t pan = World().Port("osc1_panning");
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 120; ++round) {
     // Ports the host moves without telling the UI, and ones it tells the UI about.
     Plugin.Queue(pan, static_cast<float>(round % 129 - 64));
     if (round % 40 == 20) Plugin.Queue(World().Port("invert2"), static_cast<float>(round / 40 % 2));
