@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr uint32_t ParamPorts = 21;
-
 struct TBlob {
   const uint8_t* Bytes;
   size_t Size;
@@ -38,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   const uint8_t which = Data[0];
   ++Data, --Size;
   for (uint32_t p = lv2fuzz::FirstControlPort; p < lv2fuzz::PortCount && Size >= sizeof(float); ++p) {
-    const bool param = p < lv2fuzz::FirstControlPort + ParamPorts;
+    const bool param = p < lv2host::FirstExtraPort;
     if (!((which & 1) && param) && !((which & 2) && !param)) continue;
     std::memcpy(&instance.Controls[p], Data, sizeof(float));
     Data += sizeof(float), Size -= sizeof(float);

@@ -16,10 +16,12 @@
 #include <string>
 #include <vector>
 
+#include "host/lv2/Ports.h"
+
 namespace lv2fuzz {
 
-constexpr uint32_t PortCount = 34;
-constexpr uint32_t FirstControlPort = 3;
+using lv2host::PortCount;
+constexpr uint32_t FirstControlPort = lv2host::FirstParamPort;
 constexpr uint32_t MaxFrames = 1024;
 
 struct TUrids {
@@ -56,9 +58,9 @@ class TInstance {
     const LV2_Feature* features[] = {&FMapFeature, nullptr};
     Handle = Descriptor()->instantiate(Descriptor(), 44100, TERNION_LV2_BUNDLE "/", features);
     if (!Handle) std::abort();
-    Descriptor()->connect_port(Handle, 0, FAtoms.data());
-    Descriptor()->connect_port(Handle, 1, Left.data());
-    Descriptor()->connect_port(Handle, 2, Right.data());
+    Descriptor()->connect_port(Handle, lv2host::MidiPort, FAtoms.data());
+    Descriptor()->connect_port(Handle, lv2host::OutLeftPort, Left.data());
+    Descriptor()->connect_port(Handle, lv2host::OutRightPort, Right.data());
     for (uint32_t p = FirstControlPort; p < PortCount; ++p) Descriptor()->connect_port(Handle, p, &Controls[p]);
     Descriptor()->activate(Handle);
   }
@@ -83,7 +85,7 @@ class TInstance {
   // fades run out.
   void Reset() {
     for (float& c : Controls) c = 0;
-    Controls[PortCount - 1] = 8;
+    Controls[lv2host::ExtraPort(lv2host::xPolyphony)] = 8;
     struct {
       LV2_Atom_Event Event;
       uint8_t Midi[8];
