@@ -18,8 +18,10 @@ if(TERNION_SAN_FLAGS)
   add_link_options(${TERNION_SAN_FLAGS})
 endif()
 # The fuzzers are guided by the coverage of the code they feed, not only their own.
+# Checksums a mutated input would almost never match are not checked there either.
 if(TERNION_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
+  add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 
 # Hidden by default: the plug-in exports exactly one symbol.

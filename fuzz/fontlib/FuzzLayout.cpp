@@ -8,17 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "fontlib/FontLibApi.h"
+#include "GuardedTarget.h"
 #include "os/Module.h"
 #include "vcl/SysUtils.h"
 
-extern "C" fontlib::TFontObject* QF_CALL FontCache_AcquireFont(const char* FileName,
-                                                               const fontlib::TFontParams* Params);
-
 namespace {
-
-constexpr int W = 64, H = 32, Guard = 8, Row = W + 2 * Guard;
-constexpr uint32_t Pattern = 0x5AA5C33C;
 
 template <class T>
 T Take(const uint8_t*& Data, size_t& Size) {
@@ -66,21 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   std::memcpy(text.data(), Data, text.size() * 2);
   for (char16_t& c : text)
     if (!c) c = u' ';
-  std::vector<uint32_t> pixels(static_cast<size_t>(Row * (H + 2 * Guard)), Pattern);
-  request.Target = reinterpret_cast<uint8_t*>(pixels.data() + Guard * Row + Guard);
-  request.Stride = Row * 4;
-  request.Width = W;
-  request.Height = H;
+  fuzzfont::TGuardedTarget<64, 32> target;
+  target.Aim(request);
   request.Text = text.c_str();
   fontlib::TFontObject* object = FontCache_AcquireFont(files[font].c_str(), &params);
   object->Entries->Layout(object, &request);
   float metrics[fontlib::fmCount];
   object->Entries->GetMetrics(object, metrics);
   object->Entries->Release(object);
-  for (int y = 0; y < H + 2 * Guard; ++y)
-    for (int x = 0; x < Row; ++x) {
-      const bool inside = x >= Guard && x < Guard + W && y >= Guard && y < Guard + H;
-      if (!inside && pixels[static_cast<size_t>(y * Row + x)] != Pattern) std::abort();
-    }
+  target.CheckGuards();
   return 0;
 }

@@ -1,9 +1,12 @@
 #include "OutputFile.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -42,6 +45,38 @@ std::string LinkTarget(const std::string& Path) {
   return link.front() == '/' ? link : Folder(Path) + "/" + link;
 }
 
+// The temporary file a signal that ends the command removes: one at a time, its name
+// copied where the handler can read it without allocating.
+std::array<char, PATH_MAX + 1> PendingName{};
+std::atomic<bool> Pending{false};
+constexpr int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void RemovePending(int Signal) {
+  if (Pending.exchange(false)) unlink(PendingName.data());
+  // The signal ends the command as it would have without the handler.
+  signal(Signal, SIG_DFL);
+  raise(Signal);
+}
+
+void Watch(const std::string& Temporary) {
+  if (Temporary.size() >= PendingName.size()) return;
+  Pending.store(false);
+  Temporary.copy(PendingName.data(), Temporary.size());
+  PendingName[Temporary.size()] = 0;
+  Pending.store(true);
+  struct sigaction action {};
+  action.sa_handler = RemovePending;
+  sigemptyset(&action.sa_mask);
+  for (int ending : EndingSignals) sigaddset(&action.sa_mask, ending);
+  for (int ending : EndingSignals) {
+    struct sigaction old {};
+    // A signal the caller ignores stays ignored (nohup).
+    if (sigaction(ending, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(ending, &action, nullptr);
+  }
+}
+
+void Unwatch() { Pending.store(false); }
+
 }  // namespace
 
 TOutputFile::TOutputFile(const std::string& Path) : FPath(Path) {
@@ -63,6 +98,7 @@ TOutputFile::TOutputFile(const std::string& Path) : FPath(Path) {
     FTemporary.clear();
     Failed(std::strerror(error));
   }
+  Watch(FTemporary);
   // mkostemp makes the file private; the finished one gets the usual permissions.
   const mode_t mask = umask(0);
   umask(mask);
@@ -71,7 +107,9 @@ TOutputFile::TOutputFile(const std::string& Path) : FPath(Path) {
 
 TOutputFile::~TOutputFile() {
   if (FDescriptor >= 0) close(FDescriptor);
-  if (!FTemporary.empty()) unlink(FTemporary.c_str());
+  if (FTemporary.empty()) return;
+  Unwatch();
+  unlink(FTemporary.c_str());
 }
 
 void TOutputFile::Failed(const std::string& What) const {
@@ -97,6 +135,7 @@ void TOutputFile::Commit() {
   if (closed != 0) Failed(std::strerror(errno));
   if (FTemporary.empty()) return;
   if (std::rename(FTemporary.c_str(), FTarget.c_str()) != 0) Failed(std::strerror(errno));
+  Unwatch();
   FTemporary.clear();
 }
 

@@ -1,7 +1,9 @@
 #include "WavFile.h"
 
+#include <fcntl.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
@@ -14,7 +16,7 @@ constexpr int FormatCodes[] = {SF_FORMAT_FLOAT, SF_FORMAT_PCM_16, SF_FORMAT_PCM_
 constexpr int64_t SampleBytes[] = {4, 2, 3};
 // Room the header and its chunks take in the file's 32-bit size.
 constexpr int64_t HeaderRoom = 1024;
-constexpr sf_count_t ReadChunkFrames = 65536;
+constexpr sf_count_t ReadChunkSamples = 1 << 17;
 
 // The system's reason when the system failed (libsndfile's text for it only says so).
 std::string WhyNot(SNDFILE* File, int SystemError) {
@@ -62,23 +64,30 @@ void TWavWriter::Close() {
   if (error != SF_ERR_NO_ERROR || closed != 0) throw std::runtime_error("cannot write " + FName + ": " + why);
 }
 
-bool ReadAudio(const std::string& Path, TAudio& Audio, std::string& Error) {
+bool ReadAudio(const std::string& Path, TAudioInfo& Info, const TAudioBlock& Block, std::string& Error) {
+  // Opened without blocking, so a FIFO no one writes to ends at once; a pipe or FIFO
+  // with a writer is then read as it comes.
+  const int fd = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    Error = "cannot read " + Path + ": " + std::strerror(errno);
+    return false;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   SF_INFO info{};
-  SNDFILE* file = sf_open(Path.c_str(), SFM_READ, &info);
+  SNDFILE* file = sf_open_fd(fd, SFM_READ, &info, SF_TRUE);
   if (!file) {
     Error = "cannot read " + Path + ": " + sf_strerror(nullptr);
     return false;
   }
-  Audio.SampleRate = info.samplerate;
-  Audio.Channels = info.channels;
-  Audio.Samples.clear();
-  const auto chunk = static_cast<size_t>(ReadChunkFrames * info.channels);
+  Info.SampleRate = info.samplerate;
+  Info.Channels = info.channels;
+  // Pieces of a bounded number of samples, however many channels a frame has.
+  const sf_count_t frames = std::max<sf_count_t>(1, ReadChunkSamples / info.channels);
+  std::vector<float> chunk(static_cast<size_t>(frames * info.channels));
   for (;;) {
-    const size_t at = Audio.Samples.size();
-    Audio.Samples.resize(at + chunk);
-    const sf_count_t got = sf_readf_float(file, Audio.Samples.data() + at, ReadChunkFrames);
-    Audio.Samples.resize(at + static_cast<size_t>(got > 0 ? got : 0) * static_cast<size_t>(info.channels));
-    if (got < ReadChunkFrames) break;
+    const sf_count_t got = sf_readf_float(file, chunk.data(), frames);
+    if (got > 0) Block(chunk.data(), static_cast<size_t>(got));
+    if (got < frames) break;
   }
   sf_close(file);
   return true;

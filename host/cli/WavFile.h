@@ -1,8 +1,9 @@
 #pragma once
 // WAV files through libsndfile.
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
-#include <vector>
 
 struct sf_private_tag;
 
@@ -10,12 +11,12 @@ namespace host {
 
 enum TSampleFormat { sfFloat32, sfPcm16, sfPcm24 };
 
-struct TAudio {
+struct TAudioInfo {
   int32_t SampleRate = 0;
   int32_t Channels = 0;
-  std::vector<float> Samples;  // interleaved
-  size_t Frames() const { return Channels > 0 ? Samples.size() / static_cast<size_t>(Channels) : 0; }
 };
+// Interleaved frames as they are read.
+using TAudioBlock = std::function<void(const float* Frames, size_t Count)>;
 
 // The most frames of Channels channels a WAV file holds: its sizes are 32-bit.
 int64_t MaxWavFrames(int32_t Channels, TSampleFormat Format);
@@ -40,7 +41,8 @@ class TWavWriter {
 };
 
 // Reads any file or stream libsndfile knows, in pieces up to its real end, whatever
-// length its header gives. False with Error set when it cannot be read.
-bool ReadAudio(const std::string& Path, TAudio& Audio, std::string& Error);
+// length its header gives; Info is known before the first piece. False with Error set
+// when it cannot be read.
+bool ReadAudio(const std::string& Path, TAudioInfo& Info, const TAudioBlock& Block, std::string& Error);
 
 }  // namespace host

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <exception>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -28,10 +27,9 @@
 #include "host/lib/Score.h"
 #include "host/lib/Snapshot.h"
 #include "os/Backend.h"
+#include "os/OutsideFile.h"
 
 namespace {
-
-using host::TAudio;
 
 struct TFailure {
   std::string Message;
@@ -43,16 +41,9 @@ struct TFailure {
 constexpr size_t MaxInputBytes = 64 << 20;
 
 std::vector<uint8_t> ReadFile(const std::string& Path) {
-  std::ifstream in(Path, std::ios::binary);
-  if (!in) Fail("cannot read " + Path);
-  std::vector<uint8_t> bytes;
-  char chunk[65536];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-    if (bytes.size() > MaxInputBytes) Fail(Path + " is larger than 64 MiB: no state or MIDI file is");
-  }
-  if (in.bad()) Fail("cannot read " + Path);
-  return bytes;
+  std::string bytes, why;
+  if (!os::ReadOutsideFile(Path, MaxInputBytes, bytes, why)) Fail("cannot read " + Path + ": " + why);
+  return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
 void WriteFile(const std::string& Path, const std::vector<uint8_t>& Bytes) {
@@ -122,7 +113,7 @@ struct TPatchOptions {
   }
 
   void Apply(kp::TKestrelPlug* Plug) const {
-    if (!StateFile.empty()) host::LoadState(Plug, ReadFile(StateFile));
+    if (!StateFile.empty()) LoadStateFile(Plug);
     if (!Invert.empty() || AM) {
       std::vector<uint8_t> state = host::SaveState(Plug);
       for (int osc : Invert)
@@ -138,6 +129,26 @@ struct TPatchOptions {
       const int32_t index = ParamIndex(names, name);
       WarnOutsideRange(Plug, index, text, value);
       Plug->ParamAccess(index, value, kp::pfStore | kp::pfUpdateControl);
+    }
+  }
+
+  // The plug-in brings what a state stores into the parameters' ranges; what it changed
+  // is said, as for a setting outside them.
+  void LoadStateFile(kp::TKestrelPlug* Plug) const {
+    const std::vector<uint8_t> bytes = ReadFile(StateFile);
+    host::TStoredParams stored;
+    if (!host::StoredParams(bytes, stored))
+      Fail(StateFile + " is no state of any known version (" + std::to_string(bytes.size()) + " bytes)");
+    host::LoadState(Plug, bytes);
+    const std::vector<std::string> names = host::ParamNames(Plug);
+    for (size_t p = 0; p < stored.size() && p < names.size(); ++p) {
+      const auto index = static_cast<int32_t>(p);
+      const int32_t restored = Plug->ParamAccess(index, 0, kp::pfFetch);
+      if (!stored[p] || *stored[p] == restored) continue;
+      const host::TParamRange range = host::ParamRange(Plug, index);
+      std::fprintf(stderr,
+                   "ternion-host: warning: %s: \"%s\" %d is outside the parameter's range %d..%d: restored as %d\n",
+                   StateFile.c_str(), names[p].c_str(), *stored[p], range.Min, range.Max, restored);
     }
   }
 
@@ -347,6 +358,7 @@ std::vector<host::TNote> CollectNotes(const TRenderOptions& Options) {
              " s; starts and lengths are 0 to 3600 s");
     notes.insert(notes.end(), midi.Notes.begin(), midi.Notes.end());
   }
+  if (notes.empty() && !Options.MidiFile.empty()) Fail(Options.MidiFile + " holds no notes: nothing to render");
   if (notes.empty()) Fail("nothing to render: give --note or --midi");
   return notes;
 }
@@ -440,38 +452,79 @@ struct TAnalyzeOptions {
   double To = 0;  // 0: to the end
 };
 
+// What analyze measures of one channel as its samples pass. The pitch scan looks at one
+// second at most (it costs time per sample and frequency), and all channels' scans
+// together hold a bounded number of samples.
+struct TChannelMeasures {
+  host::TLevelMeter Level;
+  host::TCrossingMeter Crossings;
+  std::vector<float> Scan;
+  int64_t NotFinite = 0;
+};
+constexpr size_t ScanBudget = 1 << 22;
+
 int Analyze(const TAnalyzeOptions& Options) {
-  TAudio audio;
-  std::string error;
-  if (!host::ReadAudio(Options.Input, audio, error)) Fail(error);
-  const double rate = audio.SampleRate;
-  const size_t frames = audio.Frames();
-  // The frame at a time, bounded by the end in floating point: a time past the end of the
-  // file, or past what a frame count can hold, is the end.
+  host::TAudioInfo info;
+  std::vector<TChannelMeasures> channels;
+  host::TCorrelationMeter correlation;
+  double rate = 0;
+  size_t frames = 0, first = 0, last = 0, scanLength = 0;
+  // The frame at a time, bounded in floating point: a time past what a frame count can
+  // hold is the end.
   const auto frameAt = [&](double Seconds) {
-    return static_cast<size_t>(std::min(static_cast<double>(frames), Seconds * rate));
+    const double at = Seconds * rate;
+    constexpr size_t End = std::numeric_limits<size_t>::max();
+    return at < static_cast<double>(End) ? static_cast<size_t>(at) : End;
   };
-  const size_t first = frameAt(Options.From);
-  const size_t last = Options.To > 0 ? frameAt(Options.To) : frames;
-  if (last <= first) Fail("the window from " + std::to_string(Options.From) + " s is empty");
-  const float* window = audio.Samples.data() + first * static_cast<size_t>(audio.Channels);
-  std::printf("%s: %d Hz, %d channels, %.3f s; window %.3f s .. %.3f s\n", Options.Input.c_str(), audio.SampleRate,
-              audio.Channels, static_cast<double>(frames) / rate, static_cast<double>(first) / rate,
-              static_cast<double>(last) / rate);
-  std::vector<std::vector<float>> channels;
-  for (int c = 0; c < audio.Channels; ++c) {
-    channels.push_back(host::Channel(window, last - first, audio.Channels, c));
-    const std::vector<float>& samples = channels.back();
-    // The pitch scan looks at one second at most; it costs time per sample and frequency.
-    const std::vector<float> scan(
-        samples.begin(), samples.begin() + static_cast<ptrdiff_t>(std::min(samples.size(), static_cast<size_t>(rate))));
-    const double peak = host::Peak(samples), rms = host::Rms(samples);
+  const auto take = [&](const float* Frames, size_t Count) {
+    if (channels.empty()) {
+      rate = info.SampleRate;
+      channels.resize(static_cast<size_t>(info.Channels));
+      first = frameAt(Options.From);
+      last = Options.To > 0 ? frameAt(Options.To) : std::numeric_limits<size_t>::max();
+      scanLength = std::min(static_cast<size_t>(rate), ScanBudget / channels.size());
+    }
+    for (size_t i = 0; i < Count; ++i, ++frames) {
+      if (frames < first || frames >= last) continue;
+      const float* frame = Frames + i * channels.size();
+      for (size_t c = 0; c < channels.size(); ++c) {
+        TChannelMeasures& m = channels[c];
+        if (!std::isfinite(frame[c])) {
+          ++m.NotFinite;
+          continue;
+        }
+        m.Level.Add(frame[c]);
+        m.Crossings.Add(frame[c]);
+        if (m.Scan.size() < scanLength) m.Scan.push_back(frame[c]);
+      }
+      if (channels.size() == 2 && std::isfinite(frame[0]) && std::isfinite(frame[1]))
+        correlation.Add(frame[0], frame[1]);
+    }
+  };
+  std::string error;
+  if (!host::ReadAudio(Options.Input, info, take, error)) Fail(error);
+  const size_t end = std::min(last, frames);
+  if (channels.empty() || end <= first) Fail("the window from " + std::to_string(Options.From) + " s is empty");
+  std::printf("%s: %d Hz, %d channels, %.3f s; window %.3f s .. %.3f s\n", Options.Input.c_str(), info.SampleRate,
+              info.Channels, static_cast<double>(frames) / rate, static_cast<double>(first) / rate,
+              static_cast<double>(end) / rate);
+  for (size_t c = 0; c < channels.size(); ++c) {
+    const TChannelMeasures& m = channels[c];
+    const double peak = m.Level.Peak(), rms = m.Level.Rms();
     std::printf(
-        "  channel %d: peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS), strongest %.2f Hz, zero crossings %.2f Hz\n", c + 1,
-        peak, host::Decibels(peak), rms, host::Decibels(rms), host::StrongestFrequency(scan, rate, 20, 5000),
-        host::ZeroCrossingFrequency(samples, rate));
+        "  channel %zu: peak %.4f (%.1f dBFS), RMS %.4f (%.1f dBFS), strongest %.2f Hz, zero crossings %.2f Hz\n",
+        c + 1, peak, host::Decibels(peak), rms, host::Decibels(rms), host::StrongestFrequency(m.Scan, rate, 20, 5000),
+        m.Crossings.Frequency(rate));
+    if (m.NotFinite > 0)
+      std::fprintf(stderr,
+                   "ternion-host: warning: channel %zu holds %lld samples that are no finite number (NaN or "
+                   "infinite); the measures leave them out\n",
+                   c + 1, static_cast<long long>(m.NotFinite));
+    if (peak > 1.0)
+      std::fprintf(stderr, "ternion-host: warning: channel %zu clips: its peak %.1f dBFS is above full scale\n", c + 1,
+                   host::Decibels(peak));
   }
-  if (channels.size() == 2) std::printf("  left/right correlation %.4f\n", host::Correlation(channels[0], channels[1]));
+  if (channels.size() == 2) std::printf("  left/right correlation %.4f\n", correlation.Value());
   return 0;
 }
 

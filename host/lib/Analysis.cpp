@@ -37,33 +37,33 @@ double Peak(const std::vector<float>& Samples) { return Measure(Samples).Peak();
 
 double Rms(const std::vector<float>& Samples) { return Measure(Samples).Rms(); }
 
-double Correlation(const std::vector<float>& A, const std::vector<float>& B) {
-  const size_t n = std::min(A.size(), B.size());
-  if (n == 0) return 0;
-  double ma = 0, mb = 0;
-  for (size_t i = 0; i < n; ++i) ma += A[i], mb += B[i];
-  ma /= static_cast<double>(n);
-  mb /= static_cast<double>(n);
-  double ab = 0, aa = 0, bb = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const double a = A[i] - ma, b = B[i] - mb;
-    ab += a * b, aa += a * a, bb += b * b;
-  }
+void TCorrelationMeter::Add(float A, float B) {
+  const auto a = static_cast<double>(A), b = static_cast<double>(B);
+  FA += a, FB += b, FAB += a * b, FAA += a * a, FBB += b * b;
+  ++FCount;
+}
+
+double TCorrelationMeter::Value() const {
+  if (FCount == 0) return 0;
+  const auto n = static_cast<double>(FCount);
+  const double ab = FAB - FA * FB / n, aa = FAA - FA * FA / n, bb = FBB - FB * FB / n;
   return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
+}
+
+double Correlation(const std::vector<float>& A, const std::vector<float>& B) {
+  TCorrelationMeter meter;
+  for (size_t i = 0; i < std::min(A.size(), B.size()); ++i) meter.Add(A[i], B[i]);
+  return meter.Value();
 }
 
 double Decibels(double Level) { return Level > 0 ? 20 * std::log10(Level) : -std::numeric_limits<double>::infinity(); }
 
 namespace {
 
-// Upward crossings as fractional sample positions.
-std::vector<double> UpwardCrossings(const std::vector<float>& Samples) {
-  std::vector<double> at;
-  for (size_t i = 1; i < Samples.size(); ++i) {
-    const double a = Samples[i - 1], b = Samples[i];
-    if (a < 0 && b >= 0) at.push_back(static_cast<double>(i - 1) + a / (a - b));
-  }
-  return at;
+TCrossingMeter Crossings(const std::vector<float>& Samples) {
+  TCrossingMeter meter;
+  for (float s : Samples) meter.Add(s);
+  return meter;
 }
 
 double Magnitude(const std::vector<float>& Samples, const std::vector<double>& Window, double Frequency,
@@ -82,16 +82,26 @@ double Magnitude(const std::vector<float>& Samples, const std::vector<double>& W
 
 }  // namespace
 
-double ZeroCrossingFrequency(const std::vector<float>& Samples, double SampleRate) {
-  const std::vector<double> at = UpwardCrossings(Samples);
-  if (at.size() < 2) return 0;
-  return static_cast<double>(at.size() - 1) * SampleRate / (at.back() - at.front());
+void TCrossingMeter::Add(float Sample) {
+  const double a = FPrevious, b = Sample;
+  if (FIndex > 0 && a < 0 && b >= 0) {
+    const double at = static_cast<double>(FIndex - 1) + a / (a - b);
+    if (FCount++ == 0) FFirst = at;
+    FLast = at;
+  }
+  FPrevious = b;
+  ++FIndex;
 }
 
-double FirstUpwardCrossing(const std::vector<float>& Samples) {
-  const std::vector<double> at = UpwardCrossings(Samples);
-  return at.empty() ? -1 : at.front();
+double TCrossingMeter::Frequency(double SampleRate) const {
+  return FCount < 2 ? 0 : static_cast<double>(FCount - 1) * SampleRate / (FLast - FFirst);
 }
+
+double ZeroCrossingFrequency(const std::vector<float>& Samples, double SampleRate) {
+  return Crossings(Samples).Frequency(SampleRate);
+}
+
+double FirstUpwardCrossing(const std::vector<float>& Samples) { return Crossings(Samples).First(); }
 
 double StrongestFrequency(const std::vector<float>& Samples, double SampleRate, double Low, double High) {
   const size_t n = Samples.size();

@@ -22,6 +22,33 @@ class TLevelMeter {
   size_t FCount = 0;
 };
 
+// Upward zero crossings of samples that arrive in pieces, placed by linear interpolation
+// between samples.
+class TCrossingMeter {
+ public:
+  void Add(float Sample);
+  // (crossings − 1) periods between the first and the last; 0 when there are fewer than two.
+  double Frequency(double SampleRate) const;
+  double First() const { return FFirst; }  // in samples; −1 when there is none
+
+ private:
+  double FPrevious = 0;
+  size_t FIndex = 0;
+  size_t FCount = 0;
+  double FFirst = -1, FLast = -1;
+};
+
+// Pearson correlation of two channels whose samples arrive in pieces.
+class TCorrelationMeter {
+ public:
+  void Add(float A, float B);
+  double Value() const;  // 0 when either channel is constant
+
+ private:
+  double FA = 0, FB = 0, FAB = 0, FAA = 0, FBB = 0;
+  size_t FCount = 0;
+};
+
 double Peak(const std::vector<float>& Samples);
 double Rms(const std::vector<float>& Samples);
 // Pearson correlation of two channels: 1 for identical, −1 for opposite, about 0 for unrelated.

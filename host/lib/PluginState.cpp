@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "host/lib/Host.h"
 
@@ -69,6 +70,36 @@ void LoadState(kp::TKestrelPlug* Plug, const std::vector<uint8_t>& State) {
   TMemoryStream stream;
   stream.Data = State;
   Plug->StreamState(&stream, 0);
+}
+
+namespace {
+
+int32_t Int32At(const std::vector<uint8_t>& Bytes, size_t Offset) {
+  uint32_t v = 0;
+  for (size_t b = 0; b < 4; ++b) v |= uint32_t{Bytes[Offset + b]} << (8 * b);
+  return static_cast<int32_t>(v);
+}
+
+// The unversioned format's values, in order.
+constexpr size_t OldFormatParams[] = {1, 2, 3, 6, 8, 9, 10, 13, 15, 16, 17};
+constexpr int32_t CurrentVersion = 12, ShortVersion = 10;
+constexpr size_t ShortSize = TSynthState::Size - 4, OldSize = 4 * std::size(OldFormatParams);
+
+}  // namespace
+
+bool StoredParams(const std::vector<uint8_t>& State, TStoredParams& Values) {
+  Values.assign(TSynthState::ParamCount, std::nullopt);
+  if (State.size() < 4) return false;
+  const int32_t version = Int32At(State, TSynthState::VersionOffset);
+  if (version < ShortVersion) {
+    if (State.size() != OldSize) return false;
+    for (size_t i = 0; i < std::size(OldFormatParams); ++i) Values[OldFormatParams[i]] = Int32At(State, 4 * i);
+    return true;
+  }
+  const size_t count = version >= CurrentVersion ? TSynthState::ParamCount : TSynthState::ParamCount - 1;
+  if (State.size() != (version >= CurrentVersion ? TSynthState::Size : ShortSize)) return false;
+  for (size_t p = 0; p < count; ++p) Values[p] = Int32At(State, TSynthState::ParamsOffset + 4 * p);
+  return true;
 }
 
 bool SetStateFlag(std::vector<uint8_t>& State, size_t Offset, bool On) {

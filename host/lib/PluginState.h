@@ -2,6 +2,7 @@
 // Parameters by name and saved states, through the contract: names from NameQuery,
 // values through ParamAccess, states through StreamState on a memory stream.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,7 +42,15 @@ struct TSynthState {
   static constexpr size_t InvertOffset = 88;  // oscillators 1, 2, 3
   static constexpr size_t AMOffset = 91;
   static constexpr size_t Size = 92;
+  static constexpr size_t ParamCount = 21;
 };
+
+// The parameter values a state stores, by the layout of its version: versions 12 and
+// later 21 values (92 bytes), 10 and 11 the first 20 (88 bytes), and the unversioned
+// format 11 values of oscillators' shapes, pitches and mixes (44 bytes). A parameter the
+// layout does not hold is absent. False when the bytes are no state of any of these.
+using TStoredParams = std::vector<std::optional<int32_t>>;
+bool StoredParams(const std::vector<uint8_t>& State, TStoredParams& Values);
 
 // Sets a flag byte of a state of the current layout; false when the state is shorter.
 bool SetStateFlag(std::vector<uint8_t>& State, size_t Offset, bool On);

@@ -753,7 +753,9 @@ std::vector<uint8_t> TInstrument::SaveState(const TControls& Ports) {
 }
 
 // Taken in here unless an editor is open on another thread, which then takes it in.
-void TInstrument::RestoreState(const std::vector<uint8_t>& State) {
+bool TInstrument::RestoreState(const std::vector<uint8_t>& State) {
+  host::TStoredParams stored;
+  if (!host::StoredParams(State, stored)) return false;
   Own();
   if (!EditorsOpen() || OnEditorThread()) {
     LoadHere(State.data(), State.size());
@@ -763,6 +765,7 @@ void TInstrument::RestoreState(const std::vector<uint8_t>& State) {
     FStateWaits = true;
   }
   Disown();
+  return true;
 }
 
 // By the owner. The plug-in reads no more than the first bytes of a state. The stock

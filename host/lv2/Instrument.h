@@ -109,7 +109,8 @@ class TInstrument {
   std::vector<uint8_t> SaveState(const TControls& Ports);
   // Any version the plug-in reads. Ports the host moves since the last block (every port
   // before the first) win over the state; ports left alone keep what it holds.
-  void RestoreState(const std::vector<uint8_t>& State);
+  // False, and nothing taken in, for bytes that are no state of any version the plug-in knows.
+  bool RestoreState(const std::vector<uint8_t>& State);
 
   // ---- the thread the editors run on ----
   // The editor's changes to parameters go to Listener (null: to no one).

@@ -181,8 +181,8 @@ LV2_State_Status Restore(LV2_Handle Handle, LV2_State_Retrieve_Function Retrieve
   if (!data) return LV2_STATE_ERR_NO_PROPERTY;
   if (type != self->Chunk) return LV2_STATE_ERR_BAD_TYPE;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  self->Instrument.RestoreState(std::vector<uint8_t>(bytes, bytes + size));
-  return LV2_STATE_SUCCESS;
+  return self->Instrument.RestoreState(std::vector<uint8_t>(bytes, bytes + size)) ? LV2_STATE_SUCCESS
+                                                                                  : LV2_STATE_ERR_UNKNOWN;
 }
 
 const LV2_State_Interface StateInterface = {Save, Restore};

@@ -10,6 +10,7 @@
 
 #include "fontlib/Layout.h"
 #include "os/Debug.h"
+#include "os/OutsideFile.h"
 
 namespace fontlib {
 
@@ -32,14 +33,21 @@ int32_t LoadFlagsFor(uint16_t Hinting) {
   }
 }
 
-// Each unreadable file is reported once per process.
-void ReportMissing(const std::string& FileName, const std::string& Fallback) {
+// Fonts larger than this are none the editor uses: the cap only keeps a file that grows
+// or never ends from filling the memory.
+constexpr size_t MaxFontBytes = 64 << 20;
+
+// Each problem of a file is reported once per process.
+void ReportOnce(const std::string& Key, const std::string& Text) {
   static std::mutex lock;
   static std::set<std::string> reported;
   std::lock_guard<std::mutex> guard(lock);
-  if (!reported.insert(FileName).second) return;
-  const std::string text = "VedodArevIzori: cannot open font file \"" + FileName + "\", using \"" + Fallback + "\"";
-  os::OutputDebugStringA(text.c_str());
+  if (reported.insert(Key).second) os::OutputDebugStringA(Text.c_str());
+}
+
+void ReportMissing(const std::string& FileName, const std::string& Why, const std::string& Fallback) {
+  ReportOnce(FileName, "VedodArevIzori: cannot open font file \"" + FileName + "\"" +
+                           (Why.empty() ? "" : " (" + Why + ")") + ", using \"" + Fallback + "\"");
 }
 
 }  // namespace
@@ -87,21 +95,44 @@ TFont::TFont(const std::string& FileName, const TFontParams& Params) : FParams(P
   BuildCurve();
 }
 
+// The face reads its file from memory the font holds: only a regular file is read, so a
+// FIFO or a device in a fonts folder never blocks.
+FT_Face TFont::LoadFace(const std::string& FileName, std::string& Why) {
+  FT_Face face = nullptr;
+  if (FileName.empty() || !os::ReadOutsideFile(FileName, MaxFontBytes, FFaceBytes, Why)) return nullptr;
+  if (FT_New_Memory_Face(FLibrary.get(), reinterpret_cast<const FT_Byte*>(FFaceBytes.data()),
+                         static_cast<FT_Long>(FFaceBytes.size()), 0, &face) != 0) {
+    Why = "not a font";
+    return nullptr;
+  }
+  return face;
+}
+
 void TFont::OpenFace(const std::string& FileName) {
   if (!FLibrary) return;
-  FT_Face face = nullptr;
-  if (!FileName.empty() && FT_New_Face(FLibrary.get(), FileName.c_str(), 0, &face) == 0 && face->num_glyphs > 0 &&
-      FT_IS_SCALABLE(face)) {
+  FFileName = FileName;
+  std::string why;
+  FT_Face face = LoadFace(FileName, why);
+  if (face && face->num_glyphs > 0 && FT_IS_SCALABLE(face)) {
     FFace.reset(face);
     FFaceLoaded = true;
     return;
   }
-  if (face) FT_Done_Face(face);
+  if (face) {
+    FT_Done_Face(face);
+    why = "no scalable glyphs";
+  }
   const std::string fallback = FallbackFontFile();
-  ReportMissing(FileName, fallback);
-  face = nullptr;
-  if (!fallback.empty() && FT_New_Face(FLibrary.get(), fallback.c_str(), 0, &face) == 0) FFace.reset(face);
+  ReportMissing(FileName, why, fallback);
+  FFileName = fallback;
+  FFace.reset(LoadFace(fallback, why));
   FGlyphFont = false;
+}
+
+// A damaged font loads and loses the glyphs it cannot give; that is said once.
+void TFont::ReportDamage(uint32_t Id) const {
+  ReportOnce("damaged " + FFileName, "VedodArevIzori: font file \"" + FFileName + "\" is damaged: glyph " +
+                                         std::to_string(Id) + " cannot be drawn and is left out");
 }
 
 void TFont::SetUpSize() {
@@ -211,7 +242,11 @@ const TGlyphBitmap& TFont::Glyph(uint32_t Id, int SubPixel) {
   auto found = FGlyphs.find(key);
   if (found != FGlyphs.end()) return found->second;
   TGlyphBitmap& bitmap = FGlyphs[key];
-  if (!FFace || FT_Load_Glyph(FFace.get(), Id, FLoadFlags) != 0) return bitmap;
+  if (!FFace) return bitmap;
+  if (FT_Load_Glyph(FFace.get(), Id, FLoadFlags) != 0) {
+    ReportDamage(Id);
+    return bitmap;
+  }
   FT_GlyphSlot slot = FFace->glyph;
   if (slot->format != FT_GLYPH_FORMAT_OUTLINE) return bitmap;
   FT_Outline* outline = &slot->outline;
@@ -227,7 +262,10 @@ const TGlyphBitmap& TFont::Glyph(uint32_t Id, int SubPixel) {
   }
   if (SubPixel) FT_Outline_Translate(outline, SubPixel * 64 / SubPixelSteps, 0);
   const bool lcd = FParams.Hinting == qfhLCD;
-  if (FT_Render_Glyph(slot, lcd ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_NORMAL) != 0) return bitmap;
+  if (FT_Render_Glyph(slot, lcd ? FT_RENDER_MODE_LCD : FT_RENDER_MODE_NORMAL) != 0) {
+    ReportDamage(Id);
+    return bitmap;
+  }
   const FT_Bitmap& source = slot->bitmap;
   const int width = lcd ? static_cast<int>(source.width / 3) : static_cast<int>(source.width);
   bitmap.Left = slot->bitmap_left;

@@ -47,13 +47,17 @@ class TFont {
   static constexpr int SubPixelSteps = 4;
 
  private:
+  FT_Face LoadFace(const std::string& FileName, std::string& Why);
   void OpenFace(const std::string& FileName);
+  void ReportDamage(uint32_t Id) const;
   void SetUpSize();
   void ComputeMetrics();
   void BuildCurve();
 
   TFontParams FParams;
   TFTLibrary FLibrary;
+  std::string FFileName;
+  std::string FFaceBytes;  // what the face reads, freed after it
   TFTFace FFace;
   THBFont FHBFont;
   THBBuffer FBuffer;

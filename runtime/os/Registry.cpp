@@ -1,10 +1,5 @@
 #include "os/Registry.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -13,6 +8,7 @@
 
 #include "os/Debug.h"
 #include "os/Module.h"
+#include "os/OutsideFile.h"
 
 // A key: a root, or one opened below a root.
 struct HKEY__ {
@@ -46,7 +42,7 @@ bool IsRoot(HKEY key) {
 }
 
 // Registry files are small: anything larger is not one.
-constexpr off_t MaxFileBytes = 16 << 20;
+constexpr size_t MaxFileBytes = 16 << 20;
 
 // Line 0: the file as a whole.
 void Report(const TRegistrySource& source, int line, const std::string& what) {
@@ -56,37 +52,13 @@ void Report(const TRegistrySource& source, int line, const std::string& what) {
   OutputDebugStringA(message.c_str());
 }
 
-// The file's text when it is a regular file within the size cap, else a reason. Opened
-// without blocking, so a FIFO or a device never waits for a writer.
+// The file's text when it is a regular file within the size cap, else a reason; a
+// missing file has none.
 bool ReadSource(const TRegistrySource& source, std::string& text, std::string& why) {
-  const int fd = open(source.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) {
-    if (errno != ENOENT) why = std::string("cannot open: ") + std::strerror(errno);
-    return false;
-  }
-  struct stat info {};
-  if (fstat(fd, &info) != 0) {
-    why = std::string("cannot read: ") + std::strerror(errno);
-  } else if (!S_ISREG(info.st_mode)) {
-    why = "not a regular file";
-  } else if (info.st_size > MaxFileBytes) {
-    why = "larger than 16 MiB";
-  } else {
-    // It may grow while it is read: the cap holds for what is read too.
-    text.reserve(static_cast<size_t>(info.st_size));
-    char chunk[16384];
-    while (why.empty()) {
-      const ssize_t n = read(fd, chunk, sizeof chunk);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) why = std::string("cannot read: ") + std::strerror(errno);
-      if (n <= 0) break;
-      text.append(chunk, static_cast<size_t>(n));
-      if (text.size() > static_cast<size_t>(MaxFileBytes)) why = "larger than 16 MiB";
-    }
-  }
-  close(fd);
-  if (!why.empty()) text.clear();
-  return why.empty();
+  bool missing = false;
+  if (ReadOutsideFile(source.Path, MaxFileBytes, text, why, &missing)) return true;
+  if (missing) why.clear();
+  return false;
 }
 
 // Every failure is one line on the debug output and the file counts as empty: nothing

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <string>
+
+#include "os/OutsideFile.h"
 
 namespace vcl {
 
@@ -118,7 +121,9 @@ TFileStream::TFileStream(const String& FileName, uint32_t Mode) {
     return;
   }
   const int access = (Mode & 3) == fmOpenWrite ? O_WRONLY : (Mode & 3) == fmOpenReadWrite ? O_RDWR : O_RDONLY;
-  FHandle = ::open(FileName.c_str(), access | O_CLOEXEC);
+  // Files read come from outside: regular ones only, so that a FIFO never blocks.
+  std::string why;
+  FHandle = access == O_RDONLY ? os::OpenOutsideFile(FileName, why) : ::open(FileName.c_str(), access | O_CLOEXEC);
   if (FHandle < 0) throw EFOpenError("Cannot open file \"" + FileName + "\"");
 }
 

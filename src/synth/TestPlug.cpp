@@ -1,5 +1,6 @@
 #include "synth/TestPlug.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <stdexcept>
@@ -351,6 +352,7 @@ void TTestPlug::RestoreState(IStream* Stream) {
     std::memset(flags, 0, FlagBytes);
   }
   DecodeBlock(*this, block);
+  ClampRestored();
   if (editor::TSynthEditorForm* form = Form()) {
     bool invert[NumOscs];
     for (int32_t o = 0; o < NumOscs; ++o) invert[o] = InvertFlags[o].load(Relaxed) != 0;
@@ -358,6 +360,18 @@ void TTestPlug::RestoreState(IStream* Stream) {
   }
   SetAMTarget(AMFlag.load(Relaxed) != 0);
   ReapplyParams();
+}
+
+// A stored state comes from outside: a corrupt or hostile one must not play louder or
+// stranger than the controls allow. Values within range and flags of 0 or 1, as this
+// system writes them, stay as they are.
+void TTestPlug::ClampRestored() {
+  for (int32_t p = 0; p < NumParams; ++p) {
+    const TParamRange range = ParamRange(p);
+    Params[p].store(std::clamp(Params[p].load(Relaxed), range.Min, range.Max), Relaxed);
+  }
+  for (int32_t o = 0; o < NumOscs; ++o) InvertFlags[o].store(InvertFlags[o].load(Relaxed) != 0, Relaxed);
+  AMFlag.store(AMFlag.load(Relaxed) != 0, Relaxed);
 }
 
 }  // namespace synth

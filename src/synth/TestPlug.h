@@ -145,6 +145,7 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void ApplyShape(int32_t Osc, int32_t Shape);
   void RecomputeStereoFlag();
   void RestoreState(kp::IStream* Stream);
+  void ClampRestored();
   void ReapplyParams();
   bool PlanKinds(TPassKind (&Kinds)[NumOscs]) const;
   uint8_t PlanPasses(TVoiceRecord& Voice, float Pitch, float Factor, bool Right, TOscPass (&Passes)[NumOscs]) const;

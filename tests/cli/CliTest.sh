@@ -120,7 +120,7 @@ w=$out/out.wav
 r=(render --note C4:0:0.5)
 # name                               exit pattern                                                 absent  command
 check "MIDI note past an hour"          1 "late.mid: a note at 4166.* s; starts and lengths are 0 to 3600 s" "$w" "$host" render --midi "$dir/late.mid" -o "$w"
-check "MIDI file that never ends"       1 "/dev/zero is larger than 64 MiB" "$w"  "$host" render --midi /dev/zero -o "$w"
+check "MIDI file that never ends"       1 "cannot read /dev/zero: not a regular file" "$w"  "$host" render --midi /dev/zero -o "$w"
 check "render longer than WAV holds"    1 "the render lasts 7200 s; a pcm24 WAV file at 384000 Hz holds at most 1864.* s" "$w" \
   "$host" render --note C4:0:3600 --release 3600 --rate 384000 -o "$w"
 check "render to a full device"         1 "cannot write /dev/full: No space left on device" -  "$host" "${r[@]}" -o /dev/full
@@ -176,6 +176,81 @@ check "settings in range say nothing"   0 "^State: " -  "$host" state --set "Osc
 for registry in "$dir" /dev/zero "$dir/fifo.reg"; do
   check "registry file $registry"       0 "registry file $registry: not a regular file" - \
     env TERNION_REGISTRY="$registry" TERNION_DEBUG=1 "$host" info
+done
+
+# ---- hostile states, FIFOs, signals, odd sound files ----
+
+# A state of version 12 (92 bytes) whose 21 values and 4 flags are all made of BYTE.
+filled_state() { { printf '\14\0\0\0'; head -c 88 /dev/zero | tr '\0' "$1"; } >"$2"; }
+filled_state '\177' "$dir/huge.state"
+filled_state '\200' "$dir/least.state"
+# Oscillator 2 a fifth up at a mix level of INT32_MAX: oscillator 1 takes 1 − that.
+{ printf '\14\0\0\0'; head -c 24 /dev/zero; printf '\377\377\377\177\0\0\0\0\0\0\0\0\7\0\0\0'; head -c 48 /dev/zero; } >"$dir/loud.state"
+head -c 91 "$dir/huge.state" >"$dir/short.state"
+head -c 44 /dev/zero >"$dir/old.state"
+mkfifo "$dir/fifo.state" "$dir/fifo.mid"
+# A registry whose system fonts folder holds a FIFO for every font the editor asks for.
+mkdir -p "$dir/fifo-fonts"
+for font in "$(dirname "$host")"/Fonts/* "$(dirname "$host")"/Artwork/Fonts/*; do mkfifo "$dir/fifo-fonts/$(basename "$font")"; done
+sed "s|^\"Fonts\"=.*|\"Fonts\"=\"$dir/fifo-fonts\"|" "$(dirname "$host")/registry.reg" >"$dir/fifo-fonts.reg"
+printf 'MThd\0\0\0\6\0\0\0\1\1\340MTrk\0\0\0\4\0\377\57\0' >"$dir/silent.mid"
+# Stereo 32-bit float WAV files of four frames: NaNs on the left, and one loud at +6 dBFS.
+float_wav() { { printf 'RIFF\104\0\0\0WAVEfmt \20\0\0\0\3\0\2\0\104\254\0\0\40\142\5\0\10\0\40\0data\40\0\0\0'; printf "$1"; } >"$2"; }
+half='\0\0\0\77' minus='\0\0\0\277' nan='\0\0\300\177' two='\0\0\0\100'
+float_wav "$nan$half$half$half$nan$minus$minus$minus" "$dir/nan.wav"
+float_wav "$half$two$half$two$minus$two$minus$two" "$dir/loud.wav"
+# 1024 channels of 16-bit silence, 8 frames: 16 KiB.
+{ printf 'RIFF\44\100\0\0WAVEfmt \20\0\0\0\1\0\0\4\104\254\0\0\0\40\142\5\0\10\20\0data\0\100\0\0'; head -c 16384 /dev/zero; } >"$dir/wide.wav"
+small=(env "ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}max_allocation_size_mb=64"
+  "TSAN_OPTIONS=${TSAN_OPTIONS:+$TSAN_OPTIONS:}max_allocation_size_mb=64")
+in_range="both +peak (0\.[0-9]{4}|1\.0000) "
+# name                               exit pattern                                                 absent  command
+check "a huge mix level is said"        0 "loud.state: \"Osc 2 mix level\" 2147483647 is outside the parameter's range 0\.\.128: restored as 128" - \
+  "$host" "${r[@]}" --state "$dir/loud.state" -o /dev/null
+check "a huge mix level plays in range" 0 "$in_range" - "$host" "${r[@]}" --state "$dir/loud.state" -o /dev/null
+for state in huge least; do
+  check "$state values play in range"   0 "$in_range" - "$host" "${r[@]}" --state "$dir/$state.state" -o /dev/null
+done
+check "every value out of range is said" 0 "\"Stereo phase randomness\" 2139062143 is outside the parameter's range 0\.\.64: restored as 64" - \
+  "$host" state --state "$dir/huge.state"
+check "what is restored is in range"    0 " 6  Osc 2 mix level +128$" -  "$host" state --state "$dir/huge.state"
+check "a state in range says nothing"   0 "^State: " -  "$host" state --state "$dir/old.state"
+check "a state too short"               1 "short.state is no state of any known version \(91 bytes\)" "$w" \
+  "$host" "${r[@]}" --state "$dir/short.state" -o "$w"
+check "a state that never ends"         1 "cannot read /dev/zero: not a regular file" -  "$host" state --state /dev/zero
+check "a state from a FIFO"             1 "cannot read $dir/fifo.state: not a regular file" "$w" \
+  "$host" "${r[@]}" --state "$dir/fifo.state" -o "$w"
+check "a MIDI file from a FIFO"         1 "cannot read $dir/fifo.mid: not a regular file" "$w" \
+  "$host" render --midi "$dir/fifo.mid" -o "$w"
+check "fonts that are FIFOs"            0 "cannot open font file \"$dir/fifo-fonts/arial.ttf\" \(not a regular file\)" - \
+  env TERNION_REGISTRY="$dir/fifo-fonts.reg" TERNION_DEBUG=1 "$host" info
+check "a MIDI file without notes"       1 "silent.mid holds no notes: nothing to render" "$w" \
+  "$host" render --midi "$dir/silent.mid" -o "$w"
+check "analyze NaN samples"             0 "warning: channel 1 holds 2 samples that are no finite number" - \
+  "$host" analyze "$dir/nan.wav"
+check "analyze measures the rest"       0 "channel 1: peak 0\.5000 \(-6\.0 dBFS\), RMS 0\.5000" -  "$host" analyze "$dir/nan.wav"
+check "analyze says what clips"         0 "warning: channel 2 clips: its peak 6\.0 dBFS is above full scale" - \
+  "$host" analyze "$dir/loud.wav"
+check "analyze in full scale is quiet"  0 "correlation" -  bash -c '! "$@" 2>&1 | grep warning && "$@"' - "$host" analyze "$dir/short.wav"
+check "analyze 1024 channels streams"   0 "channel 1024: peak 0\.0000" -  "${small[@]}" "$host" analyze "$dir/wide.wav"
+
+# signalled SIGNAL: a render the signal ends once its temporary file exists leaves none.
+signalled() {
+  env --default-signal=INT,TERM,HUP "$host" render --note C4:0:3600 --rate 8000 -o "$out/long.wav" >/dev/null 2>&1 &
+  local pid=$! tries=0
+  while [ -z "$(find "$out" -name '.long.wav.*')" ] && [ $tries -lt 6000 ] && kill -0 $pid 2>/dev/null; do
+    sleep 0.01
+    tries=$((tries + 1))
+  done
+  kill -"$1" $pid
+  wait $pid
+  echo "exit $?"
+}
+export -f signalled
+export host out
+for signal in INT TERM HUP; do
+  check "SIG$signal during a render"    0 "^exit $((128 + $(kill -l $signal)))$" "$out/long.wav" \
+    bash -c 'signalled "$1"' - $signal
 done
 
 echo "$passed passed, $failed failed"

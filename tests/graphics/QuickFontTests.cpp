@@ -2,8 +2,13 @@
 // setters, measuring, and the module's start without the font library.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "TestFiles.h"
@@ -269,6 +274,61 @@ TEST_F(QuickFontObjects, AMissingFontFileStillMeasuresAndSaysSoOnce) {
   const auto messages = debug.Messages();
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_NE(messages[0].find("NoSuchFace.ttf"), std::string::npos);
+}
+
+// Font files come from folders a user controls. A FIFO or a file that is no font gives
+// the fallback face and says why; a font whose outlines are damaged loads, draws what it
+// can and says that its file is damaged.
+TEST_F(QuickFontObjects, FontFilesThatAreNoGoodFontsSayWhy) {
+  testing_files::TTempFolder folder;
+  const std::string fifo = folder.Path() + "/pipe.ttf";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::ifstream in(ResolveFontFile("arial.ttf"), std::ios::binary);
+  std::string damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(damaged.size(), 12u);
+  // Every outline in the glyph table claims more contours than the table holds.
+  const auto word = [&](size_t At) {
+    uint32_t v = 0;
+    for (size_t b = 0; b < 4; ++b) v = v << 8 | static_cast<uint8_t>(damaged[At + b]);
+    return v;
+  };
+  bool found = false;
+  for (size_t entry = 12; entry + 16 <= damaged.size() && !found; entry += 16) {
+    if (damaged.compare(entry, 4, "glyf") != 0) continue;
+    const size_t offset = word(entry + 8), length = word(entry + 4 + 8);
+    ASSERT_LE(offset + length, damaged.size());
+    std::fill_n(damaged.begin() + static_cast<ptrdiff_t>(offset), length, '\x7F');
+    found = true;
+  }
+  ASSERT_TRUE(found) << "the face has outlines of TrueType";
+  struct TCase {
+    const char* Name;
+    std::string File;
+    const char* Says;
+    int32_t Loaded;
+  };
+  const TCase cases[] = {
+      {"a FIFO", fifo, "(not a regular file)", 0},
+      {"a text", folder.Write("text.ttf", "no font at all"), "(not a font)", 0},
+      {"damaged outlines", folder.Write("damaged.ttf", damaged), "is damaged", 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    os::TDebugCapture debug;
+    TQuickFont font;
+    font.FileName = c.File;
+    font.Changed();
+    fontlib::TFontObject* object = font.Object();
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(object->Entries->FaceLoaded(object), c.Loaded);
+    TDIB surface(120, 40, 32, true);
+    vcl::TRect box{0, 0, 120, 40};
+    DrawTextRect(&surface, &font, "abcd", 256, 0xFFFFFF, 0, box);
+    const auto messages = debug.Messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(c.File), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find(c.Says), std::string::npos) << messages[0];
+  }
 }
 
 class QuickFontNames : public ::testing::Test {

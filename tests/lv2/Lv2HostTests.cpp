@@ -527,6 +527,40 @@ TEST(Lv2State, OlderVersionsRestoreAsTheHostLoadsThem) {
   }
 }
 
+// Bytes that are no state of any version are refused and change nothing; a state of the
+// current layout with values far outside their ranges plays within full scale.
+TEST(Lv2State, ForeignBlobsAreRefusedAndHostileValuesClamped) {
+  std::vector<int32_t> loud(21, 2147483647);
+  std::vector<uint8_t> longer = lv2test::StateBlob({}, {});
+  longer.resize(200, 0);
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Blob;
+    LV2_State_Status Status;
+  };
+  const Case cases[] = {
+      {"91 bytes", std::vector<uint8_t>(91, 0x7F), LV2_STATE_ERR_UNKNOWN},
+      {"version 12 in 200 bytes", longer, LV2_STATE_ERR_UNKNOWN},
+      {"1,000,000 bytes", std::vector<uint8_t>(1000000, 0x7F), LV2_STATE_ERR_UNKNOWN},
+      {"INT32_MAX everywhere", lv2test::StateBlob(loud, {255, 255, 255, 255}), LV2_STATE_SUCCESS},
+  };
+  const std::vector<float> quiet = [] {
+    TInstance plain;
+    LikeTheHost(plain, Patch);
+    return plain.Render(NoteEvents(Melody, 44100), 15000, 64);
+  }();
+  for (const Case& c : cases) {
+    TInstance instance;
+    LikeTheHost(instance, Patch);
+    EXPECT_EQ(instance.RestoreBlob(c.Blob), c.Status) << c.Name;
+    const std::vector<float> got = instance.Render(NoteEvents(Melody, 44100), 15000, 64);
+    EXPECT_LE(host::Peak(got), 1.0) << c.Name;
+    if (c.Status != LV2_STATE_SUCCESS) {
+      EXPECT_EQ(got, quiet) << c.Name << ": a refused blob changes nothing";
+    }
+  }
+}
+
 std::vector<uint8_t> StateBlob(const std::vector<TSetting>& Settings, std::vector<uint8_t> Flags = {}) {
   std::vector<int32_t> values(21, 0);
   for (const TSetting& s : Settings) values[static_cast<size_t>(s.Param)] = s.Value;

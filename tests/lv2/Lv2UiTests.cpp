@@ -508,6 +508,30 @@ TEST_F(Lv2Ui, StatesAndSwitchesFromOtherThreadsMoveTheControls) {
   EXPECT_TRUE(ui.Calls().empty());
 }
 
+// The host automates knobs and switches while the audio thread runs and the editor paints:
+// the audio thread only stores values, the controls move on the UI's thread (port events
+// and the idle pump), and nothing goes back to the host. The thread-sanitizer build checks
+// that no control is touched from the audio thread.
+TEST_F(Lv2Ui, PortsAutomatedWhileTheEditorPaintsMoveOnlyOnItsThread) {
+  TUi& ui = Shown();
+  ASSERT_TRUE(ui.Ok());
+  const std::vector<uint32_t> start = Settled(ui, 0, 0, Osc2MixKnob);
+  Plugin.StartAudio();
+  const uint32_t pan = World().Port("osc1_panning");
+  for (int round = 0; round < 120; ++round) {
+    // Ports the host moves without telling the UI, and ones it tells the UI about.
+    Plugin.Queue(pan, static_cast<float>(round % 129 - 64));
+    if (round % 40 == 20) Plugin.Queue(World().Port("invert2"), static_cast<float>(round / 40 % 2));
+    ui.PortEvent("osc2_mix_level", static_cast<float>(round % 129));
+    ui.IdleFor(1);
+  }
+  ui.PortEvent("osc2_mix_level", 128);
+  Plugin.StopAudio();
+  Plugin.Run();
+  EXPECT_GT(Differing(Settled(ui, 0, 0, Osc2MixKnob), start), 20u);
+  EXPECT_TRUE(ui.Calls().empty());
+}
+
 TEST_F(Lv2Ui, ClosesWithoutLeavingAWindowAndOpensAgain) {
   ASSERT_TRUE(Shown().Ok());
   const std::vector<uint32_t> first = Settled(*Ui, 0, 0, {0, 0, EditorWidth, EditorHeight});

@@ -136,6 +136,10 @@ class TPngReader {
     if (FPng) FInfo = png_create_info_struct(FPng);
     if (!FPng || !FInfo) RaiseCannotMake();
     SkipUnusedChunks(FPng);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    png_set_crc_action(FPng, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+    png_set_option(FPng, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+#endif
   }
   ~TPngReader() { png_destroy_read_struct(&FPng, &FInfo, nullptr); }
   TPngReader(const TPngReader&) = delete;
