@@ -2,6 +2,7 @@
 
 #include "controls/CommonQuickControls.h"
 #include "controls/QuickCursors.h"
+#include "editor/SynthRes.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 #include "platform/DSP_IPP.h"
@@ -15,6 +16,9 @@
 namespace kp {
 
 namespace {
+
+// Modules that the first plug-in starts and the unload ends.
+void StartsWithThePlugIn() {}
 
 struct TModule {
   void (*Start)();
@@ -35,6 +39,7 @@ const TModule ModuleTable[] = {
     {windows::StartTouchTools, windows::EndTouchTools},
     {windows::StartWPControl, windows::EndWPControl},
     {StartPlugWrapper, EndPlugWrapper},
+    {StartsWithThePlugIn, editor::FreeSynthRes},
 };
 
 bool Started = false;
