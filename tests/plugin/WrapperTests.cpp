@@ -6,6 +6,7 @@
 #include <new>
 
 #include "TestAllocations.h"
+#include "controls/CommonQuickControls.h"
 #include "host/lib/Host.h"
 #include "os/Headless.h"
 #include "plugin/Modules.h"
@@ -253,6 +254,64 @@ TEST(Wrapper, HintsGoThroughTheInstanceThatOwnsTheControl) {
   second->HostCommand(kp::pcShowEditor, 0, 0);
   EXPECT_EQ(PlugHelper->OpenEditors.Count, 0);
   vcl::Application->SetHint("");
+  os::headless::DestroyForeignWindow(firstWindow);
+  os::headless::DestroyForeignWindow(secondWindow);
+}
+
+// A control that only lives in an editor's window, owned by no one, speaks through that
+// editor's instance; a control that is being freed belongs to no one.
+TEST(Wrapper, HintsFindTheirInstanceByTheControlsWindowAndNotThroughAControlBeingFreed) {
+  host::THost h1, h2;
+  PlugPtr first = NewPlug(h1, 1);
+  PlugPtr second = NewPlug(h2, 2);
+  const uint32_t firstWindow = os::headless::CreateForeignWindow({0, 0, 600, 400});
+  const uint32_t secondWindow = os::headless::CreateForeignWindow({600, 0, 1200, 400});
+  second->HostCommand(kp::pcShowEditor, 0, secondWindow);
+  first->HostCommand(kp::pcShowEditor, 0, firstWindow);  // the last shown: the walk meets it first
+  auto* firstForm = dynamic_cast<vcl::TWinControl*>(first->Editor);
+  ASSERT_NE(firstForm, nullptr);
+
+  // Not the first open editor, which speaks for controls no editor owns.
+  auto* stray = new controls::TVectorWheel(nullptr);  // freed below
+  stray->SetParent(firstForm);
+  stray->Tag = 6;
+  stray->SetHint("|^b^aStray knob");
+  h1.ClearCalls();
+  h2.ClearCalls();
+  vcl::Application->HintControl = stray;
+  vcl::Application->SetHint(stray->Hint());
+  EXPECT_EQ(LastHint(h1), "^b^aStray knob") << "it lives in the first editor's window; codes are kept";
+  EXPECT_TRUE(h2.HintTexts().empty());
+
+  // The second editor's own knob, as it is being freed.
+  auto* knob = dynamic_cast<controls::TCustomSelector*>(second->Editor->FindComponent("VectorWheel7"));
+  ASSERT_NE(knob, nullptr);
+  vcl::Application->HintControl = knob;
+  vcl::Application->SetHint(knob->Hint());
+  EXPECT_EQ(LastHint(h2), "Osc 2 mix level: 0%") << "a parameter control shows its value";
+  h1.ClearCalls();
+  h2.ClearCalls();
+  knob->Destroying();
+  vcl::Application->SetHint("|^b^aOsc 2 mix level ");
+  EXPECT_EQ(h2.HintTexts(), std::vector<std::string>{"^b^aOsc 2 mix level "})
+      << "no parameter access for a control being freed: its text goes through the first open editor";
+  EXPECT_TRUE(h1.HintTexts().empty());
+
+  vcl::Application->HintControl = stray;
+  stray->SetParent(nullptr);
+  h1.ClearCalls();
+  h2.ClearCalls();
+  vcl::Application->SetHint("|In no window");
+  EXPECT_EQ(LastHint(h2), "In no window") << "out of every editor: the first open editor speaks";
+  EXPECT_TRUE(h1.HintTexts().empty());
+  vcl::Free(stray);
+  EXPECT_EQ(vcl::Application->HintControl.Get(), nullptr);
+
+  first->HostCommand(kp::pcShowEditor, 0, 0);
+  second->HostCommand(kp::pcShowEditor, 0, 0);
+  vcl::Application->SetHint("");
+  first.reset();
+  second.reset();
   os::headless::DestroyForeignWindow(firstWindow);
   os::headless::DestroyForeignWindow(secondWindow);
 }
