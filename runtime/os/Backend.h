@@ -144,6 +144,11 @@ class TBackend {
   virtual void SetCursor(TNativeWindow Window, TNativeCursor Cursor) = 0;
   // Every pointer event goes to Window while grabbed; 0 releases.
   virtual bool GrabPointer(TNativeWindow Window) = 0;
+  // Every key goes to Window while grabbed, whoever has the focus; 0 releases.
+  virtual bool GrabKeyboard(TNativeWindow Window) {
+    (void)Window;
+    return false;
+  }
   virtual void WarpPointer(POINT Screen) = 0;
   virtual bool PointerPosition(POINT& Screen) = 0;
   virtual void SetFocus(TNativeWindow Window) = 0;

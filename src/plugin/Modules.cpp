@@ -8,6 +8,7 @@
 #include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
 #include "windows/QuickDispMetrics.h"
+#include "windows/QuickPopup.h"
 #include "windows/QuickTimers.h"
 #include "windows/TouchTools.h"
 #include "windows/WPControl.h"
@@ -31,8 +32,8 @@ const TModule ModuleTable[] = {
     {vcl::StartApplication, vcl::EndApplication},
     {graphics::StartDIBmp, graphics::EndDIBmp},
     {graphics::StartQuickFonts, graphics::EndQuickFonts},
-    // Started here until the popup-menu module starts it.
-    {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
+    // The popup menus start the display metrics.
+    {windows::StartQuickPopup, windows::EndQuickPopup},
     {controls::StartQuickCursors, controls::EndQuickCursors},
     {windows::StartQuickTimers, windows::EndQuickTimers},
     {controls::StartSelectors, controls::EndSelectors},
