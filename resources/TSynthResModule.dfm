@@ -1,13 +1,13 @@
 object SynthResModule: TSynthResModule
-  object WheelMenu: TPopupMenu
+  object WheelMenu: TQuickPopupMenu
     AutoHotkeys = maManual
     AutoLineReduction = maManual
     OnPopup = WheelMenuPopup
-    object ResetMenu: TMenuItem
+    object ResetMenu: TQuickMenuItem
       Caption = '&Reset'
       OnClick = ResetMenuClick
     end
-    object N1: TMenuItem
+    object N1: TQuickMenuItem
       Caption = '-'
     end
   end

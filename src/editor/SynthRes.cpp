@@ -33,12 +33,12 @@ const vcl::TClassInfo& TSynthResModule::StaticClass() {
 
 TSynthResModule::TSynthResModule(vcl::TComponent* AOwner) : TDataModule(AOwner) {}
 
-vcl::TPopupMenu* TSynthResModule::WheelMenu() const {
-  return dynamic_cast<vcl::TPopupMenu*>(FindComponent("WheelMenu"));
+windows::TQuickPopupMenu* TSynthResModule::WheelMenu() const {
+  return dynamic_cast<windows::TQuickPopupMenu*>(FindComponent("WheelMenu"));
 }
 
 void TSynthResModule::WheelMenuPopup(vcl::TObject*) {
-  vcl::TPopupMenu* menu = WheelMenu();
+  windows::TQuickPopupMenu* menu = WheelMenu();
   vcl::TComponent* control = menu ? menu->PopupComponent.Get() : nullptr;
   if (!control) return;
   menu->Items()->Tag = control->Tag;
@@ -48,7 +48,7 @@ void TSynthResModule::WheelMenuPopup(vcl::TObject*) {
 }
 
 void TSynthResModule::ResetMenuClick(vcl::TObject*) {
-  vcl::TPopupMenu* menu = WheelMenu();
+  windows::TQuickPopupMenu* menu = WheelMenu();
   if (auto* selector = dynamic_cast<controls::TCustomSelector*>(menu ? menu->PopupComponent.Get() : nullptr))
     selector->ResetToDefault();
 }

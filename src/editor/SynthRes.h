@@ -3,7 +3,7 @@
 // offers "&Reset" and, below it, the entries the host supplies for the parameter of the
 // control it opens on; a host entry picked goes back to the instance that owns the control.
 #include "vcl/Classes.h"
-#include "vcl/Menus.h"
+#include "windows/QuickPopup.h"
 
 namespace editor {
 
@@ -18,7 +18,7 @@ class TSynthResModule : public vcl::TDataModule {
   void ResetMenuClick(vcl::TObject* Sender);
   void EditEventsMenuClick(vcl::TObject* Sender);
 
-  vcl::TPopupMenu* WheelMenu() const;
+  windows::TQuickPopupMenu* WheelMenu() const;
 };
 
 // The process's module, or null before the first plug-in made it.

@@ -13,6 +13,7 @@
 #include "os/Window.h"
 #include "plugin/Boundary.h"
 #include "vcl/Forms.h"
+#include "windows/QuickPopup.h"
 #include "windows/QuickTimers.h"
 
 namespace kp {
@@ -72,8 +73,12 @@ os::HWND WindowOfControl(const vcl::TComponent* Component) {
   return window && window->HandleAllocated() ? const_cast<vcl::TWinControl*>(window)->Handle() : 0;
 }
 
-// The host's menu navigation goes to the open quick popup menu.
-intptr_t MenuNavigation(int32_t, intptr_t) { return 0; }
+// The host's menu navigation goes to the open quick popup menu; only the sign of a value
+// beyond 32 bits counts.
+intptr_t MenuNavigation(int32_t Code, intptr_t Value) {
+  const auto value = static_cast<int32_t>(std::clamp<intptr_t>(Value, INT32_MIN, INT32_MAX));
+  return windows::TQuickPopupMenu::HandleHostNavigation(Code, value) ? 1 : 0;
+}
 
 // While an editor is open, once per frame: the control under the mouse (disabled ones too)
 // gives the application its hint, unless a control holds the mouse.
@@ -299,12 +304,13 @@ bool TVclKestrelPlug::OwnsControl(const vcl::TComponent* Control) const {
 void TVclKestrelPlug::BuildParamMenu(vcl::TMenuItem* Root, int32_t ParamIndex, const vcl::TNotifyEvent& OnClick,
                                      int32_t Keep) {
   if (!Root) return;
-  if (Keep > 0 && Keep <= Root->Count() && Root->Items(Keep - 1)->IsLine()) Root->Items(Keep - 1)->Visible = false;
+  if (Keep > 0 && Keep <= Root->Count() && windows::IsMenuLine(Root->Items(Keep - 1)))
+    Root->Items(Keep - 1)->Visible = false;
   while (Root->Count() > std::max(Keep, 0)) Root->Delete(Root->Count() - 1);
   for (int32_t n = 0; n < MaxHostMenuEntries; ++n) {
     const auto* entry = reinterpret_cast<const MenuEntryRecord*>(HostDispatch(hcParamMenuEntry, ParamIndex, n));
     if (!entry) return;
-    auto made = std::make_unique<vcl::TMenuItem>(nullptr);
+    auto made = std::make_unique<windows::TQuickMenuItem>(nullptr);
     vcl::TMenuItem* item = made.get();
     Root->Add(item);  // Root owns it from here on
     made.release();

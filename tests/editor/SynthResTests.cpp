@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@ class TMenuHost : public host::THost {
   };
   intptr_t KP_STDCALL HostDispatch(int32_t Tag, int32_t ID, int32_t Index, intptr_t Value) override {
     const intptr_t answer = THost::HostDispatch(Tag, ID, Index, Value);
+    if (ID == kp::hcAppIdle && OnAppIdle) OnAppIdle();
     if (ID != kp::hcParamMenuEntry || !Scripted) return answer;
     if (Endless) {
       FRecord = {"Again", 0};
@@ -44,6 +46,8 @@ class TMenuHost : public host::THost {
   }
   bool Scripted = false;
   bool Endless = false;
+  // Runs on every idle turn, also while a menu's own loop runs.
+  std::function<void()> OnAppIdle;
   std::vector<TRawEntry> Entries;
 
  private:
@@ -71,10 +75,10 @@ class KnobMenu : public testing::Test {
     headless::Reset();
   }
 
-  // Opens the menu on a control as a right click does.
+  // What opening the menu on a control does before its windows open.
   void OpenOn(vcl::TControl* Control) {
     Menu->PopupComponent = Control;
-    Menu->Popup(10, 10);
+    Menu->OnPopup(Menu);
   }
   vcl::TControl* MixKnob(const synth::TTestPlug* Plug) const { return Plug->Form()->ParamControl(MixParam); }
   vcl::TMenuItem* Item(int Index) const { return Menu->Items()->Items(Index); }
@@ -96,7 +100,7 @@ class KnobMenu : public testing::Test {
   TMenuHost FirstHost, SecondHost;
   synth::TTestPlug* First = nullptr;
   synth::TTestPlug* Second = nullptr;
-  vcl::TPopupMenu* Menu = nullptr;
+  windows::TQuickPopupMenu* Menu = nullptr;
 };
 
 TEST_F(KnobMenu, OneModuleServesEveryParameterControlOfEveryEditor) {
@@ -245,14 +249,24 @@ TEST_P(KnobMenuRightClick, OpensTheMenuAndLeavesTheValue) {
   headless::MovePointer(p);
   os::PumpPending();
   FirstHost.ClearCalls();
+  // The menu's loop gives the host its idle turns: the host looks, then closes the menu.
+  vcl::TComponent* openedFor = nullptr;
+  vcl::TRect firstWindow;
+  FirstHost.OnAppIdle = [&] {
+    if (!windows::TQuickPopupMenu::IsMenuOpen() || openedFor) return;
+    openedFor = windows::TQuickPopupMenu::OpenMenu()->PopupComponent.Get();
+    firstWindow = windows::TQuickPopupMenu::OpenMenu()->Window(0)->BoundsRect();
+    windows::TQuickPopupMenu::CloseOpenMenu();
+  };
   headless::Press(3);
   os::PumpPending();
   EXPECT_TRUE(EntryRequests(FirstHost).empty()) << "the menu opens on release";
   headless::Release(3);
   for (int i = 0; i < 4; ++i) os::PumpPending();
-  EXPECT_EQ(Menu->PopupComponent.Get(), control);
-  EXPECT_EQ(Menu->PopupPoint().X, p.x);
-  EXPECT_EQ(Menu->PopupPoint().Y, p.y);
+  FirstHost.OnAppIdle = nullptr;
+  EXPECT_EQ(openedFor, control);
+  EXPECT_EQ(firstWindow.Left, p.x) << "at the pointer";
+  EXPECT_EQ(firstWindow.Top, p.y);
   EXPECT_EQ(EntryRequests(FirstHost), (std::vector<std::pair<int32_t, intptr_t>>{{c.Param, 0}, {c.Param, 1}}));
   EXPECT_TRUE(FirstHost.CallsOf("OnParamChanged").empty()) << "the value stays";
   EXPECT_EQ(First->Params[c.Param].load(), c.Value);
