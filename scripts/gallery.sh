@@ -17,6 +17,7 @@ galleries=(
   cursors      # cursors.png, cursors.txt
   knobs        # knobs.png
   buttons      # buttons.png
+  menus        # menus.png
 )
 
 for gallery in "${galleries[@]}"; do

@@ -343,6 +343,9 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   TRect FScrollRect;
 };
 
+// The menu windows that exist (fading ones too).
+int32_t LiveMenuWindows();
+
 // The menu fading mode: 0 opaque, 1 without composition interface, 2 composited.
 int32_t MenuFadingMode();
 

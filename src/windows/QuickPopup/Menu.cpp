@@ -39,9 +39,7 @@ bool IsDouble(os::UINT M) {
          M == os::WM_XBUTTONDBLCLK;
 }
 bool IsRelease(os::UINT M) { return M == os::WM_LBUTTONUP || M == os::WM_RBUTTONUP; }
-bool IsRightButton(os::UINT M) {
-  return M == os::WM_RBUTTONDOWN || M == os::WM_RBUTTONUP || M == os::WM_RBUTTONDBLCLK;
-}
+bool IsRightButton(os::UINT M) { return M == os::WM_RBUTTONDOWN || M == os::WM_RBUTTONUP || M == os::WM_RBUTTONDBLCLK; }
 
 // The host's navigation codes and the keys they stand for.
 struct THostKey {
@@ -49,8 +47,18 @@ struct THostKey {
   uint16_t Key;  // 0: Down or Up by the sign of the value
 };
 constexpr THostKey HostKeys[] = {
-    {0, 0},  {1, 0},  {3, 0},  {7, 0},  {10, os::VK_RETURN}, {11, os::VK_ESCAPE}, {13, os::VK_UP},
-    {40, os::VK_UP}, {14, os::VK_DOWN}, {41, os::VK_DOWN}, {42, os::VK_LEFT}, {43, os::VK_RIGHT},
+    {0, 0},
+    {1, 0},
+    {3, 0},
+    {7, 0},
+    {10, os::VK_RETURN},
+    {11, os::VK_ESCAPE},
+    {13, os::VK_UP},
+    {40, os::VK_UP},
+    {14, os::VK_DOWN},
+    {41, os::VK_DOWN},
+    {42, os::VK_LEFT},
+    {43, os::VK_RIGHT},
 };
 
 // The accelerator of a caption by the "&" rule, upper-cased; 0 for none.
@@ -65,22 +73,20 @@ char Upper(char C) { return C >= 'a' && C <= 'z' ? static_cast<char>(C - 'a' + '
 
 // ---- construction
 
-const vcl::TEnumInfo QuickPopupOptionInfo{
-    "TQuickPopupOption",
-    {"poHideGutter", "poHideSubArrows", "poMultiAlphaBlend", "poSingleColumn", "poScrollOnMouseWheel",
-     "poClickAnyOutside", "poEatClicks"}};
+const vcl::TEnumInfo QuickPopupOptionInfo{"TQuickPopupOption",
+                                          {"poHideGutter", "poHideSubArrows", "poMultiAlphaBlend", "poSingleColumn",
+                                           "poScrollOnMouseWheel", "poClickAnyOutside", "poEatClicks"}};
 
 const vcl::TClassInfo& TQuickPopupMenu::StaticClass() {
   using C = TQuickPopupMenu;
-  static const vcl::TClassInfo info =
-      vcl::TClassBuilder<C>("TQuickPopupMenu", &vcl::TPopupMenu::StaticClass())
-          .SetOf("Options", &C::GetOptions, &C::SetOptions, QuickPopupOptionInfo,
-                 TQuickPopupOptions{poMultiAlphaBlend, poScrollOnMouseWheel})
-          .Event("OnOpenWindow", &C::OnOpenWindow)
-          .Event("OnCloseWindow", &C::OnCloseWindow)
-          .Event("OnSelectItem", &C::OnSelectItem)
-          .Event("OnCloseMenu", &C::OnCloseMenu)
-          .Done();
+  static const vcl::TClassInfo info = vcl::TClassBuilder<C>("TQuickPopupMenu", &vcl::TPopupMenu::StaticClass())
+                                          .SetOf("Options", &C::GetOptions, &C::SetOptions, QuickPopupOptionInfo,
+                                                 TQuickPopupOptions{poMultiAlphaBlend, poScrollOnMouseWheel})
+                                          .Event("OnOpenWindow", &C::OnOpenWindow)
+                                          .Event("OnCloseWindow", &C::OnCloseWindow)
+                                          .Event("OnSelectItem", &C::OnSelectItem)
+                                          .Event("OnCloseMenu", &C::OnCloseMenu)
+                                          .Done();
   return info;
 }
 
@@ -410,7 +416,8 @@ TQuickPopupMenuWindow* TQuickPopupMenu::OpenWindow(TMenuItem* Item, int32_t X, i
   const bool left = (os::GetKeyState(os::VK_LBUTTON) & 0x8000) != 0;
   const TRect r = w->BoundsRect();
   const int32_t b = w->FProp.BorderWidth;
-  const bool inside = cursor.x >= r.Left + b && cursor.x < r.Right - b && cursor.y >= r.Top + b && cursor.y < r.Bottom - b;
+  const bool inside =
+      cursor.x >= r.Left + b && cursor.x < r.Right - b && cursor.y >= r.Top + b && cursor.y < r.Bottom - b;
   FIgnoreRelease = FIgnoreRelease || right || (left && inside);
   // 11.
   if (previous) previous->FOpened = previous->CurrentIndex();
@@ -581,6 +588,11 @@ void TQuickPopupMenu::ClickFade(TQuickPopupMenuWindow* Window, int32_t Index) {
   Window->RemoveFreeNotification(this);
   if (FUnderMouse == Window) FUnderMouse = LastWindow();
   Window->FMenu = nullptr;
+  // It outlives the menu: the application frees it once faded.
+  if (vcl::Application && Window->Owner() == this) {
+    RemoveComponent(Window);
+    vcl::Application->InsertComponent(Window);
+  }
 }
 
 // ---- keys
@@ -654,9 +666,7 @@ void TQuickPopupMenu::KeyDown(uint16_t Key) {
       }
       break;
     case os::VK_ESCAPE:
-    case kF3:
-      CloseMenu(w);
-      return;
+    case kF3: CloseMenu(w); return;
     case os::VK_RIGHT: {
       TMenuItem* item = w->Item(current);
       if (item && item->Count() > 0 && w->Info(current).Selectable) {

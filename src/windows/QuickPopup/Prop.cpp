@@ -74,8 +74,8 @@ TQuickMenuProp::~TQuickMenuProp() {
 void TQuickMenuProp::Assign(const TQuickMenuProp& Source) {
   if (&Source == this) return;
   TQuickFont** mine[] = {&ItemFont, &DefaultItemFont, &SectionFont, &ShortcutFont, &ImageGlyphFont, &SmallGlyphFont};
-  TQuickFont* const theirs[] = {Source.ItemFont,       Source.DefaultItemFont, Source.SectionFont,
-                                Source.ShortcutFont,   Source.ImageGlyphFont,  Source.SmallGlyphFont};
+  TQuickFont* const theirs[] = {Source.ItemFont,     Source.DefaultItemFont, Source.SectionFont,
+                                Source.ShortcutFont, Source.ImageGlyphFont,  Source.SmallGlyphFont};
   for (size_t i = 0; i < std::size(mine); ++i) Replace(*mine[i], CopyOf(theirs[i]));
   BorderColor = Source.BorderColor;
   Background = Source.Background;

@@ -24,6 +24,7 @@ namespace {
 constexpr uint32_t kPrefix = 0x4, kVCenter = 0x18, kRight = 0x1, kCenter = 0x2, kSnap = 0x8000;
 constexpr uint32_t kEndEllipsis = 0x40, kStartEllipsis = 0x80, kClip = 0x40000;
 constexpr float kSettled = 0.0009765625f;
+int32_t LiveWindows = 0;
 
 int32_t Round(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
 
@@ -120,13 +121,17 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(vcl::TComponent* AOwner) : TBaseGla
   FK200 = DecayFactor(200);
   FOpening = AnimationLevel >= 3 ? 1.0f : 0.0f;
   controls::AssignMetrics(this, PopupMetrics ? PopupMetrics : DefaultMetrics);
+  ++LiveWindows;
 }
 
 TQuickPopupMenuWindow::~TQuickPopupMenuWindow() {
   Destroying();
   if (FRegistered) RemoveAnimation(AnimStepOf<TQuickPopupMenuWindow, &TQuickPopupMenuWindow::AnimationStep>, this);
   FRegistered = false;
+  --LiveWindows;
 }
+
+int32_t LiveMenuWindows() { return LiveWindows; }
 
 void TQuickPopupMenuWindow::CreateParams(vcl::TCreateParams& Params) {
   TBaseGlassForm::CreateParams(Params);
@@ -194,8 +199,7 @@ void TQuickPopupMenuWindow::Measure() {
       h = p.ItemHeight;
       const uint32_t flags = info.Flags.Contains(qmfNormalCaption) ? 0 : kPrefix;
       w = TextWidth(item->Default ? p.DefaultItemFont : p.ItemFont, item->Caption(), flags) + 2 * p.TextInset + 1;
-      if (item->ShortCut)
-        w += TextWidth(p.ShortcutFont, vcl::ShortCutToText(item->ShortCut), 0) + p.ShortcutGap;
+      if (item->ShortCut) w += TextWidth(p.ShortcutFont, vcl::ShortCutToText(item->ShortCut), 0) + p.ShortcutGap;
       if (item->ImageIndex != -1) {
         const vcl::String glyph = ImageGlyph(item->ImageIndex);
         if (!glyph.empty()) p.ImageWidth = std::max(p.ImageWidth, TextWidth(p.ImageGlyphFont, glyph, 0) + p.ImageGap);
@@ -259,8 +263,7 @@ void TQuickPopupMenuWindow::LayoutAndPlace(int32_t X, int32_t Y, vcl::TPopupAlig
     const bool breaks = item->Break != vcl::mbNone;
     if (FColumns.empty() || (running > vertical && (running + h > limit || breaks))) {
       if (!FColumns.empty())
-        FColumns.back().Gap =
-            (item->Break == vcl::mbBreak ? b : p.BarBreakGap) + p.Margins[2] + p.Margins[0];
+        FColumns.back().Gap = (item->Break == vcl::mbBreak ? b : p.BarBreakGap) + p.Margins[2] + p.Margins[0];
       FColumns.push_back({i, 0, 0});
       running = vertical;
     }
@@ -272,8 +275,8 @@ void TQuickPopupMenuWindow::LayoutAndPlace(int32_t X, int32_t Y, vcl::TPopupAlig
     tallest = std::max(tallest, running);
   }
   // 7., 8.
-  const int32_t extra = (FGutterShown ? p.GutterShown : p.GutterHidden) +
-                        (FArrowsShown ? p.ArrowShown : p.ArrowHidden) + p.ImageWidth;
+  const int32_t extra =
+      (FGutterShown ? p.GutterShown : p.GutterHidden) + (FArrowsShown ? p.ArrowShown : p.ArrowHidden) + p.ImageWidth;
   int32_t total = 2 * b + p.Margins[0] + p.Margins[2];
   int32_t widest = 0;
   for (size_t c = 0; c < FColumns.size(); ++c) {
@@ -300,8 +303,8 @@ void TQuickPopupMenuWindow::LayoutAndPlace(int32_t X, int32_t Y, vcl::TPopupAlig
     info.Rect.Right = lefts[c] + FColumns[c].Width;
   }
   // 10.
-  int32_t width = options.Contains(poSingleColumn) ? widest + 2 * b + p.Margins[0] + p.Margins[2]
-                                                   : std::min(usableWidth, total);
+  int32_t width =
+      options.Contains(poSingleColumn) ? widest + 2 * b + p.Margins[0] + p.Margins[2] : std::min(usableWidth, total);
   int32_t height = tallest + 2 * b;
   // 11.
   FScrollShown = FColumns.size() > 1 && (width < total || options.Contains(poSingleColumn));
@@ -548,8 +551,8 @@ void TQuickPopupMenuWindow::PaintGutterMark(TDIB* Surface, int32_t Index, const 
   TMenuItem* item = Item(Index);
   const TMenuInfo& info = FItems[static_cast<size_t>(Index)];
   const vcl::TColor colour = Index == FCurrent && info.Selectable ? p.HighlightText
-                             : item->Enabled                     ? p.ItemText
-                                                                 : p.DisabledText;
+                             : item->Enabled                      ? p.ItemText
+                                                                  : p.DisabledText;
   const double cx = R.Left + p.GutterShown / 2.0 - 1.5 * p.Scale * Opening;
   const auto mark = [&](const char* Glyph, int32_t Alpha) {
     DrawGlyph(Surface, p.ImageGlyphFont, Glyph, Alpha, TextColor(colour), cx, R.Top, R.Bottom);
@@ -569,8 +572,7 @@ void TQuickPopupMenuWindow::PaintGutterMark(TDIB* Surface, int32_t Index, const 
 
 void TQuickPopupMenuWindow::StartAnimation() {
   if (FRegistered) return;
-  FRegistered =
-      AddAnimation(false, AnimStepOf<TQuickPopupMenuWindow, &TQuickPopupMenuWindow::AnimationStep>, this);
+  FRegistered = AddAnimation(false, AnimStepOf<TQuickPopupMenuWindow, &TQuickPopupMenuWindow::AnimationStep>, this);
 }
 
 void TQuickPopupMenuWindow::Animate(int32_t Index) {
@@ -673,8 +675,8 @@ bool TQuickPopupMenuWindow::AnimationStep() {
 }
 
 namespace {
-const bool Registered = (vcl::RegisterClasses({&TBaseGlassForm::StaticClass(), &TQuickPopupMenuWindow::StaticClass()}),
-                         true);
+const bool Registered =
+    (vcl::RegisterClasses({&TBaseGlassForm::StaticClass(), &TQuickPopupMenuWindow::StaticClass()}), true);
 }  // namespace
 
 }  // namespace windows
