@@ -34,49 +34,52 @@ constexpr int32_t PanKnobX = 436 + 28, PanKnobY = 129 + 28;
 // Navigation codes of the host: a step (value +1 forward, −1 backward), Enter, Escape.
 constexpr int32_t NavStep = 0, NavEnter = 10, NavEscape = 11;
 
-// A host that plays a script of menu navigation, one code per idle turn, while a menu is
-// open; it keeps the menu's loop awake and its clock going, and closes the menu when the
-// script has ended without closing it.
+// Menu navigation played one code per idle turn while a menu is open; it keeps the menu's
+// loop awake and its clock going, and closes the menu when the script has ended without
+// closing it. The idle turns go to the host of the oldest instance; the navigation reaches
+// the process's open menu through any instance.
+struct TNavigationScript {
+  std::vector<std::pair<int32_t, intptr_t>> Codes;
+  std::vector<intptr_t> Answers;  // of MenuNavigation, in order
+  int32_t Openings = 0;
+  bool LeftOpen = false;
+  size_t Step = 0;
+  bool InTurn = false;
+  os::HWND Wake = 0;  // a window of the host, to post to
+
+  void Turn(kp::TKestrelPlug* Plug) {
+    // Only an open menu answers a known code.
+    if (Plug->HostCommand(kp::pcMenuNavigation, 42, 0) == 0) {
+      Step = 0;
+      return;
+    }
+    if (Step == 0) ++Openings;
+    headless::Step(16);
+    os::PostMessage(Wake, os::WM_NULL, 0, 0);
+    if (Step < Codes.size()) {
+      Answers.push_back(Plug->HostCommand(kp::pcMenuNavigation, Codes[Step].first, Codes[Step].second));
+    } else if (Step > Codes.size() + 20) {
+      LeftOpen = true;
+      Plug->HostCommand(kp::pcMenuNavigation, NavEscape, 1);
+    }
+    ++Step;
+  }
+};
+
 class TNavigatingHost : public host::THost {
  public:
   intptr_t KP_STDCALL HostDispatch(int32_t Tag, int32_t ID, int32_t Index, intptr_t Value) override {
     const intptr_t answer = THost::HostDispatch(Tag, ID, Index, Value);
-    if (ID == kp::hcAppIdle && Plug && !FInTurn) {
-      FInTurn = true;
-      Turn();
-      FInTurn = false;
+    if (ID == kp::hcAppIdle && Plug && Script && !Script->InTurn) {
+      Script->InTurn = true;
+      Script->Turn(Plug);
+      Script->InTurn = false;
     }
     return answer;
   }
 
   kp::TKestrelPlug* Plug = nullptr;
-  std::vector<std::pair<int32_t, intptr_t>> Script;
-  std::vector<intptr_t> Answers;  // of MenuNavigation, in order
-  int32_t Openings = 0;
-  bool LeftOpen = false;
-
- private:
-  void Turn() {
-    // Only an open menu answers a known code.
-    const bool open = Plug->HostCommand(kp::pcMenuNavigation, 42, 0) != 0;
-    if (!open) {
-      FStep = 0;
-      return;
-    }
-    if (FStep == 0) ++Openings;
-    headless::Step(16);
-    os::PostMessage(contract_test::EditorHandleOf(Plug), os::WM_NULL, 0, 0);
-    if (FStep < Script.size()) {
-      Answers.push_back(Plug->HostCommand(kp::pcMenuNavigation, Script[FStep].first, Script[FStep].second));
-    } else if (FStep > Script.size() + 20) {
-      LeftOpen = true;
-      Plug->HostCommand(kp::pcMenuNavigation, NavEscape, 1);
-    }
-    ++FStep;
-  }
-
-  size_t FStep = 0;
-  bool FInTurn = false;
+  TNavigationScript* Script = nullptr;
 };
 
 class KnobMenuContract : public ::testing::Test {
@@ -89,8 +92,10 @@ class KnobMenuContract : public ::testing::Test {
       Plugs[i] = Library().Create(&Hosts[i], 10 + i);
       ASSERT_NE(Plugs[i], nullptr);
       Hosts[i].Plug = Plugs[i];
+      Hosts[i].Script = &Script;
       H[i] = &Hosts[i];
       Windows[i] = std::make_unique<host::THostWindow>("host", EditorWidth, EditorHeight, false);
+      os::MoveWindow(Windows[i]->Handle(), 20 + 600 * i, 20, EditorWidth, EditorHeight, 1);  // side by side
     }
   }
   void TearDown() override {
@@ -124,22 +129,26 @@ class KnobMenuContract : public ::testing::Test {
     Idle(I);
   }
   // A right click on the Osc 2 mix level knob of editor I; the menu's loop runs the host's script.
-  void RightClickTheMixKnob(int I, std::vector<std::pair<int32_t, intptr_t>> Script) {
+  void RightClickTheMixKnob(int I, std::vector<std::pair<int32_t, intptr_t>> Codes) {
     PointAt(I, MixKnobX, MixKnobY);
-    H[I]->Script = std::move(Script);
+    Script = {};
+    Script.Codes = std::move(Codes);
+    Script.Wake = Windows[0]->Handle();
     H[I]->ClearCalls();
     headless::Press(3);
+    Idle(I);
     headless::Release(3);
     Idle(I, 2);
-    EXPECT_FALSE(H[I]->LeftOpen) << "the script did not close the menu";
+    EXPECT_EQ(Script.Openings, 1);
+    EXPECT_FALSE(Script.LeftOpen) << "the script did not close the menu";
   }
-  // The host calls that matter here, in order, as short texts.
+  // The host calls that matter here, in order, as short texts (hints left out: the menu's
+  // items and the controls under the pointer show theirs as the menu opens and closes).
   static std::vector<std::string> Heard(const host::THost& Host) {
     std::vector<std::string> out;
     for (const host::THostCall& c : Host.Calls()) {
       const std::string args = std::to_string(c.Index) + "," + std::to_string(c.Value);
       if (c.Slot == "OnParamChanged") out.push_back("OnParamChanged " + args);
-      if (c.Slot == "OnHintText") out.push_back("OnHintText " + c.Text);
       if (c.Slot == "HostDispatch" && c.ID == kp::hcParamMenuEntry) out.push_back("ParamMenuEntry " + args);
       if (c.Slot == "HostDispatch" && c.ID == kp::hcParamMenuPick) out.push_back("ParamMenuPick " + args);
     }
@@ -150,6 +159,7 @@ class KnobMenuContract : public ::testing::Test {
     return hints.empty() ? "<none>" : hints.back();
   }
 
+  TNavigationScript Script;
   TNavigatingHost Hosts[2];
   TNavigatingHost* H[2] = {};  // the host of each plug-in
   kp::TKestrelPlug* Plugs[2] = {};
@@ -183,13 +193,9 @@ TEST_F(KnobMenuContract, ResetOnOsc2MixLevelGives64ToTheHostAndThePlugIn) {
   Show(0);
   Plugs[0]->ParamAccess(MixParam, 100, kp::pfStore | kp::pfUpdateControl);
   RightClickTheMixKnob(0, {{NavStep, 1}, {NavEnter, 1}});
-  EXPECT_EQ(Hosts[0].Openings, 1);
-  EXPECT_EQ(Hosts[0].Answers, (std::vector<intptr_t>{1, 1}));
-  const Strings heard = Heard(Hosts[0]);
-  ASSERT_GE(heard.size(), 3u) << ::testing::PrintToString(heard);
-  EXPECT_EQ(heard[0], "ParamMenuEntry 6,0") << "the host supplies nothing";
-  EXPECT_EQ(heard[1], "OnParamChanged 6,64");
-  EXPECT_EQ(heard[2], "OnHintText Osc 2 mix level: 50%");
+  EXPECT_EQ(Script.Answers, (std::vector<intptr_t>{1, 1}));
+  EXPECT_EQ(Heard(Hosts[0]), (Strings{"ParamMenuEntry 6,0", "OnParamChanged 6,64"})) << "the host supplies nothing";
+  EXPECT_EQ(LastHint(0), "Osc 2 mix level: 50%");
   EXPECT_EQ(Plugs[0]->ParamAccess(MixParam, 0, kp::pfFetch), 64);
 }
 
@@ -197,9 +203,10 @@ TEST_F(KnobMenuContract, APickOfTheSecondOfThreeHostEntriesGoesBackWithItsNumber
   Hosts[0].SetMenuEntries(MixParam, {{"Link to controller...", 0}, {"Edit events", 2}, {"Init song", 1}});
   Show(0);
   Plugs[0]->ParamAccess(MixParam, 100, kp::pfStore | kp::pfUpdateControl);
-  // Reset, (the hidden separator), the first and the second entry; the disabled third is
-  // passed over: five steps come back round to the second entry.
-  RightClickTheMixKnob(0, {{NavStep, 1}, {NavStep, 1}, {NavStep, 1}, {NavStep, 1}, {NavStep, 1}, {NavEnter, 1}});
+  // Reset (the separator is hidden), the first and the second entry; the disabled third is
+  // passed over: six steps come back round to the second entry.
+  RightClickTheMixKnob(
+      0, {{NavStep, 1}, {NavStep, 1}, {NavStep, 1}, {NavStep, 1}, {NavStep, 1}, {NavStep, 1}, {NavEnter, 1}});
   EXPECT_EQ(Heard(Hosts[0]), (Strings{"ParamMenuEntry 6,0", "ParamMenuEntry 6,1", "ParamMenuEntry 6,2",
                                       "ParamMenuEntry 6,3", "ParamMenuPick 6,1"}));
   EXPECT_EQ(Plugs[0]->ParamAccess(MixParam, 0, kp::pfFetch), 100) << "nothing else happened";
@@ -211,11 +218,11 @@ TEST_F(KnobMenuContract, TheSecondEditorsOpeningReplacesTheFirstsEntries) {
   Show(0);
   Show(1);
   RightClickTheMixKnob(0, {{NavEscape, 1}});
+  Hosts[0].ClearCalls();
   // Backwards from the end: the second's entry, then Reset; were the first's entries still
   // there, the second step would reach one of them.
   RightClickTheMixKnob(1, {{NavStep, -1}, {NavStep, -1}, {NavEnter, 1}});
-  EXPECT_EQ(Heard(Hosts[1]), (Strings{"ParamMenuEntry 6,0", "ParamMenuEntry 6,1", "OnParamChanged 6,64",
-                                      "OnHintText Osc 2 mix level: 50%"}));
+  EXPECT_EQ(Heard(Hosts[1]), (Strings{"ParamMenuEntry 6,0", "ParamMenuEntry 6,1", "OnParamChanged 6,64"}));
   EXPECT_TRUE(Heard(Hosts[0]).empty()) << ::testing::PrintToString(Heard(Hosts[0]));
 }
 
@@ -232,6 +239,7 @@ TEST_F(KnobMenuContract, AHostThatNeverEndsItsEntriesGetsAMenuWithTheFirstThousa
   Plugs[0] = Library().Create(&host, 3);
   ASSERT_NE(Plugs[0], nullptr);
   host.Plug = Plugs[0];
+  host.Script = &Script;
   H[0] = &host;
   Show(0);
   RightClickTheMixKnob(0, {{NavStep, -1}, {NavEnter, 1}});
@@ -252,7 +260,7 @@ TEST_F(KnobMenuContract, NavigationWithoutAMenuOrWithUnknownCodesAnswers0) {
   Plugs[0]->ParamAccess(MixParam, 100, kp::pfStore | kp::pfUpdateControl);
   // Unknown codes inside a menu answer 0; the known ones answer 1, their condition met or not.
   RightClickTheMixKnob(0, {{2, 1}, {1000, 1}, {-1, 1}, {NavEnter, 0}, {NavStep, 0}, {NavStep, 1}, {NavEnter, 1}});
-  EXPECT_EQ(Hosts[0].Answers, (std::vector<intptr_t>{0, 0, 0, 1, 1, 1, 1}));
+  EXPECT_EQ(Script.Answers, (std::vector<intptr_t>{0, 0, 0, 1, 1, 1, 1}));
   EXPECT_EQ(Plugs[0]->ParamAccess(MixParam, 0, kp::pfFetch), 64) << "only the last two reset the knob";
 }
 
