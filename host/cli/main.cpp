@@ -251,7 +251,7 @@ class TListeningHost : public host::THost {
  private:
   const char* NameOf(int32_t Index) const {
     return Index >= 0 && static_cast<size_t>(Index) < Names.size() ? Names[static_cast<size_t>(Index)].c_str()
-                                                                    : "(no such parameter)";
+                                                                   : "(no such parameter)";
   }
   void Say(const host::THostCall& Call) const {
     if (Call.Slot == "OnParamChanged") {

@@ -44,7 +44,6 @@ struct TNavigationScript {
   int32_t Openings = 0;
   bool LeftOpen = false;
   size_t Step = 0;
-  bool InTurn = false;
   os::HWND Wake = 0;  // a window of the host, to post to
 
   void Turn(kp::TKestrelPlug* Plug) {
@@ -66,22 +65,6 @@ struct TNavigationScript {
   }
 };
 
-class TNavigatingHost : public host::THost {
- public:
-  intptr_t KP_STDCALL HostDispatch(int32_t Tag, int32_t ID, int32_t Index, intptr_t Value) override {
-    const intptr_t answer = THost::HostDispatch(Tag, ID, Index, Value);
-    if (ID == kp::hcAppIdle && Plug && Script && !Script->InTurn) {
-      Script->InTurn = true;
-      Script->Turn(Plug);
-      Script->InTurn = false;
-    }
-    return answer;
-  }
-
-  kp::TKestrelPlug* Plug = nullptr;
-  TNavigationScript* Script = nullptr;
-};
-
 class KnobMenuContract : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -91,8 +74,7 @@ class KnobMenuContract : public ::testing::Test {
     for (int i = 0; i < 2; ++i) {
       Plugs[i] = Library().Create(&Hosts[i], 10 + i);
       ASSERT_NE(Plugs[i], nullptr);
-      Hosts[i].Plug = Plugs[i];
-      Hosts[i].Script = &Script;
+      Hosts[i].OnAppIdle = [this, i] { Script.Turn(Plugs[i]); };
       H[i] = &Hosts[i];
       Windows[i] = std::make_unique<host::THostWindow>("host", EditorWidth, EditorHeight, false);
       os::MoveWindow(Windows[i]->Handle(), 20 + 600 * i, 20, EditorWidth, EditorHeight, 1);  // side by side
@@ -160,8 +142,8 @@ class KnobMenuContract : public ::testing::Test {
   }
 
   TNavigationScript Script;
-  TNavigatingHost Hosts[2];
-  TNavigatingHost* H[2] = {};  // the host of each plug-in
+  host::THost Hosts[2];
+  host::THost* H[2] = {};  // the host of each plug-in
   kp::TKestrelPlug* Plugs[2] = {};
   std::unique_ptr<host::THostWindow> Windows[2];
 };
@@ -227,9 +209,9 @@ TEST_F(KnobMenuContract, TheSecondEditorsOpeningReplacesTheFirstsEntries) {
 }
 
 TEST_F(KnobMenuContract, AHostThatNeverEndsItsEntriesGetsAMenuWithTheFirstThousand) {
-  struct TEndlessHost : TNavigatingHost {
+  struct TEndlessHost : host::THost {
     intptr_t KP_STDCALL HostDispatch(int32_t Tag, int32_t ID, int32_t Index, intptr_t Value) override {
-      const intptr_t answer = TNavigatingHost::HostDispatch(Tag, ID, Index, Value);
+      const intptr_t answer = THost::HostDispatch(Tag, ID, Index, Value);
       return ID == kp::hcParamMenuEntry ? reinterpret_cast<intptr_t>(&Entry) : answer;
     }
     kp::MenuEntryRecord Entry{nullptr, 0};  // a null caption, shown empty
@@ -238,8 +220,7 @@ TEST_F(KnobMenuContract, AHostThatNeverEndsItsEntriesGetsAMenuWithTheFirstThousa
   Plugs[0]->FreePlugin();
   Plugs[0] = Library().Create(&host, 3);
   ASSERT_NE(Plugs[0], nullptr);
-  host.Plug = Plugs[0];
-  host.Script = &Script;
+  host.OnAppIdle = [this] { Script.Turn(Plugs[0]); };
   H[0] = &host;
   Show(0);
   RightClickTheMixKnob(0, {{NavStep, -1}, {NavEnter, 1}});

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,7 +32,6 @@ class TMenuHost : public host::THost {
   };
   intptr_t KP_STDCALL HostDispatch(int32_t Tag, int32_t ID, int32_t Index, intptr_t Value) override {
     const intptr_t answer = THost::HostDispatch(Tag, ID, Index, Value);
-    if (ID == kp::hcAppIdle && OnAppIdle) OnAppIdle();
     if (ID != kp::hcParamMenuEntry || !Scripted) return answer;
     if (Endless) {
       FRecord = {"Again", 0};
@@ -46,8 +44,6 @@ class TMenuHost : public host::THost {
   }
   bool Scripted = false;
   bool Endless = false;
-  // Runs on every idle turn, also while a menu's own loop runs.
-  std::function<void()> OnAppIdle;
   std::vector<TRawEntry> Entries;
 
  private:
@@ -211,17 +207,17 @@ TEST_P(KnobMenuHostAnswers, BuildAMenuThatCanBeShown) {
 
 INSTANTIATE_TEST_SUITE_P(
     Bad, KnobMenuHostAnswers,
-    testing::Values(THostAnswer{"FewerThanLastTime", {{"Only", 0}}, false, {"Only"}, 0},
-                    THostAnswer{"NoneAtAll", {}, false, {}, 0},
-                    THostAnswer{"NullCaptionIsEmpty", {{nullptr, 0}, {"After", 0}}, false, {"", "After"}, 0},
-                    THostAnswer{"InvalidUtf8IsReplaced",
-                                {{"Caf\xC3\xA9 \xFF\xC3", 0}},
-                                false,
-                                {"Caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD"},
-                                0},
-                    THostAnswer{"TenThousandAreCut", std::vector<TMenuHost::TRawEntry>(10000, {"Entry", 0}), false,
-                                {}, kp::MaxHostMenuEntries},
-                    THostAnswer{"AHostThatNeverEndsIsCut", {}, true, {}, kp::MaxHostMenuEntries}),
+    testing::Values(
+        THostAnswer{"FewerThanLastTime", {{"Only", 0}}, false, {"Only"}, 0}, THostAnswer{"NoneAtAll", {}, false, {}, 0},
+        THostAnswer{"NullCaptionIsEmpty", {{nullptr, 0}, {"After", 0}}, false, {"", "After"}, 0},
+        THostAnswer{
+            "InvalidUtf8IsReplaced", {{"Caf\xC3\xA9 \xFF\xC3", 0}}, false, {"Caf\xC3\xA9 \xEF\xBF\xBD\xEF\xBF\xBD"}, 0},
+        THostAnswer{"TenThousandAreCut",
+                    std::vector<TMenuHost::TRawEntry>(10000, {"Entry", 0}),
+                    false,
+                    {},
+                    kp::MaxHostMenuEntries},
+        THostAnswer{"AHostThatNeverEndsIsCut", {}, true, {}, kp::MaxHostMenuEntries}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A right click on a parameter control opens the menu where a click would have changed the

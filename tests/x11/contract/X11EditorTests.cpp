@@ -34,25 +34,6 @@ constexpr int32_t EditorWidth = 558;
 constexpr int32_t MixParam = 6;
 constexpr int32_t MixKnobX = 487 + 35, MixKnobY = 122 + 35;
 
-// The host, with a hand in its idle turns: the plug-in keeps giving them while a menu of
-// its own loop is open.
-class TIdleHost : public host::THost {
- public:
-  intptr_t KP_STDCALL HostDispatch(int32_t Tag, int32_t ID, int32_t Index, intptr_t Value) override {
-    const intptr_t answer = THost::HostDispatch(Tag, ID, Index, Value);
-    if (ID == kp::hcAppIdle && OnAppIdle && !FInTurn) {
-      FInTurn = true;
-      OnAppIdle();
-      FInTurn = false;
-    }
-    return answer;
-  }
-  std::function<void()> OnAppIdle;
-
- private:
-  bool FInTurn = false;
-};
-
 class TX11Editor : public ::testing::Test {
  public:
   void SetUp() override {
@@ -163,7 +144,7 @@ class TX11Editor : public ::testing::Test {
   }
 
   os::TDebugCapture Debug;
-  TIdleHost Host;
+  host::THost Host;
   kp::TKestrelPlug* Plug = nullptr;
   xcb_connection_t* Peer = nullptr;
   xcb_screen_t* Screen = nullptr;
