@@ -17,6 +17,7 @@ galleries=(
   cursors      # cursors.png, cursors.txt
   knobs        # knobs.png
   buttons      # buttons.png
+  scrollers    # scrollers.png
   menus        # menus.png
 )
 

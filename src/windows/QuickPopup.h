@@ -220,6 +220,7 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   TPoint FLastPoint{-100000, -100000};
   TPoint FDragStart{-1, -1};
   bool FDragPending = false;
+  vcl::TComponent* FPopupFor = nullptr;  // PopupComponent while the menu runs
   os::HWND FActiveWindow = 0;
   os::HWND FGrabWindow = 0;
   bool* FAlive = nullptr;  // cleared when the menu is freed while its loop runs

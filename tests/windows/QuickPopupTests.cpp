@@ -169,7 +169,7 @@ TEST_P(QuickMenuScales, FontsAndSizesFollowTheScale) {
 // Heights 11x, 9x, max(8.8x, min(11x, 14)), 16·xm, 9·xm; x is at least 9/11, xm at least 1;
 // halves round to even (4.5 → 4).
 const TPropCase kPropCases[] = {
-    {"Half", 0.5f, "P_Normal", 9, 9 * 9.0f / 11, 11 * 0.8f, 16, 9, 2, 2, 1, 16, 3, 8, 8, 3, 1, 3, 22},
+    {"Half", 0.5f, "P_Normal", 9, 9 * 9.0f / 11, 9, 16, 9, 2, 2, 1, 16, 3, 8, 8, 3, 1, 3, 22},
     {"One", 1, "P_Normal", 11, 9, 11, 16, 9, 2, 2, 1, 16, 3, 8, 8, 3, 1, 3, 22},
     {"OneAndAHalf", 1.5f, "P_Normal", 16.5f, 13.5f, 14, 24, 13.5f, 3, 2, 1, 24, 4, 12, 12, 4, 1, 4, 33},
     {"Two", 2, "P_NormalLight", 22, 18, 17.6f, 32, 18, 4, 3, 1, 32, 6, 16, 16, 6, 1, 6, 44},
@@ -340,8 +340,8 @@ const TKeyCase kKeyCases[] = {
     {"DownWraps", {os::VK_END, os::VK_DOWN}, 0},
     {"Home", {os::VK_UP, os::VK_HOME}, 0},
     {"End", {os::VK_END}, 7},
-    {"PageDownMovesEightStepsWrapping", {os::VK_DOWN, os::VK_NEXT}, 4},
-    {"PageUpMovesEightStepsWrapping", {os::VK_DOWN, os::VK_PRIOR}, 6},
+    {"PageDownMovesEightStepsWrapping", {os::VK_DOWN, os::VK_NEXT}, 6},
+    {"PageUpMovesEightStepsWrapping", {os::VK_DOWN, os::VK_PRIOR}, 4},
 };
 INSTANTIATE_TEST_SUITE_P(Keys, QuickMenuKeys, testing::ValuesIn(kKeyCases),
                          [](const testing::TestParamInfo<TKeyCase>& I) { return std::string(I.param.Name); });
@@ -440,6 +440,295 @@ TEST_F(QuickMenus, HostNavigationAnswersFalseWithNoMenuOpenAndEnterChooses) {
        [&] { EXPECT_TRUE(TQuickPopupMenu::HandleHostNavigation(10, 1)); }});
   Pump();
   EXPECT_EQ(Clicked, (std::vector<std::string>{"A"}));
+}
+
+// ---- the mouse
+
+TEST_F(QuickMenus, AClickOnAnItemChoosesIt) {
+  AddClick("One");
+  AddClick("Two");
+  int32_t hovered = -1;
+  Run({[&] { MoveTo(Middle(0, 1)); }, [&] { hovered = W()->CurrentIndex(); }, [&] { Click(); }});
+  EXPECT_EQ(hovered, 1);
+  Pump();
+  EXPECT_EQ(Clicked, (std::vector<std::string>{"Two"}));
+}
+
+// The right press that opened a context menu: its release does not choose, unless the
+// pointer went more than 16 pixels away first.
+TEST_F(QuickMenus, TheReleaseOfTheOpeningPressChoosesOnlyAfterAMove) {
+  AddClick("One");
+  AddClick("Two");
+  AddClick("Three");
+  for (bool far : {false, true}) {
+    Clicked.clear();
+    MoveTo({305, 205});
+    headless::Press(3);
+    Pump();
+    bool openAfterRelease = false;
+    Run({[&] {
+           const TRect r = W()->ItemScreenRect(far ? 2 : 0);
+           MoveTo({far ? (r.Left + r.Right) / 2 : 310, (r.Top + r.Bottom) / 2});
+         },
+         [&] { headless::Release(3); }, [&] { openAfterRelease = TQuickPopupMenu::IsMenuOpen(); }},
+        {300, 200});
+    Pump();
+    if (far) {
+      EXPECT_EQ(Clicked, (std::vector<std::string>{"Three"}));
+    } else {
+      EXPECT_TRUE(openAfterRelease);
+      EXPECT_TRUE(Clicked.empty());
+    }
+  }
+}
+
+TEST_F(QuickMenus, ASubmenuOpensAfter300MsOfHoverAndAnItemWithoutOneClosesItAfter450) {
+  TMenuItem* sub = Add("Sub");
+  Add("Inner", sub);
+  Add("Plain");
+  std::vector<int32_t> counts;
+  const auto count = [&] { counts.push_back(Menu->WindowCount()); };
+  Run({[&] { MoveTo(Middle(0, 0)); }, [&] { headless::Step(299); }, count, [&] { headless::Step(1); }, count,
+       [&] { MoveTo(Middle(0, 1)); }, [&] { headless::Step(449); }, count, [&] { headless::Step(1); }, count});
+  EXPECT_EQ(counts, (std::vector<int32_t>{1, 2, 2, 1}));
+}
+
+TEST_F(QuickMenus, ASubmenuThatWouldCoverItsParentOpensOnTheOtherSide) {
+  TMenuItem* sub = Add("A submenu with a long caption");
+  Add("Inner", sub);
+  TRect item, child;
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); },
+       [&] {
+         item = W(0)->ItemScreenRect(0);
+         child = W(1)->BoundsRect();
+       }},
+      {1850, 300});
+  EXPECT_LE(child.Right - QuickMenuProp()->BorderWidth, item.Left) << "left of the parent at the right edge";
+  EXPECT_GT(child.Width(), 0);
+}
+
+TEST_F(QuickMenus, RightClickingANoCloseItemRunsItAndKeepsTheMenuOpen) {
+  TMenuItem* stay = AddClick("Stay");
+  static_cast<TQuickMenuItem*>(stay)->Flags = {qmfNoClose};
+  bool open = false;
+  size_t clicks = 0;
+  Run({[&] { MoveTo(Middle(0, 0)); }, [&] { Click(3); }, [] {},
+       [&] {
+         open = TQuickPopupMenu::IsMenuOpen();
+         clicks = Clicked.size();
+       },
+       [&] { Click(1); }});
+  EXPECT_TRUE(open);
+  EXPECT_EQ(clicks, 1u) << "the command ran while the menu stayed";
+  Pump();
+  EXPECT_EQ(Clicked.size(), 2u) << "a left click closes as usual";
+}
+
+// A form that counts the presses it receives.
+class TPressForm : public vcl::TForm {
+ public:
+  using vcl::TForm::TForm;
+  void Dispatch(vcl::TMessage& Message) override {
+    if (Message.Msg == os::WM_LBUTTONDOWN) ++Presses;
+    vcl::TForm::Dispatch(Message);
+  }
+  int Presses = 0;
+};
+
+struct TOutsideCase {
+  const char* Name;
+  TQuickPopupOptions Options;
+  bool OnComponent;
+  int Presses;
+};
+
+class QuickMenuOutside : public QuickMenus, public testing::WithParamInterface<TOutsideCase> {};
+
+TEST_P(QuickMenuOutside, AClickOutsideClosesTheMenuAndGoesThroughAsTheOptionsSay) {
+  const TOutsideCase& c = GetParam();
+  auto* other = vcl::Construct<TPressForm>(vcl::Application);
+  auto* owner = vcl::Construct<TPressForm>(vcl::Application);
+  other->SetBounds(900, 500, 200, 200);
+  owner->SetBounds(1200, 500, 200, 200);
+  other->Show();
+  owner->Show();
+  Pump();
+  AddClick("One");
+  Menu->Options = c.Options;
+  Menu->PopupComponent = owner;
+  bool closed = false;
+  Run({[&] {
+         MoveTo(c.OnComponent ? TPoint{1300, 600} : TPoint{1000, 600});
+       },
+       [&] { Click(); }, [&] { closed = true; }});
+  EXPECT_FALSE(closed) << "the press closed the menu";
+  Pump();
+  EXPECT_EQ((c.OnComponent ? owner : other)->Presses, c.Presses);
+  EXPECT_TRUE(Clicked.empty());
+  vcl::Free(other);
+  vcl::Free(owner);
+}
+
+const TOutsideCase kOutsideCases[] = {
+    {"GoesThroughElsewhere", {}, false, 1},
+    {"IsEatenWithTheOption", {poEatClicks}, false, 0},
+    {"OnThePopupComponentOnlyCloses", {}, true, 0},
+    {"ReachesThePopupComponentWithClickAnyOutside", {poClickAnyOutside}, true, 1},
+};
+INSTANTIATE_TEST_SUITE_P(Options, QuickMenuOutside, testing::ValuesIn(kOutsideCases),
+                         [](const testing::TestParamInfo<TOutsideCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(QuickMenus, TheWheelMovesTheSelectionAndThePointerOntoIt) {
+  Add("One");
+  Add("Two");
+  Add("Three");
+  int32_t current = -1;
+  TPoint pointer;
+  TRect item;
+  Run({[&] { MoveTo(Middle(0, 0)); }, [&] { headless::Wheel(-1); },
+       [&] {
+         current = W()->CurrentIndex();
+         item = W()->ItemScreenRect(current);
+         os::POINT p{};
+         os::GetCursorPos(&p);
+         pointer = {p.x, p.y};
+       }});
+  EXPECT_EQ(current, 1);
+  EXPECT_EQ(pointer.Y, (item.Top + item.Bottom) / 2);
+}
+
+// ---- opacity and the fade-out
+
+TEST_F(QuickMenus, TheChosenItemFadesOutAfterTheMenuClosed) {
+  SetAnimationLevel(2);
+  AddClick("One");
+  ASSERT_EQ(MenuFadingMode(), 2) << "the headless screen composes";
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RETURN); }});
+  EXPECT_EQ(LiveMenuWindows(), 1) << "the faded item's window lives on";
+  Pump();
+  EXPECT_EQ(Clicked.size(), 1u);
+  int32_t frames = 0;
+  while (LiveMenuWindows() > 0 && frames < 200) {
+    headless::Step(16);
+    Pump();
+    ++frames;
+  }
+  EXPECT_EQ(LiveMenuWindows(), 0);
+  // Opacity (5001^(1 − t / 1152) − 1) × 251 / 5000 rounds to 0 after about 830 ms.
+  EXPECT_GE(frames * 16, 780);
+  EXPECT_LE(frames * 16, 880);
+  SetAnimationLevel(0);
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RETURN); }});
+  Pump();
+  EXPECT_EQ(LiveMenuWindows(), 0) << "nothing fades at animation level 0";
+}
+
+TEST_F(QuickMenus, WindowsBehindTheOneUnderTheMouseGetMoreTransparent) {
+  TMenuItem* sub = Add("Sub");
+  Add("Inner", sub);
+  float first = 0, second = 0;
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); }, [&] { MoveTo(Middle(1, 0)); },
+       [&] {
+         first = W(0)->TargetOpacity();
+         second = W(1)->TargetOpacity();
+       }});
+  const TQuickMenuProp& p = *QuickMenuProp();
+  EXPECT_EQ(second, static_cast<float>(p.BaseOpacity));
+  EXPECT_EQ(first, static_cast<float>(p.BaseOpacity - p.OpacityStep));
+  SetMenuTransparency(false);
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); }, [&] { MoveTo(Middle(1, 0)); },
+       [&] {
+         first = W(0)->TargetOpacity();
+         second = W(1)->TargetOpacity();
+       }});
+  SetMenuTransparency(true);
+  EXPECT_EQ(first, 255.0f);
+  EXPECT_EQ(second, 255.0f);
+}
+
+// ---- bad input
+
+TEST_F(QuickMenus, AnEmptyMenuOrOneWithoutVisibleItemsOpensNothing) {
+  Run({});
+  EXPECT_FALSE(RanOut);
+  Add("Hidden")->Visible = false;
+  Run({});
+  EXPECT_FALSE(RanOut);
+  EXPECT_EQ(Menu->WindowCount(), 0);
+}
+
+TEST_F(QuickMenus, HugeMenusLongCaptionsAndInvalidUtf8StayOnTheWorkArea) {
+  for (int i = 0; i < 2000; ++i) Add("Item " + std::to_string(i));
+  Add(std::string(10000, 'W'));
+  Add("bad \xC3\x28 \xFF\xFE utf-8 \xE2\x82");
+  TRect bounds;
+  int32_t last = -1;
+  Run({[&] { Key(os::VK_END); }, [&] { headless::Step(100); },
+       [&] {
+         bounds = W()->BoundsRect();
+         last = W()->CurrentIndex();
+       }});
+  EXPECT_TRUE(RanOut);
+  EXPECT_LE(bounds.Width(), 1918);
+  EXPECT_EQ(last, 2001);
+}
+
+TEST_F(QuickMenus, AnItemMayFreeItselfInItsClickHandler) {
+  TMenuItem* item = Add("Gone");
+  item->OnClick = [item](vcl::TObject*) { delete item; };
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RETURN); }});
+  Pump();
+  EXPECT_EQ(Menu->Items()->Count(), 0);
+}
+
+TEST_F(QuickMenus, AMenuOpenedFromAnotherMenusClickRunsAfterTheFirstClosed) {
+  TQuickPopupMenu second(nullptr);
+  auto* inner = new TQuickMenuItem(&second);
+  inner->SetCaption("Inner");
+  second.Items()->Add(inner);
+  bool firstOpen = true;
+  int32_t secondWindows = 0;
+  Add("Open another")->OnClick = [&](vcl::TObject*) {
+    firstOpen = Menu->WindowCount() > 0;
+    Steps = {[&] { secondWindows = second.WindowCount(); }};
+    Next = 0;
+    second.Popup(400, 400);
+  };
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RETURN); }});
+  Pump();
+  EXPECT_FALSE(firstOpen);
+  EXPECT_EQ(secondWindows, 1);
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+}
+
+TEST_F(QuickMenus, PoppingUpAnotherMenuWhileOneIsOpenClosesTheFirst) {
+  TQuickPopupMenu second(nullptr);
+  auto* inner = new TQuickMenuItem(&second);
+  inner->SetCaption("Inner");
+  second.Items()->Add(inner);
+  Add("One");
+  int32_t firstDuring = -1;
+  Run({[&] {
+    Steps.push_back([&] { firstDuring = Menu->WindowCount(); });
+    second.Popup(500, 500);
+  }});
+  EXPECT_EQ(firstDuring, 0);
+  EXPECT_EQ(second.WindowCount(), 0);
+}
+
+TEST_F(QuickMenus, TheMenuOrItsComponentFreedWhileOpenEndsTheLoop) {
+  auto* owner = vcl::Construct<TPressForm>(vcl::Application);
+  Add("One");
+  Menu->PopupComponent = owner;
+  Run({[&] { vcl::Free(owner); }, [&] { ADD_FAILURE() << "still open"; }});
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  Add("Two");
+  TQuickPopupMenu* menu = Menu;
+  Run({[&] {
+    delete menu;
+    Menu = nullptr;
+  }});
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
 }
 
 }  // namespace

@@ -137,6 +137,22 @@ int32_t Sign(int64_t V) { return V > 0 ? 1 : V < 0 ? -1 : 0; }
 
 }  // namespace
 
+bool StartMouseRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, vcl::TShiftState Shift) {
+  return StartRelocation(Control, X, Y, Shift);
+}
+
+void ReadMouseRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, double& DX, double& DY) {
+  if (Drag.Owner != Control) {
+    DX = DY = 0;
+    return;
+  }
+  ReadRelocation(Control, X, Y, DX, DY);
+}
+
+void EndMouseRelocation(const vcl::TControl* Control) {
+  if (Drag.Owner == Control) EndRelocation();
+}
+
 // ---- TCustomWheel
 
 const vcl::TClassInfo& TCustomWheel::StaticClass() {

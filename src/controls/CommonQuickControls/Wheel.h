@@ -63,6 +63,13 @@ constexpr int32_t gsIdle = 0, gsDrag = 1, gsHotSide = 2, gsExtraButton = 3, gsTo
 
 constexpr int32_t NoValueAtPress = 2147483647;
 
+// The process-wide mouse relocation of knob drags, for the relative drags of other controls:
+// one at a time (a second start answers false); the deltas are the travel since the last read,
+// positive leftwards and upwards; the end puts the cursor back where the drag started.
+bool StartMouseRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, vcl::TShiftState Shift);
+void ReadMouseRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, double& DX, double& DY);
+void EndMouseRelocation(const vcl::TControl* Control);
+
 class TCustomWheel : public TCustomSelector {
   VCL_DECLARE_CLASS
 

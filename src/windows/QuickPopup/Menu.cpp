@@ -104,6 +104,11 @@ void TQuickPopupMenu::Notification(vcl::TComponent* AComponent, vcl::TOperation 
   vcl::TPopupMenu::Notification(AComponent, Operation);
   if (Operation != vcl::opRemove) return;
   if (AComponent == FSubmenuTimer) FSubmenuTimer = nullptr;
+  // What the menu was opened for goes away (its editor closing): so does the menu.
+  if (FRunning && AComponent == FPopupFor) {
+    FPopupFor = nullptr;
+    CloseMenu();
+  }
   for (size_t i = 0; i < FWindows.size(); ++i)
     if (FWindows[i] == AComponent) {
       FWindows.erase(FWindows.begin() + static_cast<std::ptrdiff_t>(i));
@@ -212,6 +217,8 @@ void TQuickPopupMenu::PopupEx(int32_t X, int32_t Y, TMenuItem* Item, vcl::TCompo
     if (vcl::Screen) vcl::Screen->SetCursor(vcl::crArrow);
     FLastPoint = {-100000, -100000};
     OpenQuickMenu = this;
+    FPopupFor = PopupComponent.Get();
+    if (FPopupFor) FPopupFor->FreeNotification(this);
     if (OpenWindow(FRoot, X, Y, 0) && alive) {
       // Every click and key is the menu's while it is open.
       FGrabWindow = FWindows.front()->Handle();
@@ -229,6 +236,7 @@ void TQuickPopupMenu::PopupEx(int32_t X, int32_t Y, TMenuItem* Item, vcl::TCompo
     vcl::Free(FSubmenuTimer);
     FSubmenuTimer = nullptr;
     FRoot = nullptr;
+    FPopupFor = nullptr;
     if (OpenQuickMenu == this) OpenQuickMenu = nullptr;
     if (vcl::Screen) vcl::Screen->SetCursor(vcl::crDefault);
   } else if (OpenQuickMenu == this) {
@@ -412,8 +420,8 @@ TQuickPopupMenuWindow* TQuickPopupMenu::OpenWindow(TMenuItem* Item, int32_t X, i
   os::POINT cursor{};
   os::GetCursorPos(&cursor);
   FOpenCursor = {cursor.x, cursor.y};
-  const bool right = (os::GetKeyState(os::VK_RBUTTON) & 0x8000) != 0;
-  const bool left = (os::GetKeyState(os::VK_LBUTTON) & 0x8000) != 0;
+  const bool right = (os::GetAsyncKeyState(os::VK_RBUTTON) & 0x8000) != 0;
+  const bool left = (os::GetAsyncKeyState(os::VK_LBUTTON) & 0x8000) != 0;
   const TRect r = w->BoundsRect();
   const int32_t b = w->FProp.BorderWidth;
   const bool inside =
