@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int32_t flags = end > at ? data[at] : 0;
     h.Flags.push_back(flags & 0x7F);
     h.Null.push_back((flags & 0x80) != 0);
-    h.Captions.emplace_back(reinterpret_cast<const char*>(data) + (end > at ? at + 1 : at), end > at ? end - at - 1 : 0);
+    h.Captions.emplace_back(reinterpret_cast<const char*>(data) + (end > at ? at + 1 : at),
+                            end > at ? end - at - 1 : 0);
     at = end + 1;
   }
 
