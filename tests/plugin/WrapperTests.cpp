@@ -9,9 +9,11 @@
 #include "controls/CommonQuickControls.h"
 #include "host/lib/Host.h"
 #include "os/Headless.h"
+#include "os/Messages.h"
 #include "plugin/Modules.h"
 #include "synth/TestPlug.h"
 #include "vcl/Forms.h"
+#include "windows/QuickTimers.h"
 
 namespace {
 
@@ -314,6 +316,45 @@ TEST(Wrapper, HintsFindTheirInstanceByTheControlsWindowAndNotThroughAControlBein
   second.reset();
   os::headless::DestroyForeignWindow(firstWindow);
   os::headless::DestroyForeignWindow(secondWindow);
+}
+
+// The editor's step runs every frame while the editor is shown (and, when the plug-in asks,
+// while it is hidden too); nothing of an instance stays with the animation timer after it.
+struct TTickingPlug : synth::TTestPlug {
+  using TTestPlug::TTestPlug;
+  void EditorTick() override { ++Ticks; }
+  int Ticks = 0;
+};
+
+TEST(Wrapper, TheEditorTicksWhileShownOrKeptAndLeavesTheTimerWithTheInstance) {
+  os::headless::UseSteppedClock(true);
+  host::THost h;
+  auto* plug = new TTickingPlug(1, &h);
+  const auto frames = [&](int N) {
+    const int before = plug->Ticks;
+    for (int i = 0; i < N; ++i) {
+      os::headless::Step(16);
+      for (int j = 0; j < 4; ++j) os::PumpPending();
+    }
+    return plug->Ticks - before;
+  };
+  EXPECT_EQ(frames(5), 0) << "not before the editor is shown";
+  const uint32_t window = os::headless::CreateForeignWindow({0, 0, 600, 400});
+  plug->HostCommand(kp::pcShowEditor, 0, window);
+  EXPECT_GE(frames(5), 4);
+  plug->HostCommand(kp::pcShowEditor, 0, 0);
+  EXPECT_EQ(frames(5), 0) << "hidden";
+  plug->KeepEditorTick = true;
+  plug->HostCommand(kp::pcShowEditor, 0, window);
+  plug->HostCommand(kp::pcShowEditor, 0, 0);
+  EXPECT_GE(frames(5), 4) << "kept while hidden";
+  plug->HostCommand(kp::pcShowEditor, 0, window);
+  const void* gone = plug;
+  plug->FreePlugin();  // with its editor shown and its step registered
+  EXPECT_FALSE(windows::RemoveAllAnimations(const_cast<void*>(gone))) << "a step of the freed instance remains";
+  EXPECT_EQ(PlugHelper->OpenEditors.Count, 0);
+  os::headless::DestroyForeignWindow(window);
+  os::headless::UseSteppedClock(false);
 }
 
 TEST(Wrapper, ProcessEndClearsTheApplicationBinding) {
