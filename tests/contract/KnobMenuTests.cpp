@@ -27,8 +27,8 @@ const bool Headless = (setenv("TERNION_DISPLAY", "headless", 1), true);
 using contract_test::Library;
 
 constexpr int32_t EditorWidth = 558, EditorHeight = 389;
-// Osc 2 mix level (0..128, default 64) and Osc 2 panning, at their places in the design.
-constexpr int32_t MixParam = 6, PanParam = 7;
+// Osc 2 mix level (0..128, default 64) and the Osc 2 panning knob, at their places in the design.
+constexpr int32_t MixParam = 6;
 constexpr int32_t MixKnobX = 487 + 35, MixKnobY = 122 + 35;
 constexpr int32_t PanKnobX = 436 + 28, PanKnobY = 129 + 28;
 // Navigation codes of the host: a step (value +1 forward, −1 backward), Enter, Escape.
