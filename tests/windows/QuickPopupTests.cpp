@@ -460,6 +460,11 @@ TEST_F(QuickMenus, TheReleaseOfTheOpeningPressChoosesOnlyAfterAMove) {
   AddClick("One");
   AddClick("Two");
   AddClick("Three");
+  // The control the press opened the menu from.
+  auto* knob = vcl::Construct<vcl::TForm>(vcl::Application);
+  knob->SetBounds(250, 150, 400, 400);
+  knob->Show();
+  Pump();
   for (bool far : {false, true}) {
     Clicked.clear();
     MoveTo({305, 205});
@@ -480,6 +485,7 @@ TEST_F(QuickMenus, TheReleaseOfTheOpeningPressChoosesOnlyAfterAMove) {
       EXPECT_TRUE(Clicked.empty());
     }
   }
+  vcl::Free(knob);
 }
 
 TEST_F(QuickMenus, ASubmenuOpensAfter300MsOfHoverAndAnItemWithoutOneClosesItAfter450) {
