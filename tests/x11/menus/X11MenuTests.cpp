@@ -126,11 +126,11 @@ class TX11Menus : public ::testing::Test {
   xcb_window_t MenuWindow() const { return FindTopLevel(Peer, Screen->root, "menu"); }
   // Whether another client can grab the pointer (and the keyboard): nobody holds them.
   bool PeerCanGrab() {
-    xcb_grab_pointer_reply_t* p = xcb_grab_pointer_reply(
-        Peer,
-        xcb_grab_pointer(Peer, 0, Screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                         XCB_CURRENT_TIME),
-        nullptr);
+    xcb_grab_pointer_reply_t* p =
+        xcb_grab_pointer_reply(Peer,
+                               xcb_grab_pointer(Peer, 0, Screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr);
     xcb_grab_keyboard_reply_t* k = xcb_grab_keyboard_reply(
         Peer, xcb_grab_keyboard(Peer, 0, Screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
         nullptr);
