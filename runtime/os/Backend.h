@@ -118,6 +118,11 @@ class TBackend {
     return false;
   }
   virtual void Show(TNativeWindow Window, bool Visible, bool Activate) = 0;
+  // Whether the display still has Window (a window inside a foreign one goes with it).
+  virtual bool NativeAlive(TNativeWindow Window) {
+    (void)Window;
+    return true;
+  }
   virtual void SetBounds(TNativeWindow Window, const RECT& Bounds) = 0;
   // Places Window directly above Sibling, or at the top (Sibling 0, Above true) or the
   // bottom (Sibling 0, Above false) of its siblings.

@@ -643,6 +643,13 @@ BOOL SetKeyboardGrab(HWND Window) {
   return Backend().GrabKeyboard(w->Native) ? 1 : 0;
 }
 
+BOOL IsWindowOnDisplay(HWND Window) {
+  TGuard guard(Lock());
+  const TWindow* w = Find(Window);
+  while (w && !w->Native) w = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr;
+  return !w || Backend().NativeAlive(w->Native) ? 1 : 0;
+}
+
 HWND GetKeyboardGrab() {
   TGuard guard(Lock());
   return Find(KeyboardGrab) ? KeyboardGrab : 0;

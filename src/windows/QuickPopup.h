@@ -11,6 +11,7 @@
 #include "controls/MyTransBtn.h"
 #include "graphics/QuickFont.h"
 #include "vcl/Menus.h"
+#include "windows/QuickScroller.h"
 #include "windows/WPControl.h"
 
 namespace windows {
@@ -194,6 +195,9 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   bool LoopMessage(os::MSG& Msg);
   void Mouse(os::MSG& Msg);
   void OutsideClick(const os::MSG& Msg, TPoint Screen);
+  bool ToScrollBar(os::MSG& Msg, TPoint Screen);
+  // The window the popup component lives in is gone from the display.
+  bool HostGone() const;
   TQuickPopupMenuWindow* WindowAt(TPoint Screen) const;
   void StartSubmenuTimer(TQuickPopupMenuWindow* Window, int32_t Index);
   void StopSubmenuTimer();
@@ -281,7 +285,8 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   bool ArrowsShown() const { return FArrowsShown; }
   int32_t TotalWidth() const { return FTotalWidth; }
   int32_t ScrollOffset() const { return FScroll; }
-  // The scroll bar's place and whether it shows (until the scroll bar control is in).
+  // The horizontal scroll bar, shown when the columns are wider than the window.
+  TNumBar* ScrollBar = nullptr;
   bool ScrollBarShown() const { return FScrollShown; }
   TRect ScrollBarRect() const { return FScrollRect; }
   void SetScrollOffset(int32_t Value);
@@ -318,6 +323,9 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   void StartAnimation();
   void Animate(int32_t Index);
   void MakeFadeSnapshot(int32_t Index);
+  void ScrollBarChange(vcl::TObject* Sender);
+  void SetKnobWidth(vcl::TObject* Sender, int32_t& KnobWidth);
+  void ApplyScroll(int32_t Value);
 
   TQuickPopupMenu* FMenu = nullptr;
   int32_t FCurrent = -1;

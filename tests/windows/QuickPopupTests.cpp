@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/MyTransBtn.h"
 #include "os/Headless.h"
 #include "os/Input.h"
 #include "os/Messages.h"
@@ -460,6 +461,11 @@ TEST_F(QuickMenus, TheReleaseOfTheOpeningPressChoosesOnlyAfterAMove) {
   AddClick("One");
   AddClick("Two");
   AddClick("Three");
+  // The control the press opened the menu from.
+  auto* knob = vcl::Construct<vcl::TForm>(vcl::Application);
+  knob->SetBounds(250, 150, 400, 400);
+  knob->Show();
+  Pump();
   for (bool far : {false, true}) {
     Clicked.clear();
     MoveTo({305, 205});
@@ -480,6 +486,7 @@ TEST_F(QuickMenus, TheReleaseOfTheOpeningPressChoosesOnlyAfterAMove) {
       EXPECT_TRUE(Clicked.empty());
     }
   }
+  vcl::Free(knob);
 }
 
 TEST_F(QuickMenus, ASubmenuOpensAfter300MsOfHoverAndAnItemWithoutOneClosesItAfter450) {
@@ -729,6 +736,52 @@ TEST_F(QuickMenus, TheMenuOrItsComponentFreedWhileOpenEndsTheLoop) {
     Menu = nullptr;
   }});
   EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+}
+
+// ---- buttons
+
+TEST_F(QuickMenus, AButtonOpensItsQuickMenuBelowItAtLeastAsWideAndInItsColours) {
+  auto* form = vcl::Construct<vcl::TForm>(vcl::Application);
+  form->SetBounds(100, 100, 400, 300);
+  auto* button = new controls::TQuickBtn(form);
+  button->SetParent(form);
+  button->SetBounds(20, 20, 260, 24);
+  button->SetOptions({controls::tbOwnPopupProp});
+  button->SetColor(0x00404040);
+  form->Show();
+  Pump();
+  AddClick("One");
+  TRect bounds;
+  vcl::TColor background = 0;
+  Steps = {[&] {
+    bounds = W()->BoundsRect();
+    background = W()->Prop().Background;
+  }};
+  Next = 0;
+  button->ShowButtonPopup(Menu, controls::Popup_Bottom, 1);
+  const TPoint bottomLeft = button->ClientToScreen({0, button->Height()});
+  EXPECT_EQ(bounds.Top, bottomLeft.Y);
+  EXPECT_GE(bounds.Left, bottomLeft.X);
+  EXPECT_LE(bounds.Left, bottomLeft.X + 4);
+  EXPECT_GE(bounds.Width(), 250) << "at least as wide as the button's inside";
+  EXPECT_EQ(background, controls::ButtonPopupColors(button).Background);
+  EXPECT_FALSE(static_cast<bool>(Menu->OnOpenWindow)) << "the colouring hook is gone after the popup";
+  EXPECT_EQ(QuickMenuProp()->MinimumWidth, 0);
+  EXPECT_EQ(Menu->PopupComponent.Get(), button);
+  vcl::Free(form);
+}
+
+TEST_F(QuickMenus, TheWheelOverAWideMenuScrollsItsBar) {
+  for (int i = 0; i < 1000; ++i) Add("Item number " + std::to_string(i));
+  int32_t before = -1, after = -1;
+  Run({[&] {
+         before = W()->ScrollOffset();
+         MoveTo(Middle(0, 0));
+       },
+       [&] { headless::Wheel(-3); }, [&] { headless::Step(600); }, [&] { after = W()->ScrollOffset(); }},
+      {1800, 900});
+  EXPECT_EQ(before, 0);
+  EXPECT_GT(after, 0) << "the bar took the wheel and the columns moved";
 }
 
 }  // namespace

@@ -209,6 +209,11 @@ bool THeadlessBackend::GrabPointer(TNativeWindow Window) {
   return true;
 }
 
+bool THeadlessBackend::NativeAlive(TNativeWindow Window) {
+  std::lock_guard guard(FLock);
+  return FWindows.count(Window) != 0;
+}
+
 bool THeadlessBackend::GrabKeyboard(TNativeWindow Window) {
   std::lock_guard guard(FLock);
   if (Window && !FWindows.count(Window)) return false;

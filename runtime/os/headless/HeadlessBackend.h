@@ -47,6 +47,7 @@ class THeadlessBackend final : public TBackend {
   void SetCursor(TNativeWindow Window, TNativeCursor Cursor) override;
   bool GrabPointer(TNativeWindow Window) override;
   bool GrabKeyboard(TNativeWindow Window) override;
+  bool NativeAlive(TNativeWindow Window) override;
   void WarpPointer(POINT Screen) override;
   bool PointerPosition(POINT& Screen) override;
   void SetFocus(TNativeWindow Window) override;

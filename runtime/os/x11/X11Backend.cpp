@@ -321,6 +321,11 @@ class TX11Backend final : public TBackend {
     xcb_flush(Raw());
   }
 
+  bool NativeAlive(TNativeWindow Window) override {
+    const TGuard guard(FLock);
+    return Find(Window) != nullptr;
+  }
+
   bool GrabKeyboard(TNativeWindow Window) override {
     const TGuard guard(FLock);
     xcb_connection_t* c = Raw();

@@ -41,6 +41,18 @@ bool IsDouble(os::UINT M) {
 bool IsRelease(os::UINT M) { return M == os::WM_LBUTTONUP || M == os::WM_RBUTTONUP; }
 bool IsRightButton(os::UINT M) { return M == os::WM_RBUTTONDOWN || M == os::WM_RBUTTONUP || M == os::WM_RBUTTONDBLCLK; }
 
+struct ButtonRelease {
+  os::UINT Down, Up, Key;
+};
+constexpr ButtonRelease ButtonReleases[] = {{os::WM_LBUTTONDOWN, os::WM_LBUTTONUP, os::VK_LBUTTON},
+                                            {os::WM_RBUTTONDOWN, os::WM_RBUTTONUP, os::VK_RBUTTON},
+                                            {os::WM_MBUTTONDOWN, os::WM_MBUTTONUP, os::VK_MBUTTON}};
+const ButtonRelease* ReleaseOf(os::UINT Down) {
+  for (const ButtonRelease& r : ButtonReleases)
+    if (r.Down == Down) return &r;
+  return nullptr;
+}
+
 // The host's navigation codes and the keys they stand for.
 struct THostKey {
   int32_t Code;
@@ -258,13 +270,28 @@ void TQuickPopupMenu::RunLoop() {
   } end{this, alive};
   while (*alive && FRunning) {
     os::MSG msg{};
-    if (!os::PeekMessage(&msg, 0, 0, 0, os::PM_REMOVE)) {
+    const bool got = os::PeekMessage(&msg, 0, 0, 0, os::PM_REMOVE) != 0;
+    if (*alive && FRunning && HostGone()) {
+      CloseMenu();
+      if (got) LoopMessage(msg);
+      break;
+    }
+    if (!got) {
       const bool done = vcl::Application ? vcl::Application->DoIdle() : true;
       if (*alive && FRunning && done) os::WaitMessage();
       continue;
     }
     LoopMessage(msg);
+    // The scroll bar captures the mouse for its drags; the menu takes it back after.
+    if (*alive && FRunning && FGrabWindow && !os::GetCapture()) os::SetCapture(FGrabWindow);
   }
+}
+
+bool TQuickPopupMenu::HostGone() const {
+  auto* control = dynamic_cast<vcl::TControl*>(FPopupFor);
+  vcl::TWinControl* form = control ? control->GetParentForm() : nullptr;
+  if (!form) form = dynamic_cast<vcl::TWinControl*>(FPopupFor);
+  return form && form->HandleAllocated() && !os::IsWindowOnDisplay(form->Handle());
 }
 
 bool TQuickPopupMenu::LoopMessage(os::MSG& Msg) {
@@ -277,13 +304,14 @@ bool TQuickPopupMenu::LoopMessage(os::MSG& Msg) {
     os::PostQuitMessage(static_cast<int32_t>(Msg.wParam));
     return true;
   }
-  if (m == os::WM_CLOSE || m == os::WM_NCLBUTTONDOWN || m == os::WM_NCRBUTTONDOWN || m == os::WM_NCMBUTTONDOWN) {
+  if (m == os::WM_CLOSE || (m == os::WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == os::SC_CLOSE) ||
+      m == os::WM_NCLBUTTONDOWN || m == os::WM_NCRBUTTONDOWN || m == os::WM_NCMBUTTONDOWN) {
     CloseMenu();
   } else if (m == kKeyF1) {
     return true;
   } else if (m >= os::WM_KEYFIRST && m <= os::WM_KEYLAST) {
     if (m == os::WM_KEYDOWN) KeyDown(static_cast<uint16_t>(Msg.wParam));
-    if (m == os::WM_SYSKEYDOWN) CloseMenu();
+    if (m == os::WM_SYSKEYDOWN && (Msg.lParam & (1 << 29))) CloseMenu();
     return true;
   } else if (m >= os::WM_MOUSEFIRST && m <= os::WM_MOUSELAST) {
     Mouse(Msg);
@@ -380,6 +408,7 @@ TQuickPopupMenuWindow* TQuickPopupMenu::OpenWindow(TMenuItem* Item, int32_t X, i
   } else if (QuickMenuProp()) {
     w->FProp.Assign(*QuickMenuProp());
   }
+  w->SetCaption("menu");
   w->HandleNeeded();
   if (OnOpenWindow) OnOpenWindow(this, w);
   w->SetColor(w->FProp.Background);
@@ -738,6 +767,8 @@ TQuickPopupMenuWindow* TQuickPopupMenu::WindowAt(TPoint Screen) const {
 void TQuickPopupMenu::Mouse(os::MSG& Msg) {
   const os::UINT m = Msg.message;
   const TPoint screen = ScreenPointOf(Msg);
+  // 1. The scroll bar takes its own input.
+  if (ToScrollBar(Msg, screen)) return;
   // 2.
   if (IsRelease(m) && FIgnoreRelease) {
     FIgnoreRelease = false;
@@ -798,7 +829,7 @@ void TQuickPopupMenu::Mouse(os::MSG& Msg) {
     const auto delta = static_cast<int16_t>(os::HIWORD(static_cast<uint32_t>(Msg.wParam)));
     TQuickPopupMenuWindow* last = LastWindow();
     if (last->ScrollBarShown()) {
-      last->SetScrollOffset(last->ScrollOffset() - delta / 120 * 50);
+      last->ScrollBar->WheelBy(delta);
       return;
     }
     KeyDown(static_cast<uint16_t>(delta > 0 ? os::VK_UP : os::VK_DOWN));
@@ -833,6 +864,29 @@ void TQuickPopupMenu::Mouse(os::MSG& Msg) {
   }
 }
 
+bool TQuickPopupMenu::ToScrollBar(os::MSG& Msg, TPoint Screen) {
+  TNumBar* bar = nullptr;
+  for (TQuickPopupMenuWindow* w : FWindows)
+    if (w->ScrollBarShown() && Msg.hwnd && w->ScrollBar->HandleAllocated() && Msg.hwnd == w->ScrollBar->Handle())
+      bar = w->ScrollBar;
+  if (!bar && Msg.message != os::WM_MOUSEWHEEL) {
+    TQuickPopupMenuWindow* w = WindowAt(Screen);
+    const TPoint at = w ? w->ScreenToClient(Screen) : TPoint{};
+    if (w && w->ScrollBarShown()) {
+      const TRect r = w->ScrollBarRect();
+      if (at.X >= r.Left && at.X < r.Right && at.Y >= r.Top && at.Y < r.Bottom) bar = w->ScrollBar;
+    }
+  }
+  if (!bar) return false;
+  if (IsPress(Msg.message)) bar->StopInertia();
+  os::MSG m = Msg;
+  m.hwnd = bar->Handle();
+  const TPoint client = bar->ScreenToClient(Screen);
+  m.lParam = os::MAKELPARAM(client.X, client.Y);
+  os::DispatchMessage(&m);
+  return true;
+}
+
 void TQuickPopupMenu::OutsideClick(const os::MSG& Msg, TPoint Screen) {
   // 8.
   if (Options.Contains(poEatClicks)) return;
@@ -847,6 +901,10 @@ void TQuickPopupMenu::OutsideClick(const os::MSG& Msg, TPoint Screen) {
   const os::LPARAM at = os::MAKELPARAM(client.x, client.y);
   os::PostMessage(target, os::WM_MOUSEMOVE, 0, at);
   os::PostMessage(target, Msg.message, Msg.wParam, at);
+  // A release that came before the menu closed would not reach the target after the press.
+  const ButtonRelease* release = ReleaseOf(Msg.message);
+  if (release && !(os::GetAsyncKeyState(static_cast<int32_t>(release->Key)) & 0x8000))
+    os::PostMessage(target, release->Up, 0, at);
 }
 
 namespace {

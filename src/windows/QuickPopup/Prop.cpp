@@ -30,8 +30,12 @@ void Replace(TQuickFont*& Font, TQuickFont* Value) {
   Font = Value;
 }
 
-int32_t LineHeightOf(TQuickFont* Font, double Fallback) {
-  const double h = Font->LineHeight();
+// Measured on a copy: the process-wide fonts hold no font object of the library, which may
+// be gone before this module ends (at the process's exit).
+int32_t LineHeightOf(const TQuickFont* Font, double Fallback) {
+  TQuickFont probe;
+  probe.AssignParams(Font);
+  const double h = probe.LineHeight();
   return Round((h > 0 ? h : Fallback) * 1.25);
 }
 

@@ -120,6 +120,28 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(vcl::TComponent* AOwner) : TBaseGla
   FK300 = DecayFactor(300);
   FK200 = DecayFactor(200);
   FOpening = AnimationLevel >= 3 ? 1.0f : 0.0f;
+  // The bar as the window's resource sets it; the menu sizes and colours it when laid out.
+  ScrollBar = new TNumBar(this);
+  ScrollBar->SetOrientation(trHorizontal);
+  ScrollBar->SetOptions(
+      {nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows, nbPaint_Handle});
+  ScrollBar->SetRange(100, 0);
+  ScrollBar->SetMoveRange(5, 0);
+  ScrollBar->SetLineSize(50);
+  ScrollBar->SetPageSize(100);
+  ScrollBar->SetMoveSpeed(32);
+  ScrollBar->SetSmoothingTime(350);
+  ScrollBar->SetInertiaTime(1500);
+  ScrollBar->SetArrowsWidth(23);
+  ScrollBar->SetBtnStyle(graphics::FS_VectorTransparent);
+  ScrollBar->SetStyle(ssSimpleOpaque);
+  ScrollBar->SetBorderStyle(graphics::bsNone);
+  ScrollBar->SetParentColor(true);
+  ScrollBar->SetVisible(false);
+  ScrollBar->QuickFont()->AssignParams(graphics::FindPreset("P_Normal"));
+  ScrollBar->OnChange = vcl::TNotifyEvent(this, &TQuickPopupMenuWindow::ScrollBarChange);
+  ScrollBar->OnSetKnobWidth = TSetKnobWidthEvent(this, &TQuickPopupMenuWindow::SetKnobWidth);
+  ScrollBar->SetParent(this);
   controls::AssignMetrics(this, PopupMetrics ? PopupMetrics : DefaultMetrics);
   ++LiveWindows;
 }
@@ -308,13 +330,23 @@ void TQuickPopupMenuWindow::LayoutAndPlace(int32_t X, int32_t Y, vcl::TPopupAlig
   int32_t height = tallest + 2 * b;
   // 11.
   FScrollShown = FColumns.size() > 1 && (width < total || options.Contains(poSingleColumn));
+  FScroll = 0;
   if (FScrollShown) {
     height += barHeight - 1;
     FScrollRect = {b, height - b - barHeight, width - b, height - b};
+    ScrollBar->SetColor(MenuMix(p.SectionBackground, p.Background, 128));
+    ScrollBar->QuickFont()->SetColor(static_cast<int32_t>(p.HighlightBackground));
+    ScrollBar->SetArrowsWidth(Round(23 * x) | 1);
+    ScrollBar->SetRange(total - width, 0);
+    ScrollBar->SetLineSize(50);
+    ScrollBar->SetPageSize(4 * 50);
+    ScrollBar->SetPositionEx(0, 0);
+    ScrollBar->SetBounds(FScrollRect.Left, FScrollRect.Top, FScrollRect.Width(), FScrollRect.Height());
+    ScrollBar->SetVisible(true);
   } else {
     FScrollRect = {};
+    ScrollBar->SetVisible(false);
   }
-  FScroll = 0;
   // 12.
   if (FLevel == 0 && FMenu) {
     if (FMenu->PopupAlign == controls::Popup_Left) X -= width;
@@ -346,10 +378,24 @@ void TQuickPopupMenuWindow::ScrollIntoView(int32_t Index) {
 
 void TQuickPopupMenuWindow::SetScrollOffset(int32_t Value) {
   Value = std::clamp(Value, 0, std::max(0, ScrollRange()));
+  ScrollBar->SetPosition(Value);
+  ApplyScroll(Value);
+}
+
+void TQuickPopupMenuWindow::ApplyScroll(int32_t Value) {
   if (Value == FScroll) return;
   if (FMenu) FMenu->CloseDeeper(this);
   FScroll = Value;
   InvalidateInner();
+}
+
+void TQuickPopupMenuWindow::ScrollBarChange(vcl::TObject*) {
+  if (FScrollShown) ApplyScroll(ScrollBar->DisplayPositionInt());
+}
+
+void TQuickPopupMenuWindow::SetKnobWidth(vcl::TObject*, int32_t& KnobWidth) {
+  const int32_t track = ScrollBar->TrackLength();
+  KnobWidth = track < 504 ? track / 4 + 2 : 128;
 }
 
 // ---- geometry
@@ -440,16 +486,6 @@ void TQuickPopupMenuWindow::Paint() {
     if (r.Right > cl.Left && r.Left < cl.Right && r.Bottom > cl.Top && r.Top < cl.Bottom) PaintItem(dib, i);
   }
   dib->SetClipRect(clip);
-  if (FScrollShown) {
-    // The scroll bar's track and knob until the bar control paints them.
-    const vcl::TColor track = MenuMix(p.SectionBackground, p.Background, 128);
-    dib->FillRect(FScrollRect, Pixel(track));
-    const int32_t range = std::max(1, ScrollRange());
-    const int32_t length = FScrollRect.Width();
-    const int32_t knob = length < 504 ? length / 4 + 2 : 128;
-    const int32_t pos = FScrollRect.Left + (length - knob) * FScroll / range;
-    dib->FillRect({pos, FScrollRect.Top + 2, pos + knob, FScrollRect.Bottom - 2}, Pixel(p.HighlightBackground));
-  }
 }
 
 void TQuickPopupMenuWindow::PaintItem(TDIB* Surface, int32_t Index) {
