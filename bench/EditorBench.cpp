@@ -25,6 +25,7 @@
 #include "synth/TestPlug.h"
 #include "vcl/SysUtils.h"
 #include "windows/QuickDispMetrics.h"
+#include "windows/QuickTimers.h"
 
 namespace {
 
@@ -134,13 +135,17 @@ void BM_EditorKnobFrame(benchmark::State& State) {
 }
 BENCHMARK(BM_EditorKnobFrame);
 
-// An intro frame a third of the way in: every intro knob changes, the form repaints.
+// An intro frame a third of the way in: every intro knob changes, the form repaints. Each
+// frame starts a frame's time from the last one's, as the intro's frames do.
 void BM_EditorIntroFrame(benchmark::State& State) {
   TEditor& e = Editor(1);
   editor::TSynthEditorForm* form = e.Form();
+  const float frame = static_cast<float>(windows::AnimTickLength()) * 0.001f;
+  bool odd = false;
   for (auto _ : State) {
     State.PauseTiming();
-    form->SetIntroProgress(0.35f);
+    form->SetIntroProgress(odd ? 0.35f + frame : 0.35f + 2 * frame);
+    odd = !odd;
     State.ResumeTiming();
     form->IntroStep();
     e.Update();
@@ -282,6 +287,8 @@ BENCHMARK(BM_KnobLayersCairo);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
+  // Made before the runs, so that a profile of one benchmark holds only its loop.
+  Editor(1);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;
