@@ -228,7 +228,9 @@ void PaintThrough(TPaintMemo& Memo, TDIB* D, TRecord Record, TDraw Draw) {
     D->BeginWrite();
     return rows(Memo.Result, true);
   }
+  Memo.Replay = true;
   Draw();
+  Memo.Replay = false;
   Memo.Area = area, Memo.OriginX = D->OriginX, Memo.OriginY = D->OriginY;
   Memo.Drawing = std::move(drawing);
   Memo.Under = std::move(under);
@@ -699,7 +701,14 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent, std::vector<dou
   const double theta = PointerAngle(p);
   const bool disabled = Options().Contains(wwShowDisabled);
   const bool fullCircle = FStartAngle == FEndAngle;
-  const uint32_t valueColor = ValueColor(), shade = RailShade(), rail = Pixel(FRailColor);
+  uint32_t valueColor = 0;
+  if (Bitmap && FPaintMemo.Replay) {
+    valueColor = static_cast<uint32_t>(FPaintMemo.Adjusted[0]);
+  } else {
+    valueColor = ValueColor();
+    if (Log) FPaintMemo.Adjusted[0] = valueColor;
+  }
+  const uint32_t shade = RailShade(), rail = Pixel(FRailColor);
   const bool onPause = ValueIsPause(FValue) && !NoPauseMode();
 
   // Radii.
@@ -1145,7 +1154,18 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap, std::vector<double>* Log) {
   float fillFrom, fillTo;
   FillRange(p, fillFrom, fillTo);
   TParams_VectorSlider params{graphics::ColorToPixel(fill & 0xFFFFFF) | 0xFF000000u, fillFrom, fillTo, l.ShadowLength};
-  if (OnAdjustParams) OnAdjustParams(this, params);
+  double* adjusted = FPaintMemo.Adjusted;
+  if (Bitmap && FPaintMemo.Replay) {
+    params = {static_cast<uint32_t>(adjusted[0]), F(adjusted[1]), F(adjusted[2]), F(adjusted[3])};
+  } else {
+    if (OnAdjustParams) OnAdjustParams(this, params);
+    if (Log) {
+      adjusted[0] = params.Color;
+      adjusted[1] = params.FillStart;
+      adjusted[2] = params.FillEnd;
+      adjusted[3] = params.ShadowLength;
+    }
+  }
   fill = Pixel(params.Color);
 
   const double railCentre = (l.RailFrom + l.RailTo) / 2.0;

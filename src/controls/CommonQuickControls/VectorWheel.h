@@ -160,11 +160,15 @@ graphics::TColor DarkenTo(graphics::TColor C, graphics::TColor X, int32_t B, int
 // A rectangle collecting the extent of what a measuring paint would draw.
 // The pixels the last paint left in its clip, with what it drew (as a log of the drawing
 // calls) and the pixels it drew over: the same drawing over the same pixels gives them back.
+// The paint that writes the log asks the adjust event; the drawing that follows (Replay)
+// takes its answer from Adjusted, so the event comes once a paint.
 struct TPaintMemo {
   std::vector<double> Drawing;
   vcl::TRect Area;
   int32_t OriginX = 0, OriginY = 0;
   std::vector<uint32_t> Under, Result;
+  bool Replay = false;
+  double Adjusted[4] = {};
 };
 
 struct TPaintExtent {
