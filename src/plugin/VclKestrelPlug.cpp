@@ -80,22 +80,23 @@ intptr_t MenuNavigation(int32_t Code, intptr_t Value) {
   return windows::TQuickPopupMenu::HandleHostNavigation(Code, value) ? 1 : 0;
 }
 
-// While an editor is open, once per frame: the control under the mouse (disabled ones too)
-// gives the application its hint, unless a control holds the mouse.
+// While an editor is open, on each frame that runs (the pointer's moves over an editor wake
+// the timer): the control under the mouse (disabled ones too) gives the application its hint,
+// unless a control holds the mouse. Neither step asks for frames of its own.
 bool QF_CALL HintTrackStep(void*) {
-  if (vcl::GetCaptureControl() || os::GetCapture()) return true;
+  if (vcl::GetCaptureControl() || os::GetCapture()) return false;
   os::POINT cursor;
-  if (!os::GetCursorPos(&cursor)) return true;
+  if (!os::GetCursorPos(&cursor)) return false;
   if (vcl::TControl* control = vcl::FindDragTarget({cursor.x, cursor.y}, true)) {
     vcl::Application->HintControl = control;
     vcl::Application->SetHint(control->Hint());
   }
-  return true;
+  return false;
 }
 
 bool QF_CALL EditorTickStep(void* Plug) {
   static_cast<TVclKestrelPlug*>(Plug)->EditorTick();
-  return true;
+  return false;
 }
 
 // The control a snapshot paints: the editor when it is a toolkit windowed control, else
