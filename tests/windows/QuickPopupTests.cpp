@@ -771,8 +771,9 @@ TEST_F(QuickMenus, AButtonOpensItsQuickMenuBelowItAtLeastAsWideAndInItsColours) 
   vcl::Free(form);
 }
 
-TEST_F(QuickMenus, TheWheelOverAWideMenuScrollsItsBar) {
-  for (int i = 0; i < 1000; ++i) Add("Item number " + std::to_string(i));
+TEST_F(QuickMenus, TheWheelOverAMenuOfOneColumnScrollsItsBar) {
+  Menu->Options.Include(poSingleColumn);
+  for (int i = 0; i < 150; ++i) Add("Item number " + std::to_string(i));
   int32_t before = -1, after = -1;
   Run({[&] {
          before = W()->ScrollOffset();
