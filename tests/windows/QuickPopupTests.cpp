@@ -785,4 +785,61 @@ TEST_F(QuickMenus, TheWheelOverAMenuOfOneColumnScrollsItsBar) {
   EXPECT_GT(after, 0) << "the bar took the wheel and the columns moved";
 }
 
+struct TGutterCase {
+  const char* Name;
+  bool Checked, Children;
+  bool Gutter, Arrows;
+};
+
+class QuickMenuGutter : public QuickMenus, public testing::WithParamInterface<TGutterCase> {};
+
+// With poHideGutter and poHideSubArrows the gutter and the arrow area take their hidden
+// widths, unless an item needs them.
+TEST_P(QuickMenuGutter, HiddenAreasComeBackWhenAnItemNeedsThem) {
+  const TGutterCase& c = GetParam();
+  Menu->Options = {poHideGutter, poHideSubArrows};
+  TMenuItem* item = Add("Item");
+  item->SetChecked(c.Checked);
+  if (c.Children) Add("Inner", item);
+  bool gutter = !c.Gutter, arrows = !c.Arrows;
+  int32_t width = 0;
+  Run({[&] {
+    gutter = W()->GutterShown();
+    arrows = W()->ArrowsShown();
+    width = W()->Columns()[0].Width;
+  }});
+  const TQuickMenuProp& p = *QuickMenuProp();
+  int32_t tw = 0, th = 0;
+  p.ItemFont->Measure("Item", 4, tw, th);
+  EXPECT_EQ(gutter, c.Gutter);
+  EXPECT_EQ(arrows, c.Arrows);
+  EXPECT_EQ(width, tw + 1 + (c.Gutter ? p.GutterShown : p.GutterHidden) + (c.Arrows ? p.ArrowShown : p.ArrowHidden));
+}
+
+const TGutterCase kGutterCases[] = {
+    {"BothHidden", false, false, false, false},
+    {"ACheckShowsTheGutter", true, false, true, false},
+    {"ASubmenuShowsTheArrows", false, true, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Options, QuickMenuGutter, testing::ValuesIn(kGutterCases),
+                         [](const testing::TestParamInfo<TGutterCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(QuickMenus, TheOpeningSlideRunsFromAnimationLevel3AndSettles) {
+  Add("One");
+  float atOpen[2] = {-1, -1}, later = -1;
+  int run = 0;
+  for (int32_t level : {0, 3}) {
+    SetAnimationLevel(level);
+    Run({[&] { atOpen[run] = W()->OpeningAmount(); },
+         [&] {
+           for (int i = 0; i < 200; ++i) headless::Step(16);
+         },
+         [&] { later = W()->OpeningAmount(); }});
+    ++run;
+  }
+  EXPECT_EQ(atOpen[0], 0.0f) << "no slide at level 0";
+  EXPECT_GT(atOpen[1], 0.9f);
+  EXPECT_EQ(later, 0.0f) << "the slide settles";
+}
+
 }  // namespace
