@@ -95,7 +95,7 @@ void TBaseGlassForm::SetOpacity(uint8_t Value) {
   FOpacityFactor = static_cast<float>(Value) / 255.0f;
   // The window system applies the factor to everything painted (per-pixel alpha with a
   // compositor); without a layered window the form stays opaque.
-  if (HandleAllocated() && (os::GetWindowLong(Handle(), os::GWL_EXSTYLE) & os::WS_EX_LAYERED))
+  if (HandleAllocated() && (static_cast<os::DWORD>(os::GetWindowLong(Handle(), os::GWL_EXSTYLE)) & os::WS_EX_LAYERED))
     os::SetLayeredWindowAttributes(Handle(), 0, Value, os::LWA_ALPHA);
   InvalidateAll();
 }
