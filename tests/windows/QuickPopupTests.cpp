@@ -842,4 +842,34 @@ TEST_F(QuickMenus, TheOpeningSlideRunsFromAnimationLevel3AndSettles) {
   EXPECT_EQ(later, 0.0f) << "the slide settles";
 }
 
+TEST_F(QuickMenus, ADraggableItemDraggedOutIsChosenWithItsPicture) {
+  TMenuItem* drag = AddClick("Drag me");
+  static_cast<TQuickMenuItem*>(drag)->Flags = {qmfDraggable};
+  AddClick("Stay");
+  TRect item;
+  TPoint press;
+  Run({[&] {
+         item = W()->ItemScreenRect(0);
+         press = Middle(0, 0);
+         MoveTo(press);
+       },
+       [&] { headless::Press(1); },
+       [&] {
+         MoveTo({press.X + 5, press.Y});
+       },
+       [&] { EXPECT_TRUE(TQuickPopupMenu::IsMenuOpen()) << "8 pixels do not start the drag"; },
+       [&] {
+         MoveTo({press.X + 40, press.Y + 3});
+       },
+       [&] { headless::Release(1); }});
+  Pump();
+  EXPECT_EQ(Clicked, (std::vector<std::string>{"Drag me"}));
+  ASSERT_NE(Menu->DragBitmap(), nullptr);
+  EXPECT_EQ(Menu->DragBitmap()->Width, item.Width());
+  EXPECT_EQ(Menu->DragBitmap()->Height, item.Height());
+  EXPECT_EQ(Menu->DragPoint(), (TPoint{item.Left, item.Top}));
+  EXPECT_EQ(Menu->DragOffset(), (TPoint{press.X - item.Left, press.Y - item.Top}));
+  EXPECT_EQ(LiveMenuWindows(), 1) << "the drag's window stays, hidden, without fading";
+}
+
 }  // namespace

@@ -627,15 +627,21 @@ void TQuickPopupMenuWindow::SetWindowOpacity(int32_t Alpha) {
   SetOpacity(static_cast<uint8_t>(Alpha));
 }
 
-void TQuickPopupMenuWindow::MakeFadeSnapshot(int32_t Index) {
+std::unique_ptr<TDIB> TQuickPopupMenuWindow::RenderItem(int32_t Index) {
   const TRect r = ItemScreenRect(Index);
   const TRect local{r.Left - Left(), r.Top - Top(), r.Right - Left(), r.Bottom - Top()};
-  auto snapshot = std::make_unique<TDIB>();
-  snapshot->SetSize(local.Width(), local.Height(), 32);
-  snapshot->MoveOrigin(-local.Left, -local.Top);
-  PaintItem(snapshot.get(), Index);
-  snapshot->MoveOrigin(local.Left, local.Top);
-  FFadeSnapshot = std::move(snapshot);
+  auto picture = std::make_unique<TDIB>();
+  picture->SetSize(std::max(1, local.Width()), std::max(1, local.Height()), 32);
+  picture->FillRect({0, 0, picture->Width, picture->Height}, Pixel(FProp.Background));
+  picture->MoveOrigin(-local.Left, -local.Top);
+  PaintItem(picture.get(), Index);
+  picture->MoveOrigin(local.Left, local.Top);
+  return picture;
+}
+
+void TQuickPopupMenuWindow::MakeFadeSnapshot(int32_t Index) {
+  const TRect r = ItemScreenRect(Index);
+  FFadeSnapshot = RenderItem(Index);
   FFadeRect = r;
   FFadeScale = static_cast<float>(Opacity()) / 5000.0f;
   FFadeTicks = 0;
