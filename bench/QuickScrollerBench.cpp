@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "os/Headless.h"
 #include "os/Module.h"
 #include "os/Window.h"
 #include "plugin/Modules.h"
@@ -88,6 +89,10 @@ void Repaint(benchmark::State& state, bool Menu) {
     s.Bar->Invalidate();
     os::UpdateWindow(s.Root->Handle());
   }
+  // The bar's track, not the root's background, reached the window.
+  os::headless::TPixels pixels;
+  if (!os::headless::Presented(s.Root->Handle(), pixels) || pixels.At(20 + 150, 10 + 2) == 0xFF303030)
+    state.SkipWithError("the bar was not painted");
 }
 void BM_Repaint300MenuBar(benchmark::State& state) { Repaint(state, true); }
 void BM_Repaint300DefaultBar(benchmark::State& state) { Repaint(state, false); }

@@ -171,7 +171,7 @@ class TQuickScroller : public controls::TQuickBorderedControl {
   TNumBarOptions Options() const { return FOptions; }
   virtual void SetOptions(TNumBarOptions Value);
   int32_t SmoothingTime() const { return FSmoothingTime; }
-  void SetSmoothingTime(int32_t Value) { FSmoothingTime = Value; }
+  void SetSmoothingTime(int32_t Value);
   int32_t InertiaTime() const { return FInertiaTime; }
   void SetInertiaTime(int32_t Value);
   int32_t ArrowsWidth() const { return FArrowsWidth; }

@@ -13,6 +13,7 @@
 
 #include "os/Headless.h"
 #include "os/Input.h"
+#include "vcl/FormRes.h"
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickScroller.h"
@@ -220,12 +221,181 @@ TEST_F(Scrollers, TheNumBarSpeaksWholeNumbers) {
   EXPECT_EQ(TNumBar::Whole(1e300), 2000000000);
 }
 
+TEST_F(Scrollers, ThePopupMenusFormResourceLoadsANumBarAndWritesItBack) {
+  vcl::RegisterClasses({&controls::TQuickBorderedControl::StaticClass()});
+  const vcl::String resource =
+      "object Root: TQuickBorderedControl\n"
+      "  Left = 0\n"
+      "  Top = 0\n"
+      "  Width = 300\n"
+      "  Height = 200\n"
+      "  object ScrollBar: TNumBar\n"
+      "    Left = 1\n"
+      "    Top = 180\n"
+      "    Width = 298\n"
+      "    Height = 19\n"
+      "    Orientation = trHorizontal\n"
+      "    Options = [nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows, "
+      "nbPaint_Handle]\n"
+      "    LineSize = 50\n"
+      "    PageSize = 100\n"
+      "    MoveMax = 5\n"
+      "    MoveSpeed = 32.000000000000000000\n"
+      "    SmoothingTime = 350\n"
+      "    InertiaTime = 1500\n"
+      "    BtnStyle = FS_VectorTransparent\n"
+      "    Style = ssSimpleOpaque\n"
+      "    BorderStyle = bsNone\n"
+      "    ParentColor = True\n"
+      "    Visible = False\n"
+      "  end\n"
+      "end\n";
+  std::unique_ptr<vcl::TComponent> root(vcl::CreateComponentFromText("Root", resource, nullptr));
+  auto* bar = dynamic_cast<TNumBar*>(root->FindComponent("ScrollBar"));
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->Options(), (TNumBarOptions{nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange,
+                                            nbPaint_Arrows, nbPaint_Handle}));
+  EXPECT_EQ(bar->LineSizeInt(), 50);
+  EXPECT_EQ(bar->PageSizeInt(), 100);
+  EXPECT_EQ(bar->MoveMaxInt(), 5);
+  EXPECT_EQ(bar->MaxInt(), 100);
+  EXPECT_FLOAT_EQ(bar->MoveSpeed(), 32);
+  EXPECT_EQ(bar->SmoothingTime(), 350);
+  EXPECT_EQ(bar->InertiaTime(), 1500);
+  EXPECT_EQ(bar->BtnStyle(), graphics::FS_VectorTransparent);
+  EXPECT_EQ(bar->Style(), ssSimpleOpaque);
+  EXPECT_FALSE(bar->Visible());
+  ASSERT_NE(bar->Arrow(1), nullptr) << "options without nbHideArrows make the arrows";
+  EXPECT_EQ(bar->Arrow(1)->Tag, 1);
+  const vcl::String written = vcl::WriteComponentText(root.get());
+  std::unique_ptr<vcl::TComponent> again(vcl::CreateComponentFromText("Root", written, nullptr));
+  EXPECT_EQ(vcl::WriteComponentText(again.get()), written);
+  EXPECT_EQ(written.find("Min = "), vcl::String::npos) << "defaults are not written: " << written;
+  EXPECT_NE(written.find("MoveMax = 5\n"), vcl::String::npos) << written;
+}
+
 TEST_F(Scrollers, TheSmoothingCoefficientFollowsTheTimeInFrames) {
   Bar->SetSmoothingTime(350);
   Bar->SetPositionEx(60, spSmooth);
   // 350 × 128 / (16 × 256) = 10.9375 frames; h = 7.734, c = exp(ln 0.01 / h) = 0.5513
   EXPECT_DOUBLE_EQ(Bar->SmoothingFrames(), 10.9375);
   EXPECT_NEAR(Bar->SmoothingCoefficient(), 0.5513, 1e-4);
+}
+
+TEST_F(Scrollers, BadPageAndLineSizesKeepTheBarSound) {
+  for (const double page : {0.0, -10.0, 1e-300}) {
+    Bar->SetOptions({nbPages, nbSnapToPage});
+    Bar->SetPageSize(page);
+    Bar->SetLineSize(0);
+    Bar->SetPosition(37);
+    Bar->WheelBy(-120);
+    Key(os::VK_NEXT);
+    Bar->EndInteraction();
+    EXPECT_TRUE(std::isfinite(Bar->Position())) << page;
+    EXPECT_GE(Bar->Position(), Bar->Min());
+    EXPECT_LE(Bar->Position(), Bar->Max());
+    EXPECT_GE(Bar->ArrowsWidth(), 0);
+  }
+}
+
+TEST_F(Scrollers, TinyBarsHaveNoKnobAndStaySound) {
+  for (const int32_t length : {0, 3, 30}) {
+    Bar->SetOptions({nbSlideKnob});
+    Bar->SetBounds(20, 20, length, 17);
+    EXPECT_GE(Bar->KnobLength(), 0) << length;
+    if (length < 30) {
+      EXPECT_FALSE(Bar->Knob()->Visible()) << length;
+    }
+    MoveTo(1, 8);
+    Press();
+    MoveTo(200, 8);
+    Release();
+    Bar->WheelBy(-360);
+    EXPECT_TRUE(std::isfinite(Bar->Position())) << length;
+    EXPECT_GE(Bar->Position(), Bar->Min());
+    EXPECT_LE(Bar->Position(), Bar->Max());
+    EXPECT_TRUE(std::isfinite(Bar->ValueAt(10)));
+  }
+}
+
+// ---- colours, painting and scaling
+
+TEST_F(Scrollers, ColoursFollowTheLumaOfTheBar) {
+  Bar->SetColor(0x00C0C0C0);
+  Bar->QuickFont()->SetColor(0x00FFFFFF);
+  // s = 86 × 192 / 256 = 64.5, rounded to even.
+  EXPECT_FLOAT_EQ(Bar->ColorShift(), 64.5f);
+  EXPECT_EQ(Bar->DarkColor(), 0x00808080);
+  EXPECT_EQ(Bar->LightColor(), 0x00FFFFFF);
+  // The base takes off trunc(luma / 2) = 96; F mixes toward the font colour, rounded down.
+  const struct {
+    float F;
+    uint32_t Want;
+  } cases[] = {{0, 0xFF606060}, {0.5f, 0xFFAFAFAF}, {1, 0xFFFFFFFF}, {0.25f, 0xFF878787}};
+  for (const auto& c : cases) EXPECT_EQ(Bar->ActiveColour(c.F), c.Want) << c.F;
+}
+
+TEST_F(Scrollers, TheOwnerPaintsThePartsItAsksFor) {
+  std::vector<std::string> painted;
+  Bar->OnPaintKnob = [&](vcl::TObject*, graphics::TDIB* Canvas, const vcl::TRect& R, int32_t What, int32_t State) {
+    ASSERT_NE(Canvas, nullptr);
+    painted.push_back(std::to_string(What) + ":" + std::to_string(State) + "@" + std::to_string(R.Left) + "-" +
+                      std::to_string(R.Right));
+  };
+  Bar->SetOptions({nbSlideKnob, nbPaint_Arrows, nbPaint_Handle, nbPaint_Background});
+  Bar->Knob()->SetDownProp(true);
+  Bar->Invalidate();
+  os::UpdateWindow(Root->Handle());
+  std::sort(painted.begin(), painted.end());
+  // The track from S − B to S + T + B; the knob and arrows in their own coordinates.
+  EXPECT_EQ(painted, (std::vector<std::string>{"-1:0@22-278", "-2:1@0-22", "0:0@0-23", "1:0@0-23"}));
+}
+
+TEST_F(Scrollers, TheMenuLookPaintsItsTrackOpaqueAndItsKnobInTheActiveColour) {
+  AnimationLevel = 0;  // the hover effect at its end at once
+  Bar->SetOptions({nbInteger, nbSlideKnob, nbHideArrows});
+  Bar->SetBtnStyle(graphics::FS_VectorTransparent);
+  Bar->SetStyle(ssSimpleOpaque);
+  Bar->SetColor(0x00302B26);
+  Bar->QuickFont()->SetColor(0x00F0D8B0);
+  const auto presented = [&](int32_t X, int32_t Y) {
+    Root->Invalidate();
+    os::UpdateWindow(Root->Handle());
+    headless::TPixels pixels;
+    EXPECT_TRUE(headless::Presented(Root->Handle(), pixels));
+    return pixels.Data.empty() ? 0u : pixels.At(20 + X, 20 + Y);
+  };
+  EXPECT_EQ(presented(150, 2), 0xFF262B30u) << "the track in Color";
+  EXPECT_EQ(presented(11, 8), Bar->ActiveColour(0)) << "the knob at rest";
+  EXPECT_EQ(presented(11, 2), 0xFF262B30u) << "the knob is a slim bar across";
+  Bar->Perform(vcl::CM_MOUSEENTER, 0, 0);
+  EXPECT_EQ(presented(11, 8), Bar->ActiveColour(1)) << "hovered, in the font colour";
+  EXPECT_EQ(Bar->ActiveColour(1), 0xFFB0D8F0u);
+}
+
+TEST_F(Scrollers, ScalingWidensTheArrowsAroundOneBorder) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->ChangeScale(2, 1);
+  EXPECT_EQ(Bar->ArrowsWidth(), 45) << "2 × (23 − 1) + 1";
+  EXPECT_EQ(Bar->Arrow(1)->Width(), 45);
+  EXPECT_EQ(Bar->Width(), 600);
+  Bar->SetOptions({nbSlideKnob, nbArrowsOnly});
+  EXPECT_EQ(Bar->ArrowsWidth(), 300) << "(L + B) div 2";
+  Bar->ChangeScale(1, 2);
+  EXPECT_EQ(Bar->Width(), 2 * Bar->ArrowsWidth() - 1) << "arrows only: the length follows the arrows";
+}
+
+TEST_F(Scrollers, TheOrientationRenumbersTheArrows) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->SetOrientation(trVertical);
+  Bar->SetBounds(20, 20, 17, 200);
+  EXPECT_EQ(Bar->Arrow(0)->Tag, 2);
+  EXPECT_EQ(Bar->Arrow(1)->Tag, 3);
+  EXPECT_EQ(Bar->Arrow(1)->Top(), 200 - 23);
+  EXPECT_EQ(Bar->Knob()->Left(), 0);
+  EXPECT_EQ(Bar->Knob()->Width(), 17);
+  Bar->SetPositionEx(100, 0);
+  EXPECT_EQ(Bar->Knob()->Top() + Bar->Knob()->Height(), 200 - 23 + 1) << "down to the second arrow's border";
 }
 
 // ---- smoothing and inertia on the stepped clock
@@ -349,6 +519,7 @@ TEST_F(Scrollers, HugeTimesNeverHang) {
   EXPECT_EQ(Bar->Position(), 1000);
   Bar->SetInertiaTime(-5);  // k = 0: no movement
   Bar->SetSmoothingTime(-2147483647);
+  EXPECT_EQ(Bar->SmoothingTime(), -60000);
   Bar->SetPositionEx(10, spSmooth);
   for (int i = 0; i < 5; ++i) Frame();
   EXPECT_TRUE(std::isfinite(Bar->DisplayPosition()));
@@ -492,7 +663,9 @@ INSTANTIATE_TEST_SUITE_P(
         TDragCase{"TrackPressJumps", {nbInteger, nbHideArrows, nbSlideKnob}, 200, 150, 8, 68, 50},
         // The knob keeps its place and follows the pointer's travel.
         TDragCase{"SlideKnobOnlyMovesRelatively", {nbInteger, nbHideArrows, nbSlideKnobOnly}, 200, 250, 8, 0, 18},
-        TDragCase{"ADragLeavingTheWindowGoesOn", {nbInteger, nbHideArrows, nbSlideKnob}, 5, 900, 300, 0, 100}),
+        TDragCase{"ADragLeavingTheWindowGoesOn", {nbInteger, nbHideArrows, nbSlideKnob}, 5, 900, 300, 0, 100},
+        TDragCase{
+            "EndlessStopsAtTheEndsDuringADrag", {nbInteger, nbHideArrows, nbSlideKnob, nbEndless}, 5, 900, 8, 0, 100}),
     [](const testing::TestParamInfo<TDragCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(Scrollers, IncrementalScrollTurnsATrackPressIntoAnArrowPress) {
@@ -550,6 +723,41 @@ TEST_F(Scrollers, ARightDragScrollsByRelativeMovement) {
   Release(kRight);
   EXPECT_EQ(Bar->DragMode(), sdNone);
   EXPECT_EQ(Events.back(), "release 30");
+
+  // A linked bar takes the cross axis at its own speed.
+  auto* other = new TQuickScroller(Root.get());
+  other->SetParent(Root.get());
+  other->SetBounds(20, 60, 300, 17);
+  other->SetMoveSpeed(3);
+  Bar->SetLinkedScroller(other);
+  MoveTo(150, 8);
+  Press(kRight);
+  MoveTo(150, 18);
+  EXPECT_EQ(Bar->Position(), 30);
+  EXPECT_EQ(other->Position(), 30) << "10 pixels down at 3 units a pixel";
+  Release(kRight);
+  delete other;
+  EXPECT_EQ(Bar->LinkedScroller(), nullptr) << "forgotten when freed";
+}
+
+TEST_F(Scrollers, ASelectionKeepsItsSmallestLengthAroundItsMiddle) {
+  Bar->SetOptions({nbCanSelect, nbHideArrows});
+  Bar->SetSelMin(10);
+  EXPECT_EQ(Bar->SelMin(), 10);
+  Bar->SetSelection(52, 50);
+  EXPECT_EQ(Bar->Position(), 46);
+  EXPECT_EQ(Bar->SelLength(), 10);
+  Bar->SetSelection(20, 80);
+  EXPECT_EQ(Bar->Position(), 20) << "the ends are put in order";
+  EXPECT_EQ(Bar->SelLength(), 60);
+  EXPECT_EQ(Bar->KnobPixelLength(), Bar->KnobStartAt(80) - Bar->KnobStartAt(20) + 2);
+  Bar->SetSelection(500, 90);
+  EXPECT_EQ(Bar->Position() + Bar->SelLength(), 100) << "inside the range";
+  // Without selection mode there is no selection.
+  Bar->SetOptions({nbHideArrows});
+  EXPECT_EQ(Bar->SelLength(), 0);
+  Bar->SetSelMin(10);
+  EXPECT_EQ(Bar->SelMin(), 0);
 }
 
 // ---- touch
@@ -581,6 +789,54 @@ TEST_F(ScrollerTouch, APanOnTheKnobDragsItAndReleasesAtTheEnd) {
   EXPECT_EQ(Bar->DragMode(), sdNone);
   EXPECT_FALSE(Bar->Knob()->Hot()) << "a touch release clears the hot state";
   EXPECT_EQ(Events, (std::vector<std::string>{"release 36"}));
+}
+
+TEST_F(ScrollerTouch, ATouchOnTheTrackMovesTheKnobThere) {
+  ASSERT_NE(TouchEngine, nullptr);
+  DetectTouch();
+  ASSERT_TRUE(TouchFunctions.RegisterTouchWindow(Bar->Handle(), 0));
+  Bar->SetOptions({nbInteger, nbHideArrows, nbSlideKnob});
+  Touch(os::TOUCHEVENTF_DOWN | os::TOUCHEVENTF_INRANGE, 200, 8);
+  EXPECT_EQ(Bar->DragMode(), sdTrack);
+  EXPECT_EQ(Bar->Position(), 68) << "centred on the finger";
+  EXPECT_TRUE(Bar->Knob()->Hot());
+  Touch(os::TOUCHEVENTF_MOVE | os::TOUCHEVENTF_INRANGE, 150, 8);
+  EXPECT_EQ(Bar->Position(), 50);
+  Events.clear();
+  Touch(os::TOUCHEVENTF_UP, 150, 8);
+  EXPECT_EQ(Bar->DragMode(), sdNone);
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 50"}));
+}
+
+TEST_F(Scrollers, HoverLightsTheKnobAndLosingTheFocusEndsAKeyScroll) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->SetBtnStyle(graphics::FS_Sober);
+  MoveTo(150, 8);
+  EXPECT_TRUE(Bar->Knob()->Hot()) << "the pointer is over the bar";
+  MoveTo(150, 60);
+  EXPECT_FALSE(Bar->Knob()->Hot());
+  Bar->SetTabStop(true);
+  Bar->SetFocus();
+  headless::KeyDown(os::VK_RIGHT);
+  vcl::Application->ProcessMessages();
+  EXPECT_TRUE(Bar->KeyScrolling());
+  Events.clear();
+  Root->SetFocus();
+  EXPECT_FALSE(Bar->KeyScrolling());
+  EXPECT_EQ(Events, (std::vector<std::string>{"release 1"}));
+  headless::KeyUp(os::VK_RIGHT);
+  vcl::Application->ProcessMessages();
+  EXPECT_EQ(Events.size(), 1u) << "the key-up after the focus left does nothing more";
+}
+
+TEST_F(Scrollers, AWheelNotchPulsesTheArrowOnItsSide) {
+  Bar->SetOptions({nbSlideKnob});
+  Bar->SetBtnStyle(graphics::FS_Sober);
+  Bar->SetPosition(50);
+  Bar->WheelBy(120);
+  EXPECT_EQ(Bar->Position(), 47);
+  EXPECT_GT(Bar->Arrow(0)->FXAmount(), 0) << "the first arrow for a move back";
+  EXPECT_EQ(Bar->Arrow(1)->FXAmount(), 0);
 }
 
 }  // namespace

@@ -163,6 +163,7 @@ void TQuickScroller::SetOptions(TNumBarOptions Value) {
   } else {
     FSelMin = 0;
     FSelCeiling = 0;
+    if (FSelLength != 0) SetPositionLen(FPosition, 0, 0);
   }
   if (FOptions.Contains(nbHideArrows)) {
     for (TQuickScrollerBtn* arrow : FArrows)

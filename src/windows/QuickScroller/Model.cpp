@@ -316,6 +316,10 @@ void TQuickScroller::SetMoveSpeed(float Value) {
   if (std::isfinite(Value)) FMoveSpeed = std::clamp(Value, -1.0e6f, 1.0e6f);
 }
 
+void TQuickScroller::SetSmoothingTime(int32_t Value) {
+  FSmoothingTime = std::clamp(Value, -scroller::kMaxTime, scroller::kMaxTime);
+}
+
 void TQuickScroller::SetInertiaTime(int32_t Value) {
   FInertiaTime = std::clamp(Value, -scroller::kMaxTime, scroller::kMaxTime);
   if (FInertiaTime == 0) StopInertia();
