@@ -872,4 +872,16 @@ TEST_F(QuickMenus, ADraggableItemDraggedOutIsChosenWithItsPicture) {
   EXPECT_EQ(LiveMenuWindows(), 1) << "the drag's window stays, hidden, without fading";
 }
 
+TEST_F(QuickMenus, AskingToCloseTheHostsWindowEndsTheMenu) {
+  auto* host = vcl::Construct<vcl::TForm>(vcl::Application);
+  host->SetBounds(200, 150, 500, 400);
+  host->Show();
+  Pump();
+  Add("One");
+  bool stillOpen = false;
+  Run({[&] { headless::RequestClose(headless::NativeState(host->Handle()).Id); }, [] {}, [&] { stillOpen = true; }});
+  EXPECT_FALSE(stillOpen);
+  vcl::Free(host);
+}
+
 }  // namespace
