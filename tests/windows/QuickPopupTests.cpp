@@ -884,4 +884,26 @@ TEST_F(QuickMenus, AskingToCloseTheHostsWindowEndsTheMenu) {
   vcl::Free(host);
 }
 
+// A form that pops a menu up for itself while it is being freed.
+class TDyingForm : public vcl::TForm {
+ public:
+  using vcl::TForm::TForm;
+  ~TDyingForm() override {
+    Destroying();
+    if (Menu) Menu->PopupEx(10, 10, nullptr, this);
+  }
+  TQuickPopupMenu* Menu = nullptr;
+};
+
+TEST_F(QuickMenus, NothingOpensForAComponentBeingFreed) {
+  auto* form = vcl::Construct<TDyingForm>(vcl::Application);
+  form->Menu = Menu;
+  Add("One");
+  Steps = {[] { ADD_FAILURE() << "a menu opened"; }};
+  Next = 0;
+  vcl::Free(form);
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  EXPECT_EQ(Menu->PopupComponent.Get(), nullptr);
+}
+
 }  // namespace

@@ -199,6 +199,9 @@ void TQuickPopupMenu::PopupEx(int32_t X, int32_t Y, TMenuItem* Item, vcl::TCompo
   if (OpenQuickMenu && OpenQuickMenu != this) OpenQuickMenu->CloseMenu();
   FIgnoreRelease = false;
   if (!FWindows.empty() || FRunning) return;
+  // Nothing opens for what is being freed (an editor closing) or while the menu is.
+  const auto dying = [](const vcl::TComponent* C) { return C && C->ComponentState().Contains(vcl::csDestroying); };
+  if (dying(this) || dying(Component) || (!Component && dying(PopupComponent.Get()))) return;
   FNoFade = false;
   if (FDragWindow) {
     FDragWindow->Release();
