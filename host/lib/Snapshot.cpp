@@ -84,7 +84,10 @@ bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32
     if (work) quiet = 0;
   }
   Plug->HostIdle();
-  return TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);
+  // A buffer of the editor's size: one for the largest editor would be megabytes to clear.
+  const os::SIZE size = editor.Size();
+  return TakeSnapshot(Plug, size.cx > 0 ? size.cx : MaxSnapshotSide, size.cy > 0 ? size.cy : MaxSnapshotSide, Picture,
+                      Error);
 }
 
 }  // namespace host
