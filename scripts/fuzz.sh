@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (scripts/build.sh fuzz: clang, address and undefined sanitizers,
-# libFuzzer) and runs every target the build lists, each fuzz/<area>/Fuzz<Name>.cpp with its
-# seeds in fuzz/<area>/Fuzz<Name>.seeds/:
+# Builds the fuzz targets in the clang variant (address and undefined sanitizers, libFuzzer)
+# and runs every target the build lists, each fuzz/<area>/Fuzz<Name>.cpp with its seeds in
+# fuzz/<area>/Fuzz<Name>.seeds/:
 #   scripts/fuzz.sh [SECONDS]   each target for SECONDS (default 60) on a fresh corpus copied from its seeds
 #   scripts/fuzz.sh seeds       each target once over its seeds, as the test command does
 # Reports each target's runs and any crash with the path of its reproducer; exits with 1
@@ -14,8 +14,8 @@ case "$mode" in
   *[!0-9]* | '') echo "usage: fuzz.sh [SECONDS|seeds]" >&2; exit 2 ;;
 esac
 "$root/scripts/install-deps.sh" "$root/scripts/packages.txt" "$root/scripts/packages-fuzz.txt"
-"$root/scripts/build.sh" fuzz --target fuzz_all
-dir="$root/build/fuzz"
+"$root/scripts/build.sh" clang --target fuzz_all
+dir="$root/build/clang"
 runs="$dir/runs"
 rm -rf "$runs"
 mapfile -t targets <"$dir/fuzz/targets.tsv"
