@@ -7,7 +7,7 @@
 #   release  64-bit, optimised, the demo and the benchmarks
 #   release32  32-bit, optimised, no sanitizers (what a 32-bit host loads), tests
 #   clang    64-bit, built with clang (its warnings are errors too) with the address and undefined
-#            sanitizers and libFuzzer's coverage, optimised: tests and the fuzz targets built
+#            sanitizers and libFuzzer's coverage, at -O1 with assertions: tests and the fuzz targets built
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 variant=${1:?usage: build.sh debug|i386|tsan|release|release32|clang}
@@ -18,8 +18,8 @@ case "$variant" in
   tsan)    args=(-DCMAKE_BUILD_TYPE=Debug -DTERNION_TSAN=ON) ;;
   release) args=(-DCMAKE_BUILD_TYPE=Release -DTERNION_TESTS=OFF -DTERNION_BENCH=ON) ;;
   release32) args=(-DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$root/cmake/i386.cmake") ;;
-  clang)   args=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-                 -DTERNION_SANITIZE=ON -DTERNION_FUZZ=ON) ;;
+  clang)   args=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-g -O1" "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1"
+                 -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DTERNION_SANITIZE=ON -DTERNION_FUZZ=ON) ;;
   *) echo "build.sh: unknown variant $variant" >&2; exit 2 ;;
 esac
 
