@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "controls/MyTransBtn.h"
+#include "controls/QuickControls.h"
+#include "graphics/DIBmp.h"
 #include "os/Headless.h"
 #include "os/Input.h"
 #include "os/Messages.h"
@@ -783,6 +785,55 @@ TEST_F(QuickMenus, TheWheelOverAMenuOfOneColumnScrollsItsBar) {
       {1800, 900});
   EXPECT_EQ(before, 0);
   EXPECT_GT(after, 0) << "the bar took the wheel and the columns moved";
+}
+
+// The presented pixels over the bar match the bar painted on its own: its track, knob and
+// arrows show, nothing of the window or of an older frame.
+int32_t BarMismatches(TQuickPopupMenuWindow* W) {
+  os::headless::TPixels shown;
+  if (!os::headless::Presented(W->Handle(), shown)) return -1;
+  const TRect r = W->ScrollBarRect();
+  graphics::TDIB alone(r.Width(), r.Height(), 32, true);
+  alone.FillRect(alone.ImageRect(), 0xFFFF00FF);
+  controls::PaintRootInto(W->ScrollBar, &alone);
+  int32_t differing = 0;
+  for (int32_t y = 0; y < r.Height(); ++y)
+    for (int32_t x = 0; x < r.Width(); ++x)
+      differing += ((shown.At(r.Left + x, r.Top + y) ^ alone.GetPixel(x, y)) & 0xFFFFFF) != 0;
+  return differing;
+}
+
+TEST_F(QuickMenus, TheScrollBarPaintsItselfInTheWindowAndFollowsTheScroll) {
+  Menu->Options.Include(poSingleColumn);
+  for (int i = 0; i < 60; ++i) Add("Item number " + std::to_string(i));
+  int32_t atStart = -1, atEnd = -1, scroll = 0;
+  bool visible = false;
+  std::vector<uint32_t> before, after;
+  const auto barPixels = [this](std::vector<uint32_t>& Out) {
+    os::headless::TPixels px;
+    if (!os::headless::Presented(W()->Handle(), px)) return;
+    const TRect r = W()->ScrollBarRect();
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+      for (int32_t x = r.Left; x < r.Right; ++x) Out.push_back(px.At(x, y) & 0xFFFFFF);
+  };
+  Run({[&] { visible = W()->ScrollBar->Visible(); }, [] { headless::Step(16); },
+       [&] {
+         atStart = BarMismatches(W());
+         barPixels(before);
+         Key(os::VK_END);
+       },
+       [] { headless::Step(1000); }, [] { headless::Step(1000); }, [] {},
+       [&] {
+         scroll = W()->ScrollOffset();
+         atEnd = BarMismatches(W());
+         barPixels(after);
+       }},
+      {1800, 300});
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(atStart, 0) << "the bar's own drawing shows over its area";
+  EXPECT_GT(scroll, 0);
+  EXPECT_EQ(atEnd, 0) << "and again after scrolling";
+  EXPECT_NE(before, after) << "the knob moved";
 }
 
 struct TGutterCase {
