@@ -213,6 +213,8 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   void ClickFade(TQuickPopupMenuWindow* Window, int32_t Index);
   void Invoke(vcl::TMenuItem* Item);
   void ApplyHighVisibility(vcl::TMenuItem* Item);
+  void InstallHooks();
+  void RemoveHooks();
 
   std::vector<TQuickPopupMenuWindow*> FWindows;
   TQuickPopupMenuWindow* FUnderMouse = nullptr;
@@ -234,6 +236,7 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   vcl::TComponent* FPopupFor = nullptr;  // PopupComponent while the menu runs
   os::HWND FActiveWindow = 0;
   os::HWND FGrabWindow = 0;
+  os::HHOOK FWindowHook = 0, FMouseHook = 0;
   bool* FAlive = nullptr;  // cleared when the menu is freed while its loop runs
 };
 

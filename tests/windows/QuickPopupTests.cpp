@@ -935,6 +935,66 @@ TEST_F(QuickMenus, AskingToCloseTheHostsWindowEndsTheMenu) {
   vcl::Free(host);
 }
 
+// What happens to the application while its menu is open, from code that runs its own loop
+// (an idle handler here): the menu closes at once, not when its own loop next looks.
+struct TThreadCase {
+  const char* Name;
+  void (*Happen)(vcl::TForm* Host);
+};
+
+class QuickMenuThread : public QuickMenus, public testing::WithParamInterface<TThreadCase> {};
+
+// A form whose left strip is a frame: presses there are non-client ones.
+class TFramedForm : public vcl::TForm {
+ public:
+  using vcl::TForm::TForm;
+  void Dispatch(vcl::TMessage& Message) override {
+    if (Message.Msg == os::WM_NCHITTEST && os::GET_X_LPARAM(Message.LParam) < Left() + 4) {
+      Message.Result = os::HTLEFT;
+      return;
+    }
+    vcl::TForm::Dispatch(Message);
+  }
+};
+
+TEST_P(QuickMenuThread, EndsTheMenu) {
+  auto* host = vcl::Construct<TFramedForm>(vcl::Application);
+  host->SetBounds(200, 150, 500, 400);
+  host->Show();
+  Pump();
+  os::SetActiveWindow(host->Handle());
+  Add("One");
+  bool closedAtOnce = false;
+  Run({[&] {
+         GetParam().Happen(host);
+         Pump();
+         closedAtOnce = Menu->WindowCount() == 0;
+       },
+       [] {}},
+      {600, 300});
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_FALSE(RanOut);
+  vcl::Free(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuickMenuThread,
+                         testing::Values(TThreadCase{"TheApplicationLosesTheActivation",
+                                                     [](vcl::TForm* Host) {
+                                                       headless::MoveFocus(headless::NativeState(Host->Handle()).Id,
+                                                                           false);
+                                                     }},
+                                         TThreadCase{"APressOnAWindowFrame",
+                                                     [](vcl::TForm* Host) {
+                                                       // Another loop took the mouse; the press lands on the frame's
+                                                       // left edge.
+                                                       os::ReleaseCapture();
+                                                       const TRect r = Host->BoundsRect();
+                                                       headless::MovePointer({r.Left + 1, (r.Top + r.Bottom) / 2});
+                                                       headless::Press(1);
+                                                       headless::Release(1);
+                                                     }}),
+                         [](const testing::TestParamInfo<TThreadCase>& I) { return std::string(I.param.Name); });
+
 // A form that pops a menu up for itself while it is being freed.
 class TDyingForm : public vcl::TForm {
  public:
