@@ -215,6 +215,7 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   void ApplyHighVisibility(vcl::TMenuItem* Item);
   void InstallHooks();
   void RemoveHooks();
+  void RefreshHover();
 
   std::vector<TQuickPopupMenuWindow*> FWindows;
   TQuickPopupMenuWindow* FUnderMouse = nullptr;

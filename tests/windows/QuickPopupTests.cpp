@@ -400,6 +400,42 @@ TEST_F(QuickMenus, RightOpensASubmenuAndLeftClosesIt) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(QuickMenus, ASubmenuOpeningUnderThePointerHighlightsTheItemThere) {
+  TMenuItem* sub = Add("Sub");
+  for (int i = 0; i < 4; ++i) Add("Inner " + std::to_string(i), sub);
+  TPoint third;
+  int32_t current = -2;
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); },
+       [&] {
+         // Where the submenu's third item shows; the pointer goes there while it is closed.
+         third = Middle(1, 2);
+         Key(os::VK_LEFT);
+       },
+       [&] { MoveTo(third); }, [&] { Key(os::VK_RIGHT); }, [] {},
+       [&] { current = Menu->WindowCount() > 1 ? W(1)->CurrentIndex() : -3; }});
+  EXPECT_EQ(current, 2) << "without the pointer moving";
+}
+
+TEST_F(QuickMenus, TheWindowActiveAtOpeningIsActiveAgainAfterASubmenuOpens) {
+  auto* host = vcl::Construct<vcl::TForm>(vcl::Application);
+  auto* other = vcl::Construct<vcl::TForm>(vcl::Application);
+  host->SetBounds(100, 100, 300, 200);
+  other->SetBounds(900, 100, 300, 200);
+  host->Show();
+  other->Show();
+  Pump();
+  os::SetActiveWindow(host->Handle());
+  TMenuItem* sub = Add("Sub");
+  Add("Inner", sub);
+  // The parent item's click (run as its submenu opens) activates another window.
+  sub->OnClick = [other](vcl::TObject*) { os::SetActiveWindow(other->Handle()); };
+  os::HWND active = 0;
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); }, [&] { active = os::GetActiveWindow(); }});
+  EXPECT_EQ(active, host->Handle());
+  vcl::Free(other);
+  vcl::Free(host);
+}
+
 // ---- host navigation
 
 struct THostCase {

@@ -656,10 +656,20 @@ void TQuickPopupMenu::Activate(TQuickPopupMenuWindow* Window, int32_t Index, boo
   const TQuickMenuProp& p = Window->FProp;
   if (OpenWindow(item, r.Right + p.Margins[2], r.Top - p.BorderWidth - p.Margins[1], Window->Level() + 1)) {
     Window->FOpened = Index;
-    os::POINT cursor{};
-    os::GetCursorPos(&cursor);
-    FLastPoint = {-100000, -100000};
+    RefreshHover();
   }
+  if (FActiveWindow && os::IsWindow(FActiveWindow) && os::GetActiveWindow() != FActiveWindow)
+    os::SetActiveWindow(FActiveWindow);
+}
+
+void TQuickPopupMenu::RefreshHover() {
+  // A move to where the pointer already is: the item now under it takes the hover.
+  FLastPoint = {-100000, -100000};
+  if (!FGrabWindow) return;
+  os::POINT at{};
+  os::GetCursorPos(&at);
+  os::ScreenToClient(FGrabWindow, &at);
+  os::PostMessage(FGrabWindow, os::WM_MOUSEMOVE, 0, os::MAKELPARAM(at.x, at.y));
 }
 
 void TQuickPopupMenu::ClickFade(TQuickPopupMenuWindow* Window, int32_t Index) {
