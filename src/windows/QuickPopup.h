@@ -325,6 +325,8 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
 
  protected:
   void CreateParams(vcl::TCreateParams& Params) override;
+  // A horizontal pan scrolls the columns (inertia after it); the window itself never moves.
+  void DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Handled) override;
 
  private:
   friend class TQuickPopupMenu;

@@ -872,6 +872,50 @@ TEST_F(QuickMenus, TheScrollBarPaintsItselfInTheWindowAndFollowsTheScroll) {
   EXPECT_NE(before, after) << "the knob moved";
 }
 
+TEST_F(QuickMenus, AHorizontalPanScrollsTheColumnsAndTheWindowStays) {
+  Menu->Options.Include(poSingleColumn);
+  for (int i = 0; i < 150; ++i) Add("Item number " + std::to_string(i));
+  TRect before, after;
+  double dragged = -1, settled = -1;
+  bool handled = true;
+  const auto pan = [&](int32_t X, vcl::TSet<vcl::TGestureEventFlag> Flags) {
+    vcl::TGestureEventInfo info;
+    info.GestureID = vcl::igiPan;
+    info.Location = {X, 40};
+    info.Flags = Flags;
+    bool h = false;
+    static_cast<vcl::TControl*>(W())->DoGesture(info, h);
+    handled = handled && h;
+  };
+  Run({[&] {
+         before = W()->BoundsRect();
+         pan(100, {vcl::gfBegin});
+       },
+       [&] {
+         headless::Step(16);
+         pan(70, {});
+       },
+       [&] {
+         headless::Step(16);
+         pan(40, {});
+         dragged = W()->ScrollBar->Position();
+       },
+       [&] {
+         headless::Step(16);
+         pan(10, {vcl::gfEnd});
+       },
+       [] { headless::Step(3000); },
+       [&] {
+         after = W()->BoundsRect();
+         settled = W()->ScrollBar->Position();
+       }},
+      {1800, 300});
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(dragged, 60) << "the origin (position + x at the start) minus x";
+  EXPECT_GT(settled, 90) << "the flick's inertia carries on after the end";
+  EXPECT_EQ(after, before) << "a pan does not move the window";
+}
+
 struct TGutterCase {
   const char* Name;
   bool Checked, Children;

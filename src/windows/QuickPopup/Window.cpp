@@ -343,9 +343,13 @@ void TQuickPopupMenuWindow::LayoutAndPlace(int32_t X, int32_t Y, vcl::TPopupAlig
     ScrollBar->SetPositionEx(0, 0);
     ScrollBar->SetBounds(FScrollRect.Left, FScrollRect.Top, FScrollRect.Width(), FScrollRect.Height());
     ScrollBar->SetVisible(true);
+    Touch()->InteractiveGestures = {vcl::igPan};
+    Touch()->InteractiveGestureOptions = {vcl::igoPanSingleFingerHorizontal};
   } else {
     FScrollRect = {};
     ScrollBar->SetVisible(false);
+    Touch()->InteractiveGestures = {};
+    Touch()->InteractiveGestureOptions = {};
   }
   // 12.
   if (FLevel == 0 && FMenu) {
@@ -391,6 +395,19 @@ void TQuickPopupMenuWindow::ApplyScroll(int32_t Value) {
 
 void TQuickPopupMenuWindow::ScrollBarChange(vcl::TObject*) {
   if (FScrollShown) ApplyScroll(ScrollBar->DisplayPositionInt());
+}
+
+void TQuickPopupMenuWindow::DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Handled) {
+  if (EventInfo.GestureID != vcl::igiPan) return TBaseGlassForm::DoGesture(EventInfo, Handled);
+  Handled = true;
+  if (!FScrollShown) return;
+  const int32_t x = EventInfo.Location.X;
+  if (EventInfo.Flags.Contains(vcl::gfBegin)) {
+    FPanOrigin = static_cast<int32_t>(std::lrint(ScrollBar->Position())) + x;
+    return;
+  }
+  const uint32_t flags = spSmooth | spDrag | (EventInfo.Flags.Contains(vcl::gfEnd) ? spEndInteraction : 0);
+  ScrollBar->SetPositionEx(FPanOrigin - x, flags);
 }
 
 void TQuickPopupMenuWindow::SetKnobWidth(vcl::TObject*, int32_t& KnobWidth) {
