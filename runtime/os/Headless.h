@@ -65,6 +65,8 @@ void DestroyForeignWindow(uint32_t Id);
 bool LoseDisplay();
 // Asks to close a top-level window, as a window manager would.
 bool RequestClose(TNativeWindow Window);
+// The window manager moves the keyboard focus to a top-level window (In) or away from it.
+bool MoveFocus(TNativeWindow Window, bool In);
 
 // What was presented to a window's native window, Width × Height 0xAARRGGBB rows top-down
 // (at most the top-left 4096 × 4096 pixels are kept).

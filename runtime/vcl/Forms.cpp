@@ -267,13 +267,17 @@ void TCustomForm::ShowHandle(bool AVisible) {
     const HWND handle = Handle();
     static constexpr int32_t commands[] = {os::SW_SHOWNORMAL, os::SW_SHOWMINIMIZED, os::SW_SHOWMAXIMIZED};
     os::ShowWindow(handle, Parent() || ParentWindow() ? os::SW_SHOWNA : commands[FWindowState]);
-    for (int32_t i = 0; i < ControlCount(); ++i)
-      if (auto* w = dynamic_cast<TWinControl*>(Controls(i)); w && w->Visible()) w->UpdateShowing();
+    ShowChildWindows();
     if (!Parent() && !ParentWindow()) os::SetActiveWindow(handle);
   } else if (HandleAllocated()) {
     os::ShowWindow(Handle(), os::SW_HIDE);
     DoHide();
   }
+}
+
+void TCustomForm::ShowChildWindows() {
+  for (int32_t i = 0; i < ControlCount(); ++i)
+    if (auto* w = dynamic_cast<TWinControl*>(Controls(i)); w && w->Visible()) w->UpdateShowing();
 }
 
 void TCustomForm::Show() {

@@ -122,6 +122,8 @@ class TCustomForm : public TWinControl {
   void FocusChanged(TWinControl* Control);
   void Notification(TComponent* AComponent, TOperation Operation) override;
   void Loaded() override;
+  // The windowed children that are visible get their windows and show (the form has just shown).
+  void ShowChildWindows();
 
  private:
   void ShowHandle(bool Visible);

@@ -213,6 +213,9 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   void ClickFade(TQuickPopupMenuWindow* Window, int32_t Index);
   void Invoke(vcl::TMenuItem* Item);
   void ApplyHighVisibility(vcl::TMenuItem* Item);
+  void InstallHooks();
+  void RemoveHooks();
+  void RefreshHover();
 
   std::vector<TQuickPopupMenuWindow*> FWindows;
   TQuickPopupMenuWindow* FUnderMouse = nullptr;
@@ -234,6 +237,7 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   vcl::TComponent* FPopupFor = nullptr;  // PopupComponent while the menu runs
   os::HWND FActiveWindow = 0;
   os::HWND FGrabWindow = 0;
+  os::HHOOK FWindowHook = 0, FMouseHook = 0;
   bool* FAlive = nullptr;  // cleared when the menu is freed while its loop runs
 };
 
@@ -321,6 +325,8 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
 
  protected:
   void CreateParams(vcl::TCreateParams& Params) override;
+  // A horizontal pan scrolls the columns (inertia after it); the window itself never moves.
+  void DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Handled) override;
 
  private:
   friend class TQuickPopupMenu;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "controls/MyTransBtn.h"
+#include "controls/QuickControls.h"
+#include "graphics/DIBmp.h"
 #include "os/Headless.h"
 #include "os/Input.h"
 #include "os/Messages.h"
@@ -398,6 +400,42 @@ TEST_F(QuickMenus, RightOpensASubmenuAndLeftClosesIt) {
   EXPECT_EQ(closed, 1);
 }
 
+TEST_F(QuickMenus, ASubmenuOpeningUnderThePointerHighlightsTheItemThere) {
+  TMenuItem* sub = Add("Sub");
+  for (int i = 0; i < 4; ++i) Add("Inner " + std::to_string(i), sub);
+  TPoint third;
+  int32_t current = -2;
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); },
+       [&] {
+         // Where the submenu's third item shows; the pointer goes there while it is closed.
+         third = Middle(1, 2);
+         Key(os::VK_LEFT);
+       },
+       [&] { MoveTo(third); }, [&] { Key(os::VK_RIGHT); }, [] {},
+       [&] { current = Menu->WindowCount() > 1 ? W(1)->CurrentIndex() : -3; }});
+  EXPECT_EQ(current, 2) << "without the pointer moving";
+}
+
+TEST_F(QuickMenus, TheWindowActiveAtOpeningIsActiveAgainAfterASubmenuOpens) {
+  auto* host = vcl::Construct<vcl::TForm>(vcl::Application);
+  auto* other = vcl::Construct<vcl::TForm>(vcl::Application);
+  host->SetBounds(100, 100, 300, 200);
+  other->SetBounds(900, 100, 300, 200);
+  host->Show();
+  other->Show();
+  Pump();
+  os::SetActiveWindow(host->Handle());
+  TMenuItem* sub = Add("Sub");
+  Add("Inner", sub);
+  // The parent item's click (run as its submenu opens) activates another window.
+  sub->OnClick = [other](vcl::TObject*) { os::SetActiveWindow(other->Handle()); };
+  os::HWND active = 0;
+  Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); }, [&] { active = os::GetActiveWindow(); }});
+  EXPECT_EQ(active, host->Handle());
+  vcl::Free(other);
+  vcl::Free(host);
+}
+
 // ---- host navigation
 
 struct THostCase {
@@ -785,6 +823,99 @@ TEST_F(QuickMenus, TheWheelOverAMenuOfOneColumnScrollsItsBar) {
   EXPECT_GT(after, 0) << "the bar took the wheel and the columns moved";
 }
 
+// The presented pixels over the bar match the bar painted on its own: its track, knob and
+// arrows show, nothing of the window or of an older frame.
+int32_t BarMismatches(TQuickPopupMenuWindow* W) {
+  os::headless::TPixels shown;
+  if (!os::headless::Presented(W->Handle(), shown)) return -1;
+  const TRect r = W->ScrollBarRect();
+  graphics::TDIB alone(r.Width(), r.Height(), 32, true);
+  alone.FillRect(alone.ImageRect(), 0xFFFF00FF);
+  controls::PaintRootInto(W->ScrollBar, &alone);
+  int32_t differing = 0;
+  for (int32_t y = 0; y < r.Height(); ++y)
+    for (int32_t x = 0; x < r.Width(); ++x)
+      differing += ((shown.At(r.Left + x, r.Top + y) ^ alone.GetPixel(x, y)) & 0xFFFFFF) != 0;
+  return differing;
+}
+
+TEST_F(QuickMenus, TheScrollBarPaintsItselfInTheWindowAndFollowsTheScroll) {
+  Menu->Options.Include(poSingleColumn);
+  for (int i = 0; i < 60; ++i) Add("Item number " + std::to_string(i));
+  int32_t atStart = -1, atEnd = -1, scroll = 0;
+  bool visible = false;
+  std::vector<uint32_t> before, after;
+  const auto barPixels = [this](std::vector<uint32_t>& Out) {
+    os::headless::TPixels px;
+    if (!os::headless::Presented(W()->Handle(), px)) return;
+    const TRect r = W()->ScrollBarRect();
+    for (int32_t y = r.Top; y < r.Bottom; ++y)
+      for (int32_t x = r.Left; x < r.Right; ++x) Out.push_back(px.At(x, y) & 0xFFFFFF);
+  };
+  Run({[&] { visible = W()->ScrollBar->Visible(); }, [] { headless::Step(16); },
+       [&] {
+         atStart = BarMismatches(W());
+         barPixels(before);
+         Key(os::VK_END);
+       },
+       [] { headless::Step(1000); }, [] { headless::Step(1000); }, [] {},
+       [&] {
+         scroll = W()->ScrollOffset();
+         atEnd = BarMismatches(W());
+         barPixels(after);
+       }},
+      {1800, 300});
+  EXPECT_TRUE(visible);
+  EXPECT_EQ(atStart, 0) << "the bar's own drawing shows over its area";
+  EXPECT_GT(scroll, 0);
+  EXPECT_EQ(atEnd, 0) << "and again after scrolling";
+  EXPECT_NE(before, after) << "the knob moved";
+}
+
+TEST_F(QuickMenus, AHorizontalPanScrollsTheColumnsAndTheWindowStays) {
+  Menu->Options.Include(poSingleColumn);
+  for (int i = 0; i < 150; ++i) Add("Item number " + std::to_string(i));
+  TRect before, after;
+  double dragged = -1, settled = -1;
+  bool handled = true;
+  const auto pan = [&](int32_t X, vcl::TSet<vcl::TGestureEventFlag> Flags) {
+    vcl::TGestureEventInfo info;
+    info.GestureID = vcl::igiPan;
+    info.Location = {X, 40};
+    info.Flags = Flags;
+    bool h = false;
+    static_cast<vcl::TControl*>(W())->DoGesture(info, h);
+    handled = handled && h;
+  };
+  Run({[&] {
+         before = W()->BoundsRect();
+         pan(100, {vcl::gfBegin});
+       },
+       [&] {
+         headless::Step(16);
+         pan(70, {});
+       },
+       [&] {
+         headless::Step(16);
+         pan(40, {});
+         dragged = W()->ScrollBar->Position();
+       },
+       [&] {
+         headless::Step(16);
+         pan(10, {vcl::gfEnd});
+       },
+       [] { headless::Step(3000); },
+       [&] {
+         after = W()->BoundsRect();
+         settled = W()->ScrollBar->Position();
+       }},
+      {1800, 300});
+  EXPECT_TRUE(handled);
+  EXPECT_EQ(dragged, 60) << "the origin (position + x at the start) minus x";
+  EXPECT_GT(settled, 90) << "the flick's inertia carries on after the end";
+  EXPECT_EQ(after, before) << "a pan does not move the window";
+}
+
 struct TGutterCase {
   const char* Name;
   bool Checked, Children;
@@ -883,6 +1014,66 @@ TEST_F(QuickMenus, AskingToCloseTheHostsWindowEndsTheMenu) {
   EXPECT_FALSE(stillOpen);
   vcl::Free(host);
 }
+
+// What happens to the application while its menu is open, from code that runs its own loop
+// (an idle handler here): the menu closes at once, not when its own loop next looks.
+struct TThreadCase {
+  const char* Name;
+  void (*Happen)(vcl::TForm* Host);
+};
+
+class QuickMenuThread : public QuickMenus, public testing::WithParamInterface<TThreadCase> {};
+
+// A form whose left strip is a frame: presses there are non-client ones.
+class TFramedForm : public vcl::TForm {
+ public:
+  using vcl::TForm::TForm;
+  void Dispatch(vcl::TMessage& Message) override {
+    if (Message.Msg == os::WM_NCHITTEST && os::GET_X_LPARAM(Message.LParam) < Left() + 4) {
+      Message.Result = os::HTLEFT;
+      return;
+    }
+    vcl::TForm::Dispatch(Message);
+  }
+};
+
+TEST_P(QuickMenuThread, EndsTheMenu) {
+  auto* host = vcl::Construct<TFramedForm>(vcl::Application);
+  host->SetBounds(200, 150, 500, 400);
+  host->Show();
+  Pump();
+  os::SetActiveWindow(host->Handle());
+  Add("One");
+  bool closedAtOnce = false;
+  Run({[&] {
+         GetParam().Happen(host);
+         Pump();
+         closedAtOnce = Menu->WindowCount() == 0;
+       },
+       [] {}},
+      {600, 300});
+  EXPECT_TRUE(closedAtOnce);
+  EXPECT_FALSE(RanOut);
+  vcl::Free(host);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QuickMenuThread,
+                         testing::Values(TThreadCase{"TheApplicationLosesTheActivation",
+                                                     [](vcl::TForm* Host) {
+                                                       headless::MoveFocus(headless::NativeState(Host->Handle()).Id,
+                                                                           false);
+                                                     }},
+                                         TThreadCase{"APressOnAWindowFrame",
+                                                     [](vcl::TForm* Host) {
+                                                       // Another loop took the mouse; the press lands on the frame's
+                                                       // left edge.
+                                                       os::ReleaseCapture();
+                                                       const TRect r = Host->BoundsRect();
+                                                       headless::MovePointer({r.Left + 1, (r.Top + r.Bottom) / 2});
+                                                       headless::Press(1);
+                                                       headless::Release(1);
+                                                     }}),
+                         [](const testing::TestParamInfo<TThreadCase>& I) { return std::string(I.param.Name); });
 
 // A form that pops a menu up for itself while it is being freed.
 class TDyingForm : public vcl::TForm {

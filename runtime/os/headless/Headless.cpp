@@ -202,6 +202,12 @@ bool RequestClose(TNativeWindow Window) {
   return Inject(e);
 }
 
+bool MoveFocus(TNativeWindow Window, bool In) {
+  TBackendEvent e = Event(In ? TBackendEvent::TKind::FocusIn : TBackendEvent::TKind::FocusOut);
+  e.Window = Window;
+  return Inject(e);
+}
+
 namespace {
 TNativeWindow NativeOf(HWND Window) {
   ws::TGuard guard(ws::Lock());

@@ -23,6 +23,24 @@ namespace {
 
 TQuickPopupMenu* OpenQuickMenu = nullptr;
 
+bool IsNonClientPress(os::UINT M) {
+  return M == os::WM_NCLBUTTONDOWN || M == os::WM_NCRBUTTONDOWN || M == os::WM_NCMBUTTONDOWN;
+}
+
+// The application losing or taking the activation ends the menu, wherever the message goes.
+os::LRESULT WINAPI WindowHook(int32_t Code, os::WPARAM WParam, os::LPARAM LParam) {
+  const auto* info = reinterpret_cast<const os::CWPSTRUCT*>(LParam);
+  if (Code == os::HC_ACTION && info && info->message == os::WM_ACTIVATEAPP && OpenQuickMenu) OpenQuickMenu->CloseMenu();
+  return os::CallNextHookEx(0, Code, WParam, LParam);
+}
+
+// So does a press on a frame, title or other non-client area, also one another loop takes.
+os::LRESULT WINAPI MouseHook(int32_t Code, os::WPARAM WParam, os::LPARAM LParam) {
+  if (Code == os::HC_ACTION && IsNonClientPress(static_cast<os::UINT>(WParam)) && OpenQuickMenu)
+    OpenQuickMenu->CloseMenu();
+  return os::CallNextHookEx(0, Code, WParam, LParam);
+}
+
 bool HasVisibleChild(const TMenuItem* Item) {
   for (int i = 0; i < Item->Count(); ++i)
     if (Item->Items(i)->Visible) return true;
@@ -247,6 +265,7 @@ void TQuickPopupMenu::PopupEx(int32_t X, int32_t Y, TMenuItem* Item, vcl::TCompo
       os::SetCapture(FGrabWindow);
       os::SetKeyboardGrab(FGrabWindow);
       FOutsidePress = 0;
+      InstallHooks();
       RunLoop();
       if (alive) StopSubmenuTimer();
     }
@@ -314,8 +333,7 @@ bool TQuickPopupMenu::LoopMessage(os::MSG& Msg) {
     os::PostQuitMessage(static_cast<int32_t>(Msg.wParam));
     return true;
   }
-  if (m == os::WM_CLOSE || (m == os::WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == os::SC_CLOSE) ||
-      m == os::WM_NCLBUTTONDOWN || m == os::WM_NCRBUTTONDOWN || m == os::WM_NCMBUTTONDOWN) {
+  if (m == os::WM_CLOSE || (m == os::WM_SYSCOMMAND && (Msg.wParam & 0xFFF0) == os::SC_CLOSE) || IsNonClientPress(m)) {
     CloseMenu();
   } else if (m == kKeyF1) {
     return true;
@@ -378,7 +396,20 @@ void TQuickPopupMenu::FinishClose() {
     FGrabWindow = 0;
   }
   StopSubmenuTimer();
+  RemoveHooks();
   if (OnCloseMenu) OnCloseMenu(this);
+}
+
+void TQuickPopupMenu::InstallHooks() {
+  const os::DWORD thread = os::GetCurrentThreadId();
+  if (!FWindowHook) FWindowHook = os::SetWindowsHookEx(os::WH_CALLWNDPROC, WindowHook, 0, thread);
+  if (!FMouseHook) FMouseHook = os::SetWindowsHookEx(os::WH_MOUSE, MouseHook, 0, thread);
+}
+
+void TQuickPopupMenu::RemoveHooks() {
+  if (FWindowHook) os::UnhookWindowsHookEx(FWindowHook);
+  if (FMouseHook) os::UnhookWindowsHookEx(FMouseHook);
+  FWindowHook = FMouseHook = 0;
 }
 
 void TQuickPopupMenu::CloseMenuNow() {
@@ -395,6 +426,7 @@ void TQuickPopupMenu::CloseMenuNow() {
     if (os::GetCapture() == FGrabWindow) os::ReleaseCapture();
     FGrabWindow = 0;
   }
+  RemoveHooks();
   FRunning = false;
 }
 
@@ -624,10 +656,20 @@ void TQuickPopupMenu::Activate(TQuickPopupMenuWindow* Window, int32_t Index, boo
   const TQuickMenuProp& p = Window->FProp;
   if (OpenWindow(item, r.Right + p.Margins[2], r.Top - p.BorderWidth - p.Margins[1], Window->Level() + 1)) {
     Window->FOpened = Index;
-    os::POINT cursor{};
-    os::GetCursorPos(&cursor);
-    FLastPoint = {-100000, -100000};
+    RefreshHover();
   }
+  if (FActiveWindow && os::IsWindow(FActiveWindow) && os::GetActiveWindow() != FActiveWindow)
+    os::SetActiveWindow(FActiveWindow);
+}
+
+void TQuickPopupMenu::RefreshHover() {
+  // A move to where the pointer already is: the item now under it takes the hover.
+  FLastPoint = {-100000, -100000};
+  if (!FGrabWindow) return;
+  os::POINT at{};
+  os::GetCursorPos(&at);
+  os::ScreenToClient(FGrabWindow, &at);
+  os::PostMessage(FGrabWindow, os::WM_MOUSEMOVE, 0, os::MAKELPARAM(at.x, at.y));
 }
 
 void TQuickPopupMenu::ClickFade(TQuickPopupMenuWindow* Window, int32_t Index) {

@@ -123,9 +123,8 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(vcl::TComponent* AOwner) : TBaseGla
   // The bar as the window's resource sets it; the menu sizes and colours it when laid out.
   ScrollBar = new TNumBar(this);
   ScrollBar->SetOrientation(trHorizontal);
-  // Its track is painted too: the window does not paint under its children.
-  ScrollBar->SetOptions({nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows,
-                         nbPaint_Handle, nbPaint_Background});
+  ScrollBar->SetOptions(
+      {nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows, nbPaint_Handle});
   ScrollBar->SetRange(100, 0);
   ScrollBar->SetMoveRange(5, 0);
   ScrollBar->SetLineSize(50);
@@ -158,7 +157,6 @@ int32_t LiveMenuWindows() { return LiveWindows; }
 
 void TQuickPopupMenuWindow::CreateParams(vcl::TCreateParams& Params) {
   TBaseGlassForm::CreateParams(Params);
-  // The window paints its scroll bar with itself, as a paint root does.
   Params.Style = os::WS_POPUP;
   Params.ExStyle = os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW | os::WS_EX_WINDOWEDGE | os::WS_EX_NOACTIVATE;
   if (MenuFadingMode() == 2) Params.ExStyle |= os::WS_EX_LAYERED;
@@ -344,9 +342,14 @@ void TQuickPopupMenuWindow::LayoutAndPlace(int32_t X, int32_t Y, vcl::TPopupAlig
     ScrollBar->SetPageSize(4 * 50);
     ScrollBar->SetPositionEx(0, 0);
     ScrollBar->SetBounds(FScrollRect.Left, FScrollRect.Top, FScrollRect.Width(), FScrollRect.Height());
+    ScrollBar->SetVisible(true);
+    Touch()->InteractiveGestures = {vcl::igPan};
+    Touch()->InteractiveGestureOptions = {vcl::igoPanSingleFingerHorizontal};
   } else {
     FScrollRect = {};
     ScrollBar->SetVisible(false);
+    Touch()->InteractiveGestures = {};
+    Touch()->InteractiveGestureOptions = {};
   }
   // 12.
   if (FLevel == 0 && FMenu) {
@@ -391,13 +394,24 @@ void TQuickPopupMenuWindow::ApplyScroll(int32_t Value) {
 }
 
 void TQuickPopupMenuWindow::ScrollBarChange(vcl::TObject*) {
+  if (FScrollShown) ApplyScroll(ScrollBar->DisplayPositionInt());
+}
+
+void TQuickPopupMenuWindow::DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Handled) {
+  if (EventInfo.GestureID != vcl::igiPan) return TBaseGlassForm::DoGesture(EventInfo, Handled);
+  Handled = true;
   if (!FScrollShown) return;
-  ApplyScroll(ScrollBar->DisplayPositionInt());
-  InvalidateAll();
+  const int32_t x = EventInfo.Location.X;
+  if (EventInfo.Flags.Contains(vcl::gfBegin)) {
+    FPanOrigin = static_cast<int32_t>(std::lrint(ScrollBar->Position())) + x;
+    return;
+  }
+  const uint32_t flags = spSmooth | spDrag | (EventInfo.Flags.Contains(vcl::gfEnd) ? spEndInteraction : 0);
+  ScrollBar->SetPositionEx(FPanOrigin - x, flags);
 }
 
 void TQuickPopupMenuWindow::SetKnobWidth(vcl::TObject*, int32_t& KnobWidth) {
-  const int32_t track = ScrollBar->TrackLength() > 0 ? ScrollBar->TrackLength() : FScrollRect.Width();
+  const int32_t track = ScrollBar->TrackLength();
   KnobWidth = track < 504 ? track / 4 + 2 : 128;
 }
 
@@ -489,22 +503,6 @@ void TQuickPopupMenuWindow::Paint() {
     if (r.Right > cl.Left && r.Left < cl.Right && r.Bottom > cl.Top && r.Top < cl.Bottom) PaintItem(dib, i);
   }
   dib->SetClipRect(clip);
-  // The bar's track and knob, drawn by the window from the bar's position (the bar control
-  // itself stays hidden and takes the input the menu hands it).
-  if (FScrollShown) {
-    dib->IntersectClipRect(FScrollRect);
-    dib->FillRect(FScrollRect, Pixel(ScrollBar->Color()));
-    const int32_t range = std::max(1, ScrollRange());
-    const int32_t length = FScrollRect.Width();
-    int32_t knob = 0;
-    SetKnobWidth(nullptr, knob);
-    knob = std::min(knob > 0 ? knob : length / 4 + 2, length);
-    const int32_t at = FScrollRect.Left + (length - knob) * std::clamp(FScroll, 0, range) / range;
-    const int32_t inset = std::max(2, FScrollRect.Height() / 5);
-    dib->FillRect({at, FScrollRect.Top + inset, at + knob, FScrollRect.Bottom - inset},
-                  Pixel(FProp.HighlightBackground));
-    dib->SetClipRect(clip);
-  }
 }
 
 void TQuickPopupMenuWindow::PaintItem(TDIB* Surface, int32_t Index) {

@@ -613,6 +613,7 @@ void TCustomWPForm::VisibleChanged(TMessage& Message) {
     DoShow();
     static constexpr int32_t commands[] = {os::SW_SHOWNOACTIVATE, os::SW_SHOWMINNOACTIVE, os::SW_SHOWMAXIMIZED};
     os::ShowWindow(Handle(), commands[WindowState()]);
+    ShowChildWindows();
     return;
   }
   vcl::TForm::Dispatch(Message);
