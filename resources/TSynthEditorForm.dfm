@@ -407,6 +407,7 @@ object SynthEditorForm: TSynthEditorForm
     QuickFont.YSpacing = 1
     QuickFont.MaxXSpacing = 8
     QuickFont.Color = $00433D32
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnPaintCell = Osc1SelectPaintCell
     OnMouseUp = Osc1SelectMouseUp
@@ -478,6 +479,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.2
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel4: TVectorWheel
@@ -518,6 +520,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.2
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel2: TVectorWheel
@@ -560,6 +563,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.2
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object Osc2Select: TPaintBoxSelector
@@ -589,6 +593,7 @@ object SynthEditorForm: TSynthEditorForm
     QuickFont.YSpacing = 1
     QuickFont.MaxXSpacing = 8
     QuickFont.Color = $00433D32
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnPaintCell = Osc1SelectPaintCell
     OnMouseUp = Osc1SelectMouseUp
@@ -660,6 +665,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.27
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel6: TVectorWheel
@@ -701,6 +707,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.27
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel7: TVectorWheel
@@ -742,6 +749,7 @@ object SynthEditorForm: TSynthEditorForm
     PointerDentSize = 0.8
     GearShadowSize = 0.27
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel9: TVectorWheel
@@ -784,6 +792,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.27
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object Osc3Select: TPaintBoxSelector
@@ -813,6 +822,7 @@ object SynthEditorForm: TSynthEditorForm
     QuickFont.YSpacing = 1
     QuickFont.MaxXSpacing = 8
     QuickFont.Color = $00433D32
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnPaintCell = Osc1SelectPaintCell
     OnMouseUp = Osc1SelectMouseUp
@@ -884,6 +894,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.337
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel11: TVectorWheel
@@ -925,6 +936,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.337
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel12: TVectorWheel
@@ -966,6 +978,7 @@ object SynthEditorForm: TSynthEditorForm
     PointerDentSize = 0.8
     GearShadowSize = 0.337
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorWheel13: TVectorWheel
@@ -1008,6 +1021,7 @@ object SynthEditorForm: TSynthEditorForm
     FXWhen = FX_OnOver
     GearShadowSize = 0.337
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object VectorSlider4: TVectorSlider
@@ -1054,6 +1068,7 @@ object SynthEditorForm: TSynthEditorForm
     Cursor = crHandPoint
     FXWhen = FX_OnPress
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnAdjustParams = VectorSlider4AdjustParams
   end
@@ -1101,6 +1116,7 @@ object SynthEditorForm: TSynthEditorForm
     Cursor = crHandPoint
     FXWhen = FX_OnPress
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnAdjustParams = VectorSlider4AdjustParams
   end
@@ -1148,6 +1164,7 @@ object SynthEditorForm: TSynthEditorForm
     Cursor = crHandPoint
     FXWhen = FX_OnPress
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnAdjustParams = VectorSlider4AdjustParams
   end
@@ -1195,6 +1212,7 @@ object SynthEditorForm: TSynthEditorForm
     Cursor = crHandPoint
     FXWhen = FX_OnPress
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnAdjustParams = VectorSlider4AdjustParams
   end
@@ -1242,6 +1260,7 @@ object SynthEditorForm: TSynthEditorForm
     Cursor = crHandPoint
     FXWhen = FX_OnPress
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnAdjustParams = VectorSlider4AdjustParams
   end
@@ -1289,6 +1308,7 @@ object SynthEditorForm: TSynthEditorForm
     Cursor = crHandPoint
     FXWhen = FX_OnPress
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
     OnAdjustParams = VectorSlider4AdjustParams
   end
@@ -1324,6 +1344,7 @@ object SynthEditorForm: TSynthEditorForm
     CapShadowSize = 0.3
     DentSize = 0.05
     Touch.InteractiveGestures = [igZoom, igRotate, igTwoFingerTap]
+    PopupMenu = SynthResModule.WheelMenu
     OnChange = CutoffWheelChange
   end
   object Osc1NameLabel: TQuickLabel

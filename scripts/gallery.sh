@@ -18,6 +18,7 @@ galleries=(
   knobs        # knobs.png
   buttons      # buttons.png
   scrollers    # scrollers.png
+  menus        # menus.png
 )
 
 for gallery in "${galleries[@]}"; do

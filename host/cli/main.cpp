@@ -221,11 +221,26 @@ int Snapshot(const std::string& PluginPath, const TSnapshotOptions& Options) {
 
 // ---- show ----
 
+// What this host offers in every parameter's context menu: one entry disabled, one checked.
+const host::TMenuEntry ShowMenuEntries[] = {
+    {"Link to controller\xE2\x80\xA6", 0},
+    {"Edit events", 0},
+    {"Init song with this value", kp::mefDisabled},
+    {"Automation clip", kp::mefChecked},
+};
+
 // A host that says what it hears, a line each, as it happens. AppIdle (sent on every idle
 // turn) and the panning-gain requests are counted instead.
 class TListeningHost : public host::THost {
  public:
   TListeningHost() { SetLogging(false); }
+
+  // The parameters' names, once the plug-in is there; each parameter gets the host's entries.
+  void SetNames(std::vector<std::string> ParamNames) {
+    Names = std::move(ParamNames);
+    const std::vector<host::TMenuEntry> entries(std::begin(ShowMenuEntries), std::end(ShowMenuEntries));
+    for (size_t i = 0; i < Names.size(); ++i) SetMenuEntries(static_cast<int32_t>(i), entries);
+  }
 
   void Record(host::THostCall Call) override {
     if (Call.Slot == "ComputeLRGains")
@@ -241,15 +256,23 @@ class TListeningHost : public host::THost {
            " times";
   }
 
-  // The parameters' names, once the plug-in is there.
   std::vector<std::string> Names;
 
  private:
+  const char* NameOf(int32_t Index) const {
+    return Index >= 0 && static_cast<size_t>(Index) < Names.size() ? Names[static_cast<size_t>(Index)].c_str()
+                                                                   : "(no such parameter)";
+  }
   void Say(const host::THostCall& Call) const {
     if (Call.Slot == "OnParamChanged") {
-      const bool named = Call.Index >= 0 && static_cast<size_t>(Call.Index) < Names.size();
-      std::printf("OnParamChanged %d %s = %lld\n", Call.Index,
-                  named ? Names[static_cast<size_t>(Call.Index)].c_str() : "(no such parameter)",
+      std::printf("OnParamChanged %d %s = %lld\n", Call.Index, NameOf(Call.Index), static_cast<long long>(Call.Value));
+    } else if (Call.Slot == "HostDispatch" && Call.ID == kp::hcParamMenuPick) {
+      const bool ours = Call.Value >= 0 && static_cast<size_t>(Call.Value) < std::size(ShowMenuEntries);
+      std::printf("ParamMenuPick %d %s: entry %lld \"%s\"\n", Call.Index, NameOf(Call.Index),
+                  static_cast<long long>(Call.Value),
+                  ours ? ShowMenuEntries[static_cast<size_t>(Call.Value)].Caption.c_str() : "(not offered)");
+    } else if (Call.Slot == "HostDispatch" && Call.ID == kp::hcParamMenuEntry) {
+      std::printf("ParamMenuEntry %d %s: entry %lld\n", Call.Index, NameOf(Call.Index),
                   static_cast<long long>(Call.Value));
     } else if (Call.Slot == "OnHintText") {
       std::printf("OnHintText \"%s\"\n", Call.Text.c_str());
@@ -284,7 +307,7 @@ int Show(const std::string& PluginPath, const TPatchOptions& Patch) {
   TListeningHost& heard = *listener;
   heard.MainWindow = heard.AppWindow = window.Handle();
   TSession session(PluginPath, std::move(listener));
-  heard.Names = host::ParamNames(session.Plug);
+  heard.SetNames(host::ParamNames(session.Plug));
   Patch.Apply(session.Plug);
   {
     host::TShownEditor editor(session.Plug, window.Handle());
@@ -605,6 +628,8 @@ int main(int argc, char** argv) {
               "Prints a line for each call the plug-in makes as it comes: OnParamChanged (the parameter and its\n"
               "value), OnHintText (the hint text) and HostDispatch (the command). AppIdle, which comes on every\n"
               "idle turn, and the ComputeLRGains requests are only counted; the counts are printed at the end.\n"
+              "Every parameter's context menu (the right button) offers the host's entries \"Link to\n"
+              "controller...\", \"Edit events\", a disabled and a checked one; ParamMenuPick names the one picked.\n"
               "Ends with 0 when the window is closed. Needs a display: not with --headless.");
   show.AddTo(showCommand);
 

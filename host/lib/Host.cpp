@@ -163,6 +163,14 @@ intptr_t KP_STDCALL THost::HostDispatch(int32_t HostTag, int32_t ID, int32_t Ind
   THostCall call{"HostDispatch", HostTag, ID, Index, Value, {}};
   if (ID == kp::hcHostStatusText && Value) call.Text = reinterpret_cast<const char*>(Value);
   Record(call);
+  if (ID == kp::hcAppIdle && OnAppIdle && !FInIdle) {
+    FInIdle = true;
+    const struct TDone {
+      bool& InIdle;
+      ~TDone() { InIdle = false; }
+    } done{FInIdle};
+    OnAppIdle();
+  }
   switch (ID) {
     case kp::hcQueryMainWindow: return static_cast<intptr_t>(MainWindow);
     case kp::hcQueryPathManager: return reinterpret_cast<intptr_t>(&PathManager);

@@ -3,6 +3,7 @@
 // its wave tables and panning law, answers the host commands, and logs every call
 // the plug-in makes, in order.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -87,6 +88,9 @@ class THost : public kp::HostObject {
   std::string HostText = "Ternion test host";
   TPathManager PathManager;
   void SetMenuEntries(int32_t ParamIndex, std::vector<TMenuEntry> Entries);
+  // Runs at every AppIdle (not within itself): the host's idle turn, which the plug-in also
+  // gives while a menu of its own loop is open.
+  std::function<void()> OnAppIdle;
 
   // What the plug-in did, in order.
   std::vector<THostCall> Calls() const;
@@ -110,6 +114,7 @@ class THost : public kp::HostObject {
   mutable std::mutex FLock;
   std::vector<THostCall> FCalls;
   bool FLogging = true;
+  bool FInIdle = false;
 };
 
 // One cycle of a wave shape.

@@ -65,15 +65,20 @@ bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32
   TShownEditor editor(Plug, window.Handle());
   // A poll loop's turns, its waits on the stepped clock: a millisecond at a time until the
   // descriptor says work waits or the plug-in's timeout has passed. (Timer-queue timers, such
-  // as the animation timer's, are not in the timeout: they post to the descriptor.)
-  for (int32_t passed = 0; passed < SettleMs;) {
+  // as the animation timer's, are not in the timeout: they post to the descriptor.) Once the
+  // editor has asked for nothing for QuietMs, no frame is coming: its intro is over.
+  constexpr int32_t QuietMs = 100;
+  for (int32_t passed = 0, quiet = 0; passed < SettleMs && quiet < QuietMs;) {
     Plug->HostIdle();
     const kp::EventLoopInfo loop = QueryEventLoop(Plug);
     int32_t waited = 0;
+    bool work = false;
     do {
       os::headless::Step(1);
-      ++passed, ++waited;
-    } while (passed < SettleMs && (loop.TimeoutMs < 0 || waited < loop.TimeoutMs) && !WaitForWork(loop, 0));
+      ++passed, ++waited, ++quiet;
+      work = WaitForWork(loop, 0) || (loop.TimeoutMs >= 0 && waited >= loop.TimeoutMs);
+    } while (passed < SettleMs && quiet < QuietMs && !work);
+    if (work) quiet = 0;
   }
   Plug->HostIdle();
   return TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);

@@ -2,8 +2,9 @@
 // thread becomes the one the steps run on. A timer-queue timer ticks once per frame and
 // posts one frame message to a message-only window of that thread; ticks that arrive while
 // a frame message is still on its way are only counted, so a slow frame never leaves a
-// backlog and the next run reports how many frames it covers. With no step registered the
-// timer-queue timer is deleted and nothing runs.
+// backlog and the next run reports how many frames it covers. With no step registered, or
+// when no step asked for another frame (each returned false), the timer-queue timer is
+// deleted and nothing runs until a step is added or the timer is woken.
 #include <atomic>
 #include <mutex>
 #include <vector>
@@ -43,7 +44,10 @@ class TSharedTimer {
 
   int32_t Add(TAnimStep Step, void* Object) {
     if (!Step) return atFailed;
-    if (Find(Step, Object) >= 0) return atAlreadyAdded;
+    if (Find(Step, Object) >= 0) {
+      Wake();
+      return atAlreadyAdded;
+    }
     FSteps.push_back({Step, Object});
     if (!FTimer && !Run()) {
       FSteps.pop_back();
@@ -77,11 +81,14 @@ class TSharedTimer {
     FRunning = true;
     // Steps added meanwhile wait for the next frame; removed ones are blanked, not erased.
     const size_t count = FSteps.size();
+    bool again = false;
     for (size_t i = 0; i < count; ++i)
-      if (TAnimStep step = FSteps[i].Step) step(FSteps[i].Object);
+      if (TAnimStep step = FSteps[i].Step) again = step(FSteps[i].Object) || again;
     FRunning = false;
+    // Steps added during the run have not had their frame yet.
+    again = again || FSteps.size() > count;
     std::erase_if(FSteps, [](const TEntry& e) { return !e.Step; });
-    if (FSteps.empty()) Sleep();
+    if (FSteps.empty() || !again) Sleep();
   }
 
   static os::LRESULT WINAPI WindowProc(os::HWND Window, os::UINT Message, os::WPARAM WParam, os::LPARAM LParam);

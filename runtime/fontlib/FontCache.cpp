@@ -23,9 +23,11 @@ struct TKey {
 };
 
 std::mutex CacheLock;
+// Never destroyed: a plug-in that holds fonts from its start may release them when it is
+// unloaded at exit, after the static objects of this library are gone.
 std::map<TKey, TCachedFont*>& Cache() {
-  static std::map<TKey, TCachedFont*> cache;
-  return cache;
+  static auto* cache = new std::map<TKey, TCachedFont*>;
+  return *cache;
 }
 
 // The object handed out: the entry table first, then the font.

@@ -129,6 +129,11 @@ class TBackend {
     return false;
   }
   virtual void Show(TNativeWindow Window, bool Visible, bool Activate) = 0;
+  // Whether the display still has Window (a window inside a foreign one goes with it).
+  virtual bool NativeAlive(TNativeWindow Window) {
+    (void)Window;
+    return true;
+  }
   virtual void SetBounds(TNativeWindow Window, const RECT& Bounds) = 0;
   // Places Window directly above Sibling, or at the top (Sibling 0, Above true) or the
   // bottom (Sibling 0, Above false) of its siblings.
@@ -155,6 +160,11 @@ class TBackend {
   virtual void SetCursor(TNativeWindow Window, TNativeCursor Cursor) = 0;
   // Every pointer event goes to Window while grabbed; 0 releases.
   virtual bool GrabPointer(TNativeWindow Window) = 0;
+  // Every key goes to Window while grabbed, whoever has the focus; 0 releases.
+  virtual bool GrabKeyboard(TNativeWindow Window) {
+    (void)Window;
+    return false;
+  }
   virtual void WarpPointer(POINT Screen) = 0;
   virtual bool PointerPosition(POINT& Screen) = 0;
   virtual void SetFocus(TNativeWindow Window) = 0;

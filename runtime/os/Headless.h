@@ -93,6 +93,7 @@ struct TNativeState {
 TNativeState NativeState(HWND Window);
 // Whether the pointer is grabbed, and by which native window.
 TNativeWindow Grab();
+TNativeWindow KeyboardGrab();
 
 // Destroys every window and timer the tests left, empties the queues, restores the default
 // screen and the running clock: a fresh start for the next test.

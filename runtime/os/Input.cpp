@@ -51,6 +51,7 @@ std::map<HWND, ULONG>& TouchHitTestingWindows() {
   return windows;
 }
 HWND CaptureWindow = 0;
+HWND KeyboardGrab = 0;
 HWND PointerWindow = 0;  // the window the pointer was last over
 BYTE Async[256] = {};
 TClick LastClick;
@@ -249,6 +250,7 @@ void Pointer(const TBackendEvent& E, LPARAM ExtraInfo = 0) {
 }
 
 HWND KeyTarget(bool& System) {
+  if (Find(KeyboardGrab)) return KeyboardGrab;
   TQueue* q = QueueOf(DisplayThread());
   if (!q) return 0;
   if (q->Focus && Find(q->Focus)) return q->Focus;
@@ -526,6 +528,10 @@ void DropInputState(HWND Window, bool Destroyed) {
     CaptureWindow = 0;
     Backend().GrabPointer(0);
   }
+  if (within(KeyboardGrab)) {
+    KeyboardGrab = 0;
+    Backend().GrabKeyboard(0);
+  }
   if (within(Tracking.Window)) Tracking = {};
   if (!Destroyed) return;
   GestureConfigs().erase(Window);
@@ -623,6 +629,32 @@ BOOL ReleaseCapture() {
   }
   if (old) Send(old, WM_CAPTURECHANGED, 0, 0);
   return 1;
+}
+
+BOOL SetKeyboardGrab(HWND Window) {
+  TGuard guard(Lock());
+  if (!Window) {
+    if (KeyboardGrab) Backend().GrabKeyboard(0);
+    KeyboardGrab = 0;
+    return 1;
+  }
+  const TWindow* w = Need(Window);
+  while (w && !w->Native) w = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr;
+  if (!w) return 0;
+  KeyboardGrab = Window;
+  return Backend().GrabKeyboard(w->Native) ? 1 : 0;
+}
+
+BOOL IsWindowOnDisplay(HWND Window) {
+  TGuard guard(Lock());
+  const TWindow* w = Find(Window);
+  while (w && !w->Native) w = w->Parent && w->Parent != HWND_MESSAGE ? Find(w->Parent) : nullptr;
+  return !w || Backend().NativeAlive(w->Native) ? 1 : 0;
+}
+
+HWND GetKeyboardGrab() {
+  TGuard guard(Lock());
+  return Find(KeyboardGrab) ? KeyboardGrab : 0;
 }
 
 HWND GetCapture() {

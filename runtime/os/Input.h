@@ -103,6 +103,13 @@ BOOL GetKeyboardState(BYTE* State);
 HWND SetCapture(HWND Window);
 BOOL ReleaseCapture();
 HWND GetCapture();
+// Every key of the display goes to Window (a top-level window of the thread) whoever has
+// the focus, as popup menus need; 0 releases. False when the display refused the grab.
+BOOL SetKeyboardGrab(HWND Window);
+HWND GetKeyboardGrab();
+// False once the display lost the native window Window lives in (a foreign parent destroyed
+// by its client takes the windows inside it along); true for windows not yet on the display.
+BOOL IsWindowOnDisplay(HWND Window);
 
 // ---- tracking
 constexpr DWORD TME_HOVER = 0x00000001;

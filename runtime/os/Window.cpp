@@ -135,6 +135,12 @@ void Restack(TWindow& W, HWND After) {
   // in the same native parent (top-level windows and those in each foreign window share a
   // list here, but not their parent on the display).
   const auto me = std::find(list.begin(), list.end(), W.Handle);
+  // The first of the top-level windows goes above every window of the display, other
+  // clients' too (a menu above the host's window).
+  if (me == list.begin() && topLevel && !W.Foreign) {
+    Backend().Restack(W.Native, 0, true);
+    return;
+  }
   for (auto it = me + 1; it != list.end(); ++it)
     if (const TWindow* below = Find(*it); below && below->Native && below->Foreign == W.Foreign) {
       Backend().Restack(W.Native, below->Native, true);

@@ -45,6 +45,9 @@ TRGBA FromPixel(uint32_t Color) {
   return {((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0, (Color >> 24) / 255.0};
 }
 
+// Under a translation the shape's box in device pixels is its user box moved.
+bool Translation(const cairo_matrix_t& M) { return M.xx == 1 && M.yy == 1 && M.xy == 0 && M.yx == 0; }
+
 bool Invertible(const cairo_matrix_t& M) {
   const double det = M.xx * M.yy - M.xy * M.yx;
   return std::isfinite(det) && std::fabs(det) > 1e-12 && std::isfinite(M.x0) && std::isfinite(M.y0);
@@ -173,13 +176,13 @@ class TCairoEngine final : public TVectorEngine {
     return Table >= 0 && Table < GradientTableCount ? FTables[Table] : nullptr;
   }
   void LinearGradient(double X1, double Y1, double X2, double Y2, int32_t Table) override {
-    SetGradient(cairo_pattern_create_linear(X1, Y1, X2, Y2), Table);
+    SetGradient(0, {X1, Y1, X2, Y2, 0, 0}, Table);
   }
   void RadialGradient(double CX, double CY, double Radius, int32_t Table) override {
-    SetGradient(cairo_pattern_create_radial(CX, CY, 0, CX, CY, Radius), Table);
+    SetGradient(1, {CX, CY, 0, CX, CY, Radius}, Table);
   }
   void RadialGradientFocus(double CX, double CY, double Radius, double FX, double FY, int32_t Table) override {
-    SetGradient(cairo_pattern_create_radial(FX, FY, 0, CX, CY, Radius), Table);
+    SetGradient(1, {FX, FY, 0, CX, CY, Radius}, Table);
   }
 
   void ClipBox(int32_t X1, int32_t Y1, int32_t X2, int32_t Y2) override {
@@ -261,16 +264,65 @@ class TCairoEngine final : public TVectorEngine {
 
   double Tolerance() const { return kDefaultTolerance / FApproximation; }
 
-  void SetGradient(cairo_pattern_t* Pattern, int32_t Table) {
-    TPattern pattern(Pattern);
-    TGradientEntry* entries = GradientTable(Table);
-    if (!entries || cairo_pattern_status(Pattern) != CAIRO_STATUS_SUCCESS) return;
-    for (int i = 0; i < GradientTableSize; ++i) {
-      const TGradientEntry& e = entries[i];
-      constexpr double k = 1.0 / 32640.0;
-      cairo_pattern_add_color_stop_rgba(Pattern, i / 255.0, e.R * k, e.G * k, e.B * k, e.A * k);
+  // Gradients repeat from frame to frame with the same table and points (a knob's shades at
+  // its size): cairo's pattern of 256 stops is built once for each and shared.
+  struct TGradientKey {
+    int32_t Kind;
+    double Points[6];
+    TGradientEntry Table[GradientTableSize];
+    bool operator==(const TGradientKey& O) const { return std::memcmp(this, &O, sizeof O) == 0; }
+  };
+  struct TCachedGradient {
+    uint64_t Hash = 0;
+    TGradientKey Key{};
+    TPattern Pattern;
+  };
+  static constexpr size_t kCachedGradients = 48;
+
+  static uint64_t HashOf(const TGradientKey& K) {
+    uint64_t h = 0x9E3779B97F4A7C15ull, word;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&K);
+    for (size_t i = 0; i + sizeof word <= sizeof K; i += sizeof word) {
+      std::memcpy(&word, bytes + i, sizeof word);
+      h = (h ^ word) * 0x100000001B3ull;
+      h ^= h >> 29;
     }
-    cairo_pattern_set_extend(Pattern, CAIRO_EXTEND_PAD);
+    return h;
+  }
+
+  // The pattern for Kind (0 linear, 1 radial) through the points, with the table's stops.
+  cairo_pattern_t* CachedGradient(int32_t Kind, const double (&Points)[6], const TGradientEntry* Entries) {
+    auto key = std::make_unique<TGradientKey>();
+    std::memset(key.get(), 0, sizeof(TGradientKey));
+    key->Kind = Kind;
+    std::copy(std::begin(Points), std::end(Points), key->Points);
+    std::copy(Entries, Entries + GradientTableSize, key->Table);
+    const uint64_t hash = HashOf(*key);
+    for (TCachedGradient& c : FGradients)
+      if (c.Pattern && c.Hash == hash && c.Key == *key) return cairo_pattern_reference(c.Pattern.get());
+    TPattern pattern(
+        Kind == 0 ? cairo_pattern_create_linear(Points[0], Points[1], Points[2], Points[3])
+                  : cairo_pattern_create_radial(Points[0], Points[1], Points[2], Points[3], Points[4], Points[5]));
+    if (cairo_pattern_status(pattern.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
+    for (int i = 0; i < GradientTableSize; ++i) {
+      const TGradientEntry& e = Entries[i];
+      constexpr double k = 1.0 / 32640.0;
+      cairo_pattern_add_color_stop_rgba(pattern.get(), i / 255.0, e.R * k, e.G * k, e.B * k, e.A * k);
+    }
+    cairo_pattern_set_extend(pattern.get(), CAIRO_EXTEND_PAD);
+    TCachedGradient& slot = FGradients[FNextGradient];
+    FNextGradient = (FNextGradient + 1) % kCachedGradients;
+    slot.Hash = hash;
+    slot.Key = *key;
+    slot.Pattern.reset(cairo_pattern_reference(pattern.get()));
+    return pattern.release();
+  }
+
+  void SetGradient(int32_t Kind, const double (&Points)[6], int32_t Table) {
+    const TGradientEntry* entries = GradientTable(Table);
+    if (!entries) return;
+    TPattern pattern(CachedGradient(Kind, Points, entries));
+    if (!pattern) return;
     FFill.On = true;
     FFill.Gradient = std::move(pattern);
     FFill.GradientMatrix = FTransform;
@@ -329,7 +381,6 @@ class TCairoEngine final : public TVectorEngine {
   // Straight onto the target through a cairo operator that leaves the rest alone.
   void RenderBounded(const TPath& Path, int32_t Mode, const TClip& R, int32_t Operator) {
     const cairo_matrix_t drawing = Shadowed(FTransform);
-    (void)R;  // the context holds the clip already
     cairo_t* c = FContext.get();
     cairo_set_tolerance(c, Tolerance());
     cairo_set_operator(c, static_cast<cairo_operator_t>(Operator));
@@ -337,15 +388,52 @@ class TCairoEngine final : public TVectorEngine {
     Path.Replay(c);
     TPass passes[2];
     for (int i = 0, n = Passes(Mode, passes); i < n; ++i) {
+      if (passes[i].Paint->Gradient && Translation(drawing)) {
+        ThroughMask(Path, passes[i], drawing, R);
+        continue;
+      }
       SetSource(c, *passes[i].Paint, drawing);
       Shape(c, passes[i].Stroke);
     }
     cairo_new_path(c);
   }
 
+  // A gradient pass: the shape's coverage into a mask of its pixels, then the gradient through
+  // it in one composite (cairo's span renderer would composite the gradient run by run, each
+  // time through pixman's general path). The coverage, the blend and the box the gradient is
+  // placed by are cairo's own for a direct fill, so the pixels are the same.
+  void ThroughMask(const TPath& Path, const TPass& Pass, const cairo_matrix_t& Drawing, const TClip& Clip) {
+    const TClip R = Reach(Path, Pass.Stroke ? dpStroke : dpFill, Clip, &Pass, 0);
+    if (R.X1 >= R.X2 || R.Y1 >= R.Y2) return;
+    const int32_t w = R.X2 - R.X1, h = R.Y2 - R.Y1;
+    const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    FMaskBits.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    TSurface mask(cairo_image_surface_create_for_data(FMaskBits.data(), CAIRO_FORMAT_A8, w, h, stride));
+    {
+      TContext m(cairo_create(mask.get()));
+      cairo_set_fill_rule(m.get(), CAIRO_FILL_RULE_WINDING);
+      cairo_set_tolerance(m.get(), Tolerance());
+      cairo_matrix_t moved = Drawing;
+      moved.x0 -= R.X1;
+      moved.y0 -= R.Y1;
+      cairo_set_matrix(m.get(), &moved);
+      Path.Replay(m.get());
+      Shape(m.get(), Pass.Stroke);
+    }
+    cairo_surface_flush(mask.get());
+    // The context's path stays for the passes that follow.
+    cairo_t* c = FContext.get();
+    SetSource(c, *Pass.Paint, Drawing);
+    cairo_identity_matrix(c);
+    cairo_mask_surface(c, mask.get(), R.X1, R.Y1);
+    cairo_set_matrix(c, &Drawing);
+  }
+
   // Each pass: the blend of the whole region on a copy, brought in by the shape's coverage.
   // The pixels the passes can touch, within Clip; empty when none.
-  TClip Reach(const TPath& Path, int32_t Mode, const TClip& Clip) {
+  // Margin widens the box by whole pixels; without it the box is the shape's own rounded out,
+  // as cairo bounds a fill of it.
+  TClip Reach(const TPath& Path, int32_t Mode, const TClip& Clip, const TPass* Only = nullptr, int32_t Margin = 1) {
     cairo_t* c = Probe();
     const cairo_matrix_t drawing = Shadowed(FTransform);
     cairo_set_tolerance(c, Tolerance());
@@ -353,7 +441,8 @@ class TCairoEngine final : public TVectorEngine {
     Path.Replay(c);
     TClip reach{Clip.X2, Clip.Y2, Clip.X1, Clip.Y1};
     TPass passes[2];
-    for (int i = 0, n = Passes(Mode, passes); i < n; ++i) {
+    const int count = Only ? (passes[0] = *Only, 1) : Passes(Mode, passes);
+    for (int i = 0; i < count; ++i) {
       double x1, y1, x2, y2;
       if (passes[i].Stroke) {
         SetLine(c);
@@ -365,10 +454,10 @@ class TCairoEngine final : public TVectorEngine {
       for (int k = 0; k < 4; ++k) {
         double x = xs[k], y = ys[k];
         cairo_user_to_device(c, &x, &y);
-        reach.X1 = std::min(reach.X1, static_cast<int32_t>(std::floor(std::max(x, -1e9))) - 1);
-        reach.Y1 = std::min(reach.Y1, static_cast<int32_t>(std::floor(std::max(y, -1e9))) - 1);
-        reach.X2 = std::max(reach.X2, static_cast<int32_t>(std::ceil(std::min(x, 1e9))) + 1);
-        reach.Y2 = std::max(reach.Y2, static_cast<int32_t>(std::ceil(std::min(y, 1e9))) + 1);
+        reach.X1 = std::min(reach.X1, static_cast<int32_t>(std::floor(std::max(x, -1e9))) - Margin);
+        reach.Y1 = std::min(reach.Y1, static_cast<int32_t>(std::floor(std::max(y, -1e9))) - Margin);
+        reach.X2 = std::max(reach.X2, static_cast<int32_t>(std::ceil(std::min(x, 1e9))) + Margin);
+        reach.Y2 = std::max(reach.Y2, static_cast<int32_t>(std::ceil(std::min(y, 1e9))) + Margin);
       }
     }
     cairo_new_path(c);
@@ -452,6 +541,9 @@ class TCairoEngine final : public TVectorEngine {
   double FApproximation = 1;
   double FShadowX = 0, FShadowY = 0;
   TGradientEntry FTables[GradientTableCount][GradientTableSize] = {};
+  TCachedGradient FGradients[kCachedGradients];
+  size_t FNextGradient = 0;
+  std::vector<unsigned char> FMaskBits;
 };
 
 }  // namespace

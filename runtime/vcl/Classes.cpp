@@ -227,7 +227,30 @@ const TClassInfo& TDataModule::StaticClass() {
   return info;
 }
 
-TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {}
+namespace {
+// Trivially destructible: a module of a library may be freed after static destruction.
+std::vector<TDataModule*>* DataModules = nullptr;
+}  // namespace
+
+TDataModule::TDataModule(TComponent* AOwner) : TComponent(AOwner) {
+  if (!DataModules) DataModules = new std::vector<TDataModule*>;
+  DataModules->push_back(this);
+}
+
+TDataModule::~TDataModule() {
+  DataModules->erase(std::remove(DataModules->begin(), DataModules->end(), this), DataModules->end());
+  if (DataModules->empty()) {
+    delete DataModules;
+    DataModules = nullptr;
+  }
+}
+
+TComponent* FindGlobalComponent(const String& Name) {
+  if (!DataModules || Name.empty()) return nullptr;
+  for (TDataModule* module : *DataModules)
+    if (SameText(module->Name(), Name)) return module;
+  return nullptr;
+}
 
 void TDataModule::DoCreate() {
   if (OnCreate) OnCreate(this);

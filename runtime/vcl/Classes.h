@@ -279,6 +279,7 @@ class TDataModule : public TComponent {
 
  public:
   explicit TDataModule(TComponent* AOwner);
+  ~TDataModule() override;
   // Reads the compiled-in resource named like the class, then raises OnCreate; made
   // through Construct, a descendant is whole by then.
   void AfterConstruction() override;
@@ -294,6 +295,10 @@ class TDataModule : public TComponent {
  private:
   bool FDestroyed = false;
 };
+
+// The data module of that name among those that exist, or null: form resources name a
+// component of another module as Module.Component.
+TComponent* FindGlobalComponent(const String& Name);
 
 // Items of a collection, as one collection property of a form resource: < item … end >.
 class TCollection;

@@ -668,9 +668,18 @@ class TFormReader {
     Guard(Node.Line, [&] { Prop.SetMethod(Instance, m->Bind(*FRoot)); });
   }
 
+  // A component of the root, the root itself, or Module.Component of another module.
+  TComponent* FindReferenced(const String& Name) const {
+    if (SameText(Name, FRoot->Name())) return FRoot;
+    const size_t dot = Name.find('.');
+    if (dot == String::npos) return FRoot->FindComponent(Name);
+    const TComponent* module = FindGlobalComponent(Name.substr(0, dot));
+    return module ? module->FindComponent(Name.substr(dot + 1)) : nullptr;
+  }
+
   void ResolveFixups() {
     for (const TFixup& f : FFixups) {
-      TComponent* found = SameText(f.Name, FRoot->Name()) ? FRoot : FRoot->FindComponent(f.Name);
+      TComponent* found = FindReferenced(f.Name);
       if (!found) Error(f.Line, "Component " + f.Name + " not found for property " + f.Prop->Name);
       if (f.Prop->RefClass && !found->InheritsFrom(*f.Prop->RefClass))
         Error(f.Line, "Component " + f.Name + " is not a " + f.Prop->RefClass->Name);

@@ -1,6 +1,7 @@
 #include "vcl/Menus.h"
 
 #include <algorithm>
+#include <bitset>
 
 #include "os/Messages.h"
 #include "os/Window.h"
@@ -131,17 +132,26 @@ const TClassInfo& TMenuItem::StaticClass() {
 }
 
 namespace {
-// Command numbers are handed out in turn; 0 is never one.
+// Command numbers are handed out in turn, skipping those still in use: a menu rebuilt at
+// every opening must never give a new item the number of one that stays. 0 is never one.
+std::bitset<65536> UsedCommands;  // trivially destructible: items may outlive static destruction
 uint16_t NextCommand = 0;
 uint16_t NewCommand() {
-  if (++NextCommand == 0) ++NextCommand;
-  return NextCommand;
+  for (size_t tried = 1; tried < UsedCommands.size(); ++tried) {
+    if (++NextCommand == 0) ++NextCommand;
+    if (!UsedCommands[NextCommand]) {
+      UsedCommands[NextCommand] = true;
+      return NextCommand;
+    }
+  }
+  throw EListError("Too many menu items");
 }
 }  // namespace
 
 TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FCommand(NewCommand()) {}
 
 TMenuItem::~TMenuItem() {
+  UsedCommands[FCommand] = false;
   Destroying();
   Clear();
   if (FParent) FParent->Remove(this);

@@ -168,6 +168,7 @@ class TPopupMenu : public TMenu {
 
  protected:
   virtual void DoPopup(TObject* Sender);
+  void SetPopupPoint(TPoint Value) { FPopupPoint = Value; }
 
  private:
   TPoint FPopupPoint{-1, -1};

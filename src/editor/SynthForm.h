@@ -51,6 +51,8 @@ class TSynthEditorForm : public windows::TPluginSupportForm {
   void StartIntro();
   bool IntroStep();
   float IntroProgress() const { return FIntro; }
+  // Puts the intro at G (1 its start, 0 its end) without running it, for measuring its frames.
+  void SetIntroProgress(float G) { FIntro = G; }
 
   // Moves the control of parameter Index (and its value label) without a change event.
   void UpdateControl(int32_t Index, int32_t Value);

@@ -2,11 +2,13 @@
 
 #include "controls/CommonQuickControls.h"
 #include "controls/QuickCursors.h"
+#include "editor/SynthRes.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/VclKestrelPlug.h"
 #include "windows/QuickDispMetrics.h"
+#include "windows/QuickPopup.h"
 #include "windows/QuickTimers.h"
 #include "windows/TouchTools.h"
 #include "windows/WPControl.h"
@@ -15,6 +17,9 @@
 namespace kp {
 
 namespace {
+
+// Modules that the first plug-in starts and the unload ends.
+void StartsWithThePlugIn() {}
 
 struct TModule {
   void (*Start)();
@@ -27,14 +32,15 @@ const TModule ModuleTable[] = {
     {vcl::StartApplication, vcl::EndApplication},
     {graphics::StartDIBmp, graphics::EndDIBmp},
     {graphics::StartQuickFonts, graphics::EndQuickFonts},
-    // Started here until the popup-menu module starts it.
-    {windows::InitDisplayMetrics, windows::DoneDisplayMetrics},
+    // The popup menus start the display metrics.
+    {windows::StartQuickPopup, windows::EndQuickPopup},
     {controls::StartQuickCursors, controls::EndQuickCursors},
     {windows::StartQuickTimers, windows::EndQuickTimers},
     {controls::StartSelectors, controls::EndSelectors},
     {windows::StartTouchTools, windows::EndTouchTools},
     {windows::StartWPControl, windows::EndWPControl},
     {StartPlugWrapper, EndPlugWrapper},
+    {StartsWithThePlugIn, editor::FreeSynthRes},
 };
 
 bool Started = false;

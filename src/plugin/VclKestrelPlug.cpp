@@ -13,6 +13,7 @@
 #include "os/Window.h"
 #include "plugin/Boundary.h"
 #include "vcl/Forms.h"
+#include "windows/QuickPopup.h"
 #include "windows/QuickTimers.h"
 
 namespace kp {
@@ -38,16 +39,18 @@ String FixedNoDecimals(double Value) {
   return text;
 }
 
-// The application's hint goes to the host through the instance whose editor owns
-// the hint control, the most recently shown editor first.
+// The application's hint goes to the host through the instance whose editor owns the
+// hint control, the most recently shown editor first. A control that is being freed
+// belongs to no one.
 void RouteHint() {
   const graphics::TQuickListOf<TVclKestrelPlug>& open = PlugHelper->OpenEditors;
   if (open.Count == 0) return;
   const vcl::TComponent* control = vcl::Application->HintControl;
+  if (control && control->ComponentState().Contains(vcl::csDestroying)) control = nullptr;
   TVclKestrelPlug* target = nullptr;
   for (int32_t i = open.Count - 1; i >= 0 && !target; --i) {
     TVclKestrelPlug* plug = open[i];
-    if (plug->HintRouting && control && plug->Editor && control->Owner() == plug->Editor) target = plug;
+    if (plug->HintRouting && plug->OwnsControl(control)) target = plug;
   }
   // A parameter control shows the parameter's name with its value.
   const auto* selector = dynamic_cast<const controls::TCustomSelector*>(control);
@@ -62,22 +65,38 @@ void RouteHint() {
   target->ShowHostHint(vcl::GetLongHint(vcl::Application->Hint()), "");
 }
 
-// While an editor is open, once per frame: the control under the mouse (disabled ones too)
-// gives the application its hint, unless a control holds the mouse.
+// The window a control lives in: its own when it is windowed, else its parent's.
+os::HWND WindowOfControl(const vcl::TComponent* Component) {
+  const auto* control = dynamic_cast<const vcl::TControl*>(Component);
+  const vcl::TWinControl* window = dynamic_cast<const vcl::TWinControl*>(control);
+  if (control && !window) window = control->Parent();
+  return window && window->HandleAllocated() ? const_cast<vcl::TWinControl*>(window)->Handle() : 0;
+}
+
+// The host's menu navigation goes to the open quick popup menu; only the sign of a value
+// beyond 32 bits counts.
+intptr_t MenuNavigation(int32_t Code, intptr_t Value) {
+  const auto value = static_cast<int32_t>(std::clamp<intptr_t>(Value, INT32_MIN, INT32_MAX));
+  return windows::TQuickPopupMenu::HandleHostNavigation(Code, value) ? 1 : 0;
+}
+
+// While an editor is open, on each frame that runs (the pointer's moves over an editor wake
+// the timer): the control under the mouse (disabled ones too) gives the application its hint,
+// unless a control holds the mouse. Neither step asks for frames of its own.
 bool QF_CALL HintTrackStep(void*) {
-  if (vcl::GetCaptureControl() || os::GetCapture()) return true;
+  if (vcl::GetCaptureControl() || os::GetCapture()) return false;
   os::POINT cursor;
-  if (!os::GetCursorPos(&cursor)) return true;
+  if (!os::GetCursorPos(&cursor)) return false;
   if (vcl::TControl* control = vcl::FindDragTarget({cursor.x, cursor.y}, true)) {
     vcl::Application->HintControl = control;
     vcl::Application->SetHint(control->Hint());
   }
-  return true;
+  return false;
 }
 
 bool QF_CALL EditorTickStep(void* Plug) {
   static_cast<TVclKestrelPlug*>(Plug)->EditorTick();
-  return true;
+  return false;
 }
 
 // The control a snapshot paints: the editor when it is a toolkit windowed control, else
@@ -166,13 +185,13 @@ TVclKestrelPlug::~TVclKestrelPlug() {
 
 void KP_STDCALL TVclKestrelPlug::FreePlugin() { delete this; }
 
-intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t, intptr_t Value) {
+intptr_t KP_STDCALL TVclKestrelPlug::HostCommand(int32_t ID, int32_t Index, intptr_t Value) {
   switch (ID) {
     case pcShowEditor:
       FEditorParent = AcceptedParent(Value);
       ShowEditorSide(FEditorParent);
       return 0;
-    case pcMenuNavigation: return 0;  // no popup menu exists
+    case pcMenuNavigation: return MenuNavigation(Index, Value);
     case pcEditorSnapshot: Snapshot(reinterpret_cast<SnapshotRecord*>(Value)); return 0;
     case pcQueryEventLoop: return QueryEventLoop(reinterpret_cast<EventLoopInfo*>(Value));
     default: return 0;
@@ -274,6 +293,35 @@ void TVclKestrelPlug::ShowHostHint(const String& Msg, const String& Prefix) {
 }
 
 void TVclKestrelPlug::NameFolder(String& Result) { Result = vcl::UTF8ToString(Info->LongName) + "\\"; }
+
+bool TVclKestrelPlug::OwnsControl(const vcl::TComponent* Control) const {
+  if (!Control) return false;
+  if (Editor && Control->Owner() == Editor) return true;
+  if (EditorHandle == 0) return false;
+  const os::HWND window = WindowOfControl(Control);
+  return window != 0 && (window == EditorHandle || os::IsChild(EditorHandle, window));
+}
+
+void TVclKestrelPlug::BuildParamMenu(vcl::TMenuItem* Root, int32_t ParamIndex, const vcl::TNotifyEvent& OnClick,
+                                     int32_t Keep) {
+  if (!Root) return;
+  if (Keep > 0 && Keep <= Root->Count() && windows::IsMenuLine(Root->Items(Keep - 1)))
+    Root->Items(Keep - 1)->Visible = false;
+  while (Root->Count() > std::max(Keep, 0)) Root->Delete(Root->Count() - 1);
+  for (int32_t n = 0; n < MaxHostMenuEntries; ++n) {
+    const auto* entry = reinterpret_cast<const MenuEntryRecord*>(HostDispatch(hcParamMenuEntry, ParamIndex, n));
+    if (!entry) return;
+    auto made = std::make_unique<windows::TQuickMenuItem>(nullptr);
+    vcl::TMenuItem* item = made.get();
+    Root->Add(item);  // Root owns it from here on
+    made.release();
+    item->SetCaption(entry->Caption ? vcl::UTF8ToString(entry->Caption) : String());
+    item->Tag = n;
+    item->SetChecked((entry->Flags & mefChecked) != 0);
+    item->Enabled = (entry->Flags & mefDisabled) == 0;
+    item->OnClick = OnClick;
+  }
+}
 
 int32_t TVclKestrelPlug::ParamIndexOfControl(const vcl::TComponent* Control) {
   if (Control && Editor && Control->Owner() == Editor) return static_cast<int32_t>(Control->Tag);

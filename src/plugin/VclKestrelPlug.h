@@ -9,6 +9,7 @@
 #include "graphics/QuickLists.h"
 #include "plugin/KP_PlugClass.h"
 #include "vcl/Classes.h"
+#include "vcl/Menus.h"
 
 namespace kp {
 
@@ -50,6 +51,10 @@ class TRegisteredSideIOList : public vcl::TObject {
 
 enum TUnit : int32_t { uSemitone = 0, uCent = 1, uHertz = 2 };
 
+// A host that never ends its list of entries would hold the GUI thread for ever; a menu
+// longer than this is of no use to anyone.
+constexpr int32_t MaxHostMenuEntries = 1000;
+
 class TVclKestrelPlug : public TKestrelPlug {
  public:
   TVclKestrelPlug(int32_t Tag, HostObject* AHost);
@@ -78,6 +83,12 @@ class TVclKestrelPlug : public TKestrelPlug {
   void ReportProgress(int32_t Position, int32_t Total);
 
   intptr_t HostDispatch(int32_t ID, int32_t Index = 0, intptr_t Value = 0);
+  // Whether the control belongs to this instance's editor: owned by it, or living in its
+  // window or a window inside it.
+  bool OwnsControl(const vcl::TComponent* Control) const;
+  // Keeps the first Keep items of Root (hiding a separator at Keep − 1) and appends the
+  // host's entries for the parameter, each with its entry number as Tag and OnClick.
+  void BuildParamMenu(vcl::TMenuItem* Root, int32_t ParamIndex, const vcl::TNotifyEvent& OnClick, int32_t Keep);
   // The window the last ShowEditor gave the editor; 0 when it hides the editor, also for a
   // window the editor cannot live in.
   os::HWND EditorParent() const { return FEditorParent; }

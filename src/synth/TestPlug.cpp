@@ -8,6 +8,7 @@
 
 #include "controls/QuickHints.h"
 #include "editor/SynthForm.h"
+#include "editor/SynthRes.h"
 #include "os/Debug.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/Boundary.h"
@@ -94,6 +95,7 @@ TTestPlug::TTestPlug(int32_t Tag, HostObject* AHost) : TVclKestrelPlug(Tag, AHos
 // debug output says why there is no editor.
 void TTestPlug::MakeEditor() {
   try {
+    editor::MakeSynthRes();  // the editor's controls name its menu
     auto* form = vcl::Construct<editor::TSynthEditorForm>(nullptr);
     form->Plug = this;
     Editor = form;

@@ -227,6 +227,26 @@ class Show : public ::testing::Test {
         << lines.back();
   }
 
+  // Waits until a top-level window other than the command's own is on the screen.
+  bool AnotherWindowShows() {
+    const auto deadline = std::chrono::steady_clock::now() + Patience;
+    while (std::chrono::steady_clock::now() < deadline) {
+      xcb_query_tree_reply_t* tree = xcb_query_tree_reply(FPeer, xcb_query_tree(FPeer, FRoot), nullptr);
+      bool found = false;
+      for (int i = 0; tree && i < xcb_query_tree_children_length(tree) && !found; ++i) {
+        const xcb_window_t child = xcb_query_tree_children(tree)[i];
+        xcb_get_window_attributes_reply_t* a =
+            xcb_get_window_attributes_reply(FPeer, xcb_get_window_attributes(FPeer, child), nullptr);
+        found = child != Window && a && a->map_state == XCB_MAP_STATE_VIEWABLE;
+        std::free(a);
+      }
+      std::free(tree);
+      if (found) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   std::unique_ptr<TShowCommand> Command;
   xcb_window_t Window = 0;
 
@@ -303,5 +323,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "OnParamChanged 6 Osc 2 mix level = 126",
                  "Osc 2 mix level: 98%"}),
     [](const ::testing::TestParamInfo<TGesture>& Info) { return std::string(Info.param.Name); });
+
+// The host's own entries in the knob menu, reached with the keys the open menu takes:
+// "&Reset", "Link to controller…", "Edit events".
+TEST_F(Show, TheKnobMenuOffersTheHostsEntriesAndSaysWhichWasPicked) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_TRUE(Xdotool("mousemove --window $W 522 157 sleep 0.2 click 3"));
+  ASSERT_TRUE(Command->WaitForLine("^ParamMenuEntry 6 Osc 2 mix level: entry 4$")) << Command->Output();
+  ASSERT_TRUE(AnotherWindowShows()) << "no menu window";
+  ASSERT_TRUE(Xdotool("key Down Down Down Return"));
+  EXPECT_TRUE(Command->WaitForLine("^ParamMenuPick 6 Osc 2 mix level: entry 1 \"Edit events\"$")) << Command->Output();
+  ExpectClosedWith0();
+}
 
 }  // namespace

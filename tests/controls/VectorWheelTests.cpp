@@ -374,6 +374,90 @@ TEST_P(OutwardTicks, SmallTicksStartWithTheBigOnesAndEndShortOfTheOuterRadius) {
 }
 INSTANTIATE_TEST_SUITE_P(RulerOutAndInterFill, OutwardTicks, testing::Values(VWR_RulerOut, VWR_InterFill));
 
+// ---- repaints: a knob or slider painted again after a change shows what a fresh one shows
+
+constexpr int32_t RepaintSide = 128;
+constexpr uint32_t RepaintGround = 0xFF2C3E50;
+
+// A knob of every layer: ruler sectors and ticks, a dented glossy gear, a chrome cap.
+std::unique_ptr<TVectorWheel> RichKnob() {
+  auto k = std::make_unique<TVectorWheel>(nullptr);
+  k->SetBounds(0, 0, 70, 70);
+  k->SetMin(-24);
+  k->SetMax(24);
+  k->SetRailStyle(VWR_InterFill);
+  k->SetGearStyle(VWG_Dented);
+  k->SetGearTexture(VWGT_SmoothGlossy);
+  k->SetCapStyle(VWC_Chrome6);
+  k->SetValue(3);
+  return k;
+}
+
+// Painted into a surface of the ground colour, or of Ground when given.
+std::unique_ptr<TDIB> PaintOnGround(TCustomWheel& C, uint32_t Ground = RepaintGround) {
+  auto d = std::make_unique<TDIB>(RepaintSide, RepaintSide, 32, true);
+  d->FillRect({0, 0, RepaintSide, RepaintSide}, Ground);
+  C.Canvas()->DIB = d.get();
+  C.Paint();
+  C.Canvas()->DIB = nullptr;
+  return d;
+}
+
+int32_t DifferingPixels(TDIB& A, TDIB& B) {
+  int32_t n = 0;
+  for (int32_t y = 0; y < RepaintSide; ++y)
+    for (int32_t x = 0; x < RepaintSide; ++x) n += A.GetPixel(x, y) != B.GetPixel(x, y);
+  return n;
+}
+
+struct TRepaintCase {
+  const char* Name;
+  void (*Change)(TVectorWheel&);
+  uint32_t Ground = RepaintGround;
+};
+
+class KnobRepaint : public testing::TestWithParam<TRepaintCase> {};
+
+TEST_P(KnobRepaint, EqualsAFreshPaintOfTheChangedKnob) {
+  if (!graphics::VectorFactory) GTEST_SKIP() << "needs the vector engine";
+  auto kept = RichKnob(), fresh = RichKnob();
+  const auto first = PaintOnGround(*kept);
+  EXPECT_EQ(DifferingPixels(*PaintOnGround(*kept), *first), 0) << "painted again unchanged";
+  GetParam().Change(*kept);
+  GetParam().Change(*fresh);
+  const auto again = PaintOnGround(*kept, GetParam().Ground);
+  EXPECT_EQ(DifferingPixels(*again, *PaintOnGround(*fresh, GetParam().Ground)), 0);
+  EXPECT_GT(DifferingPixels(*again, *first), 20) << "the change shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, KnobRepaint,
+                         testing::Values(TRepaintCase{"Value", [](TVectorWheel& K) { K.SetValue(4); }},
+                                         TRepaintCase{"Size", [](TVectorWheel& K) { K.SetBounds(0, 0, 90, 90); }},
+                                         TRepaintCase{"CapColour", [](TVectorWheel& K) { K.SetCapColor(0x00406080); }},
+                                         TRepaintCase{"StartAngle",
+                                                      [](TVectorWheel& K) { K.SetStartAngle(K.StartAngle() + 0.01f); }},
+                                         TRepaintCase{"Pressed", [](TVectorWheel& K) { K.SetPressed(true); }},
+                                         TRepaintCase{"Ground", [](TVectorWheel&) {}, 0xFF503E2C}),
+                         [](const testing::TestParamInfo<TRepaintCase>& I) { return std::string(I.param.Name); });
+
+TEST(SliderRepaint, AfterAValueChangeEqualsAFreshPaint) {
+  if (!graphics::VectorFactory) GTEST_SKIP() << "needs the vector engine";
+  const auto make = [] {
+    auto s = std::make_unique<TVectorSlider>(nullptr);
+    s->SetBounds(0, 0, 30, 120);
+    s->SetMax(100);
+    s->SetValue(20);
+    return s;
+  };
+  auto kept = make(), fresh = make();
+  const auto first = PaintOnGround(*kept);
+  kept->SetValue(60);
+  fresh->SetValue(60);
+  const auto again = PaintOnGround(*kept);
+  EXPECT_EQ(DifferingPixels(*again, *PaintOnGround(*fresh)), 0);
+  EXPECT_GT(DifferingPixels(*again, *first), 20);
+}
+
 TEST(KnobPainting, TheMeasuredExtentHoldsTheShadows) {
   TVectorWheel k(nullptr);
   k.SetBounds(0, 0, 41, 41);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "editor/SynthForm.h"
+#include "fontlib/FontLibApi.h"
 #include "host/lib/GuiLoop.h"
 #include "host/lib/Host.h"
 #include "host/lib/PluginState.h"
@@ -445,6 +446,33 @@ TEST_F(SynthForm, TheControlUnderTheMouseShowsItsParameterWithItsValueAndALabelI
   Host.ClearCalls();
   pointAt("VectorWheel2");
   EXPECT_TRUE(Host.HintTexts().empty()) << "no tracking while no editor is open";
+}
+
+// At rest nothing runs: once the knob's hover light has faded, no frame comes while the
+// pointer stands over the open editor; its moves bring the hint tracking a frame.
+TEST_F(SynthForm, AnEditorAtRestRunsNoFramesAndThePointersMovesWakeTheHintTracking) {
+  Show();
+  Run(1100);
+  const auto frameQueued = [] {
+    os::MSG m{};
+    return os::PeekMessage(&m, 0, fontlib::AnimFrameMessage, fontlib::AnimFrameMessage, os::PM_NOREMOVE) != 0;
+  };
+  vcl::TControl* knob = Find("VectorWheel2");
+  os::POINT p{knob->Left() + knob->Width() / 2, knob->Top() + knob->Height() / 2};
+  os::ClientToScreen(Form->Handle(), &p);
+  headless::MovePointer(p);
+  Pump();
+  Host.ClearCalls();
+  headless::Step(16);
+  EXPECT_TRUE(frameQueued()) << "a move over the editor wakes the timer";
+  Pump();
+  EXPECT_EQ(Host.HintTexts().size(), 1u);
+  Run(1000);
+  for (int i = 0; i < 10; ++i) {
+    headless::Step(100);
+    EXPECT_FALSE(frameQueued()) << "no frame at rest, " << i;
+    Pump();
+  }
 }
 
 // ---- scaling

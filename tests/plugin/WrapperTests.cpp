@@ -6,11 +6,14 @@
 #include <new>
 
 #include "TestAllocations.h"
+#include "controls/CommonQuickControls.h"
 #include "host/lib/Host.h"
 #include "os/Headless.h"
+#include "os/Messages.h"
 #include "plugin/Modules.h"
 #include "synth/TestPlug.h"
 #include "vcl/Forms.h"
+#include "windows/QuickTimers.h"
 
 namespace {
 
@@ -255,6 +258,103 @@ TEST(Wrapper, HintsGoThroughTheInstanceThatOwnsTheControl) {
   vcl::Application->SetHint("");
   os::headless::DestroyForeignWindow(firstWindow);
   os::headless::DestroyForeignWindow(secondWindow);
+}
+
+// A control that only lives in an editor's window, owned by no one, speaks through that
+// editor's instance; a control that is being freed belongs to no one.
+TEST(Wrapper, HintsFindTheirInstanceByTheControlsWindowAndNotThroughAControlBeingFreed) {
+  host::THost h1, h2;
+  PlugPtr first = NewPlug(h1, 1);
+  PlugPtr second = NewPlug(h2, 2);
+  const uint32_t firstWindow = os::headless::CreateForeignWindow({0, 0, 600, 400});
+  const uint32_t secondWindow = os::headless::CreateForeignWindow({600, 0, 1200, 400});
+  second->HostCommand(kp::pcShowEditor, 0, secondWindow);
+  first->HostCommand(kp::pcShowEditor, 0, firstWindow);  // the last shown: the walk meets it first
+  auto* firstForm = dynamic_cast<vcl::TWinControl*>(first->Editor);
+  ASSERT_NE(firstForm, nullptr);
+
+  // Not the first open editor, which speaks for controls no editor owns.
+  auto* stray = new controls::TVectorWheel(nullptr);  // freed below
+  stray->SetParent(firstForm);
+  stray->Tag = 6;
+  stray->SetHint("|^b^aStray knob");
+  h1.ClearCalls();
+  h2.ClearCalls();
+  vcl::Application->HintControl = stray;
+  vcl::Application->SetHint(stray->Hint());
+  EXPECT_EQ(LastHint(h1), "^b^aStray knob") << "it lives in the first editor's window; codes are kept";
+  EXPECT_TRUE(h2.HintTexts().empty());
+
+  // The second editor's own knob, as it is being freed.
+  auto* knob = dynamic_cast<controls::TCustomSelector*>(second->Editor->FindComponent("VectorWheel7"));
+  ASSERT_NE(knob, nullptr);
+  vcl::Application->HintControl = knob;
+  vcl::Application->SetHint(knob->Hint());
+  EXPECT_EQ(LastHint(h2), "Osc 2 mix level: 0%") << "a parameter control shows its value";
+  h1.ClearCalls();
+  h2.ClearCalls();
+  knob->Destroying();
+  vcl::Application->SetHint("|^b^aOsc 2 mix level ");
+  EXPECT_EQ(h2.HintTexts(), std::vector<std::string>{"^b^aOsc 2 mix level "})
+      << "no parameter access for a control being freed: its text goes through the first open editor";
+  EXPECT_TRUE(h1.HintTexts().empty());
+
+  vcl::Application->HintControl = stray;
+  stray->SetParent(nullptr);
+  h1.ClearCalls();
+  h2.ClearCalls();
+  vcl::Application->SetHint("|In no window");
+  EXPECT_EQ(LastHint(h2), "In no window") << "out of every editor: the first open editor speaks";
+  EXPECT_TRUE(h1.HintTexts().empty());
+  vcl::Free(stray);
+  EXPECT_EQ(vcl::Application->HintControl.Get(), nullptr);
+
+  first->HostCommand(kp::pcShowEditor, 0, 0);
+  second->HostCommand(kp::pcShowEditor, 0, 0);
+  vcl::Application->SetHint("");
+  first.reset();
+  second.reset();
+  os::headless::DestroyForeignWindow(firstWindow);
+  os::headless::DestroyForeignWindow(secondWindow);
+}
+
+// The editor's step runs every frame while the editor is shown (and, when the plug-in asks,
+// while it is hidden too); nothing of an instance stays with the animation timer after it.
+struct TTickingPlug : synth::TTestPlug {
+  using TTestPlug::TTestPlug;
+  void EditorTick() override { ++Ticks; }
+  int Ticks = 0;
+};
+
+TEST(Wrapper, TheEditorTicksWhileShownOrKeptAndLeavesTheTimerWithTheInstance) {
+  os::headless::UseSteppedClock(true);
+  host::THost h;
+  auto* plug = new TTickingPlug(1, &h);
+  const auto frames = [&](int N) {
+    const int before = plug->Ticks;
+    for (int i = 0; i < N; ++i) {
+      os::headless::Step(16);
+      for (int j = 0; j < 4; ++j) os::PumpPending();
+    }
+    return plug->Ticks - before;
+  };
+  EXPECT_EQ(frames(5), 0) << "not before the editor is shown";
+  const uint32_t window = os::headless::CreateForeignWindow({0, 0, 600, 400});
+  plug->HostCommand(kp::pcShowEditor, 0, window);
+  EXPECT_GE(frames(5), 4);
+  plug->HostCommand(kp::pcShowEditor, 0, 0);
+  EXPECT_EQ(frames(5), 0) << "hidden";
+  plug->KeepEditorTick = true;
+  plug->HostCommand(kp::pcShowEditor, 0, window);
+  plug->HostCommand(kp::pcShowEditor, 0, 0);
+  EXPECT_GE(frames(5), 4) << "kept while hidden";
+  plug->HostCommand(kp::pcShowEditor, 0, window);
+  const void* gone = plug;
+  plug->FreePlugin();  // with its editor shown and its step registered
+  EXPECT_FALSE(windows::RemoveAllAnimations(const_cast<void*>(gone))) << "a step of the freed instance remains";
+  EXPECT_EQ(PlugHelper->OpenEditors.Count, 0);
+  os::headless::DestroyForeignWindow(window);
+  os::headless::UseSteppedClock(false);
 }
 
 TEST(Wrapper, ProcessEndClearsTheApplicationBinding) {

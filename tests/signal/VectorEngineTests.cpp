@@ -1,8 +1,10 @@
 // The vector engine on plain pixel buffers: attachment faults, clip, winding, transform,
 // hit testing, gradients, caps and the blend-mode table.
+#include <cairo.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -155,6 +157,93 @@ TEST(VectorEngine, LinearGradientRunsThroughItsTable) {
     EXPECT_EQ(Channel(c.At(x, 2), 3), 255);
   }
 }
+
+// ---- gradients kept between drawings: each fill shows the gradient as it is now
+
+struct TShade {
+  int32_t Kind;  // 0 linear, 1 radial
+  double Points[4];
+  uint32_t From, To;
+};
+
+void FillTable(TGradientEntry* Table, uint32_t From, uint32_t To) {
+  for (int i = 0; i < GradientTableSize; ++i) {
+    uint16_t v[4];
+    for (int c = 0; c < 4; ++c) {
+      const double a = Channel(From, c), b = Channel(To, c);
+      v[c] = static_cast<uint16_t>(std::lrint((a + (b - a) * i / 255.0) * 128));
+    }
+    Table[i] = {v[0], v[1], v[2], v[3]};
+  }
+}
+
+// A disc through the shade at (X, Y) of the surface, the engine moved there.
+void ShadedDisc(TVectorEngine* E, const TShade& S, double X, double Y) {
+  FillTable(E->GradientTable(0), S.From, S.To);
+  E->ResetTransform();
+  E->Translate(X, Y);
+  if (S.Kind == 0)
+    E->LinearGradient(S.Points[0], S.Points[1], S.Points[2], S.Points[3], 0);
+  else
+    E->RadialGradient(S.Points[0], S.Points[1], S.Points[2], 0);
+  E->NoLine();
+  E->Ellipse(15.5, 15.5, 12.25, 12.25);
+}
+
+// The same disc drawn by cairo itself, the table's 256 stops added as the engine hands them on.
+void CairoDisc(TCanvas& C, const TShade& S) {
+  cairo_surface_t* surface = cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(C.Pixels.data()),
+                                                                 CAIRO_FORMAT_ARGB32, C.Width, C.Height, C.Width * 4);
+  cairo_t* c = cairo_create(surface);
+  cairo_pattern_t* p =
+      S.Kind == 0 ? cairo_pattern_create_linear(S.Points[0], S.Points[1], S.Points[2], S.Points[3])
+                  : cairo_pattern_create_radial(S.Points[0], S.Points[1], 0, S.Points[0], S.Points[1], S.Points[2]);
+  TGradientEntry table[GradientTableSize];
+  FillTable(table, S.From, S.To);
+  for (int i = 0; i < GradientTableSize; ++i) {
+    constexpr double k = 1.0 / 32640.0;
+    cairo_pattern_add_color_stop_rgba(p, i / 255.0, table[i].R * k, table[i].G * k, table[i].B * k, table[i].A * k);
+  }
+  cairo_pattern_set_extend(p, CAIRO_EXTEND_PAD);
+  cairo_set_source(c, p);
+  cairo_arc(c, 15.5, 15.5, 12.25, 0, 2 * M_PI);
+  cairo_fill(c);
+  cairo_pattern_destroy(p);
+  cairo_destroy(c);
+  cairo_surface_destroy(surface);
+}
+
+const TShade FirstShade{0, {0, 3, 0, 28}, 0xFFE0C040, 0x80202060};
+
+class GradientChange : public testing::TestWithParam<TShade> {};
+
+// After a first shade has been drawn (and kept), a changed one at another place draws as a
+// fresh engine draws it, and as cairo draws the same disc directly.
+TEST_P(GradientChange, DrawsAsAFreshEngineAndAsCairoDirectly) {
+  TCanvas kept(64, 32), fresh(32, 32), direct(32, 32);
+  ShadedDisc(kept.Engine, FirstShade, 0, 0);
+  ShadedDisc(kept.Engine, GetParam(), 32, 0);
+  ShadedDisc(kept.Engine, FirstShade, 0, 0);
+  ShadedDisc(fresh.Engine, GetParam(), 0, 0);
+  CairoDisc(direct, GetParam());
+  int differ = 0, fromCairo = 0;
+  for (int32_t y = 0; y < 32; ++y)
+    for (int32_t x = 0; x < 32; ++x) {
+      differ += kept.At(x + 32, y) != fresh.At(x, y);
+      fromCairo += fresh.At(x, y) != direct.At(x, y);
+    }
+  EXPECT_EQ(differ, 0);
+  EXPECT_EQ(fromCairo, 0);
+  EXPECT_GT(fresh.Changed(), 400);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shades, GradientChange,
+                         testing::Values(FirstShade,                                              // the same
+                                         TShade{0, {0, 3, 0, 28}, 0xFFE0C041, 0x80202060},        // one channel
+                                         TShade{0, {0, 3, 0, 28}, 0xFFE0C040, 0x81202060},        // alpha
+                                         TShade{0, {0, 2, 0, 28}, 0xFFE0C040, 0x80202060},        // a point
+                                         TShade{0, {3, 0, 28, 0}, 0xFFE0C040, 0x80202060},        // the direction
+                                         TShade{1, {15.5, 12, 14, 0}, 0xFFE0C040, 0x80202060}));  // radial
 
 TEST(VectorEngine, CapsExtendTheLineEnds) {
   struct TCap {

@@ -290,6 +290,15 @@ TEST_F(Controls, RightClickOpensThePopupMenuForTheControl) {
   Application->ProcessMessages();
   EXPECT_EQ(form->Log.back(), "reset");
   EXPECT_NE(menu->Items()->Items(1)->Command(), reset->Command());
+
+  // Items made and freed at every opening, as often as there are numbers: none takes the
+  // number of an item that stays.
+  for (int i = 0; i < 70000; ++i) {
+    auto* item = new TMenuItem(nullptr);
+    ASSERT_NE(item->Command(), reset->Command()) << "after " << i << " items";
+    menu->Items()->Add(item);
+    menu->Items()->Delete(menu->Items()->Count() - 1);
+  }
 }
 
 TEST_F(Controls, MessagesReachTheirControl) {

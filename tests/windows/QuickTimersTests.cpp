@@ -429,6 +429,33 @@ TEST_F(AnimationTimer, AddAnimationRunsANewStepAtOnceAndAnswersWhatItReturned) {
   EXPECT_EQ(A.Calls, 2);
 }
 
+// Steps that all answer false ask for no frame: the timer sleeps with them registered, and a
+// wake or an add (also of a registered step) brings the frames back.
+TEST_F(AnimationTimer, WhenNoStepAsksForAFrameTheTimerSleepsUntilWoken) {
+  A.Answer = false;
+  ASSERT_TRUE(AddAnimation(false, Animate, &A));
+  ASSERT_TRUE(AddAnimation(false, Animate, &B));
+  const uint32_t dt = static_cast<uint32_t>(AnimTickLength());
+  Frame(dt);
+  B.Answer = false;
+  Frame(dt);
+  EXPECT_EQ(A.Calls, 2);
+  EXPECT_EQ(B.Calls, 2);
+  os::headless::Step(10 * dt);
+  EXPECT_EQ(FramesQueued(), 0u) << "asleep";
+  WakeAnimations();
+  Frame(dt);
+  EXPECT_EQ(A.Calls, 3) << "still registered";
+  EXPECT_EQ(B.Calls, 3);
+  os::headless::Step(10 * dt);
+  EXPECT_EQ(FramesQueued(), 0u);
+  EXPECT_TRUE(AddAnimation(false, Animate, &A));
+  Frame(dt);
+  EXPECT_EQ(A.Calls, 4);
+  EXPECT_TRUE(RemoveAnimation(Animate, &A));
+  EXPECT_TRUE(RemoveAnimation(Animate, &B));
+}
+
 TEST_F(AnimationTimer, TheFramePeriodReachesTheTimer) {
   const int32_t saved = FramePeriod;
   SetFramePeriod(7);

@@ -238,6 +238,11 @@ TNativeWindow Grab() {
   return b ? b->Grabbed() : 0;
 }
 
+TNativeWindow KeyboardGrab() {
+  THeadlessBackend* b = Current();
+  return b ? b->KeyboardGrabbed() : 0;
+}
+
 void Reset() {
   THeadlessBackend* b = Current();
   if (!b) return;

@@ -66,6 +66,7 @@ void THeadlessBackend::DestroyWindow(TNativeWindow Window) {
   FWindows.erase(Window);
   std::erase(FStack, Window);
   if (FGrab == Window) FGrab = 0;
+  if (FKeyboardGrab == Window) FKeyboardGrab = 0;
 }
 
 bool THeadlessBackend::Reparent(TNativeWindow Window, TNativeWindow Parent, uint32_t Foreign, POINT Position) {
@@ -206,6 +207,23 @@ bool THeadlessBackend::GrabPointer(TNativeWindow Window) {
   if (Window && !FWindows.count(Window)) return false;
   FGrab = Window;
   return true;
+}
+
+bool THeadlessBackend::NativeAlive(TNativeWindow Window) {
+  std::lock_guard guard(FLock);
+  return FWindows.count(Window) != 0;
+}
+
+bool THeadlessBackend::GrabKeyboard(TNativeWindow Window) {
+  std::lock_guard guard(FLock);
+  if (Window && !FWindows.count(Window)) return false;
+  FKeyboardGrab = Window;
+  return true;
+}
+
+TNativeWindow THeadlessBackend::KeyboardGrabbed() {
+  std::lock_guard guard(FLock);
+  return FWindows.count(FKeyboardGrab) ? FKeyboardGrab : 0;
 }
 
 POINT THeadlessBackend::ConfinedLocked(POINT Screen) const {
@@ -422,6 +440,7 @@ void THeadlessBackend::ResetState() {
   FButtons = 0;
   FHeld = 0;
   FGrab = 0;
+  FKeyboardGrab = 0;
   FConfined = false;
   FPointer = {0, 0};
   FForeign.clear();

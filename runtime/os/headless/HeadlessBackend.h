@@ -46,6 +46,8 @@ class THeadlessBackend final : public TBackend {
   void DestroyCursor(TNativeCursor Cursor) override;
   void SetCursor(TNativeWindow Window, TNativeCursor Cursor) override;
   bool GrabPointer(TNativeWindow Window) override;
+  bool GrabKeyboard(TNativeWindow Window) override;
+  bool NativeAlive(TNativeWindow Window) override;
   void WarpPointer(POINT Screen) override;
   bool PointerPosition(POINT& Screen) override;
   void SetFocus(TNativeWindow Window) override;
@@ -81,6 +83,7 @@ class THeadlessBackend final : public TBackend {
   void RemoveForeign(uint32_t Id);
   bool Native(TNativeWindow Window, TNative& Out);
   TNativeWindow Grabbed();
+  TNativeWindow KeyboardGrabbed();
   // The native window under a screen point, topmost first (for injected pointer events).
   TNativeWindow WindowAt(POINT Screen, POINT& Local);
   POINT ScreenOrigin(TNativeWindow Window);
@@ -110,6 +113,7 @@ class THeadlessBackend final : public TBackend {
   uint32_t FButtons = 0;
   uint8_t FHeld = 0;
   TNativeWindow FGrab = 0;
+  TNativeWindow FKeyboardGrab = 0;
   bool FConfined = false;
   RECT FConfine{};
   std::atomic<bool> FStepped{false};

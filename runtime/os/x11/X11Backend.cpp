@@ -326,6 +326,26 @@ class TX11Backend final : public TBackend {
     xcb_flush(Raw());
   }
 
+  bool NativeAlive(TNativeWindow Window) override {
+    const TGuard guard(FLock);
+    return Find(Window) != nullptr;
+  }
+
+  bool GrabKeyboard(TNativeWindow Window) override {
+    const TGuard guard(FLock);
+    xcb_connection_t* c = Raw();
+    if (!Window) {
+      xcb_ungrab_keyboard(c, XCB_CURRENT_TIME);
+      xcb_flush(c);
+      return true;
+    }
+    if (!Find(Window)) return false;
+    // Every key reports to Window, wherever the focus is.
+    TReply<xcb_grab_keyboard_reply_t> reply(xcb_grab_keyboard_reply(
+        c, xcb_grab_keyboard(c, 0, Window, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr));
+    return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+  }
+
   bool GrabPointer(TNativeWindow Window) override {
     const TGuard guard(FLock);
     if (Window && !Find(Window)) return false;

@@ -81,20 +81,23 @@ uint32_t Mix(uint32_t Towards, uint32_t From, double Level) {
   return graphics::MixColors(Towards, From, Round(Level * 256)) | 0xFF000000u;
 }
 
-// Draws through the bitmap, or collects the extent of what would be drawn. Coordinates
-// are those of the software primitives (pixel centres on whole numbers).
+// Draws through the bitmap, collects the extent of what would be drawn, or writes down
+// what it would draw (each call and its arguments). Coordinates are those of the software
+// primitives (pixel centres on whole numbers).
 class TPen {
  public:
-  TPen(TDIB* Bitmap, TPaintExtent* Extent) : D(Bitmap), E(Extent) {}
+  TPen(TDIB* Bitmap, TPaintExtent* Extent, std::vector<double>* Log = nullptr) : D(Bitmap), E(Extent), FLog(Log) {}
 
   void Disc(uint32_t Color, double CX, double CY, double R, double Alpha = 1) {
     if (R <= 0 || Alpha <= 0) return;
     if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
+    if (FLog) return Note({1, static_cast<double>(Color), CX, CY, R, Alpha});
     D->AADisc(Color, F(CX), F(CY), 0, F(R), F(Alpha));
   }
   void Ring(uint32_t Color, double CX, double CY, double R, double Width, double Alpha = 1) {
     if (R <= 0 || Alpha <= 0) return;
     if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
+    if (FLog) return Note({2, static_cast<double>(Color), CX, CY, R, Width, Alpha});
     D->AADisc(Color, F(CX), F(CY), F(std::max(Width, 1.0)), F(R), F(Alpha));
   }
   void Line(uint32_t Color, double XA, double YA, double XB, double YB, double W, double Alpha = 1) {
@@ -102,22 +105,26 @@ class TPen {
     if (E)
       return E->Add(F(std::min(XA, XB) - W / 2 - 0.5), F(std::min(YA, YB) - W / 2 - 0.5),
                     F(std::max(XA, XB) + W / 2 + 0.5), F(std::max(YA, YB) + W / 2 + 0.5));
+    if (FLog) return Note({3, static_cast<double>(Color), XA, YA, XB, YB, W, Alpha});
     D->AALine(Color, 0, F(XA), F(YA), F(XB), F(YB), F(W), F(Alpha));
   }
   // A ring sector from angle A through Sweep (mathematical sense, negative = clockwise).
   void Sector(uint32_t Color, double CX, double CY, double RI, double RO, double A, double Sweep, double Alpha = 1) {
     if (RO <= RI || Sweep == 0 || Alpha <= 0) return;
     if (E) return E->Add(F(CX - RO - 0.5), F(CY - RO - 0.5), F(CX + RO + 0.5), F(CY + RO + 0.5));
+    if (FLog) return Note({4, static_cast<double>(Color), CX, CY, RI, RO, A, Sweep, Alpha});
     if (Sweep < 0) A += Sweep, Sweep = -Sweep;
     D->AASector(Color, 0, F(CX), F(CY), F(RI), F(RO), F(Alpha), 0.75f, F(A), F(Sweep), 1, 0);
   }
   void Glow(uint32_t Color, double CX, double CY, double R, double Falloff, double Alpha) {
     if (R <= 0 || Alpha <= 0) return;
     if (E) return E->Add(F(CX - R), F(CY - R), F(CX + R), F(CY + R));
+    if (FLog) return Note({5, static_cast<double>(Color), CX, CY, R, Falloff, Alpha});
     D->Glow(Color, F(CX), F(CY), F(R), F(Falloff), F(Alpha));
   }
   // A disc with a vertical gradient from Top to Bottom (falls back to their mix).
   void GradientDisc(uint32_t Top, uint32_t Bottom, double CX, double CY, double R) {
+    if (FLog) return Note({6, static_cast<double>(Top), static_cast<double>(Bottom), CX, CY, R});
     agg::TVectorEngine* v = E ? nullptr : D->GetVector();
     if (!v) return Disc(Mix(Top, Bottom, 0.5), CX, CY, R);
     D->SetGradient2(Top, Bottom, 0, 0, 0);
@@ -131,9 +138,15 @@ class TPen {
   void Gear(uint32_t Top, uint32_t Bottom, uint32_t Outline, double OutlineWidth, double CX, double CY, double RMax,
             Fn Radius) {
     if (E) return E->Add(F(CX - RMax - 0.5), F(CY - RMax - 0.5), F(CX + RMax + 0.5), F(CY + RMax + 0.5));
+    const int32_t n = std::clamp(Round(RMax * 8), 64, 720);
+    if (FLog) {
+      Note({7, static_cast<double>(Top), static_cast<double>(Bottom), static_cast<double>(Outline), OutlineWidth, CX,
+            CY, RMax});
+      for (int32_t i = 0; i < n; ++i) FLog->push_back(Radius(2 * kPi * i / n));
+      return;
+    }
     agg::TVectorEngine* v = D->GetVector();
     if (!v) return Disc(Outline, CX, CY, RMax);
-    const int32_t n = std::clamp(Round(RMax * 8), 64, 720);
     const auto path = [&](double Inset) {
       v->ResetPath();
       for (int32_t i = 0; i < n; ++i) {
@@ -162,12 +175,14 @@ class TPen {
   void Rect(uint32_t Color, double L, double T, double R, double B, double Alpha = 1) {
     if (R <= L || B <= T || Alpha <= 0) return;
     if (E) return E->Add(F(L), F(T), F(R), F(B));
+    if (FLog) return Note({8, static_cast<double>(Color), L, T, R, B, Alpha});
     D->FillRectF({F(L), F(T), F(R), F(B)}, Color, Round(Alpha * 256));
   }
   // A rounded rectangle with a vertical gradient through the engine.
   void RoundRect(uint32_t Top, uint32_t Bottom, double L, double T, double R, double B, double Radius) {
     if (R <= L || B <= T) return;
     if (E) return E->Add(F(L), F(T), F(R), F(B));
+    if (FLog) return Note({9, static_cast<double>(Top), static_cast<double>(Bottom), L, T, R, B, Radius});
     agg::TVectorEngine* v = D->GetVector();
     if (!v) return Rect(Mix(Top, Bottom, 0.5), L, T, R, B);
     D->SetGradient2(Top, Bottom, 0, 0, 0);
@@ -177,9 +192,50 @@ class TPen {
   }
 
  private:
+  void Note(std::initializer_list<double> Call) { FLog->insert(FLog->end(), Call); }
+
   TDIB* D;
   TPaintExtent* E;
+  std::vector<double>* FLog;
 };
+
+// Paints through Memo: what Record writes down is drawn by Draw, unless the same was drawn
+// last time over the same pixels of the same clip, whose result then comes back as it was.
+template <class TRecord, class TDraw>
+void PaintThrough(TPaintMemo& Memo, TDIB* D, TRecord Record, TDraw Draw) {
+  const TRect image{-D->OriginX, -D->OriginY, D->Width - D->OriginX, D->Height - D->OriginY};
+  const TRect area = vcl::Intersect(D->ClipRect, image);
+  if (D->BitCount != 32 || area.IsEmpty()) return Draw();
+  std::vector<double> drawing;
+  drawing.reserve(Memo.Drawing.size());
+  Record(drawing);
+  const auto w = static_cast<size_t>(area.Width());
+  const auto rows = [&](std::vector<uint32_t>& Pixels, bool Out) {
+    Pixels.resize(w * static_cast<size_t>(area.Height()));
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+      uint32_t* at = Pixels.data() + static_cast<size_t>(y - area.Top) * w;
+      auto* row = reinterpret_cast<uint32_t*>(D->PixelPtr(area.Left, y));
+      if (Out)
+        std::copy(at, at + w, row);
+      else
+        std::copy(row, row + w, at);
+    }
+  };
+  std::vector<uint32_t> under;
+  rows(under, false);
+  if (area == Memo.Area && D->OriginX == Memo.OriginX && D->OriginY == Memo.OriginY && drawing == Memo.Drawing &&
+      under == Memo.Under) {
+    D->BeginWrite();
+    return rows(Memo.Result, true);
+  }
+  Memo.Replay = true;
+  Draw();
+  Memo.Replay = false;
+  Memo.Area = area, Memo.OriginX = D->OriginX, Memo.OriginY = D->OriginY;
+  Memo.Drawing = std::move(drawing);
+  Memo.Under = std::move(under);
+  rows(Memo.Result, false);
+}
 
 // Single-precision properties stream as the shortest text that reads back to the same
 // float ("0.85", not 0.8500000238418579), so that defaults compare and resources round-trip.
@@ -629,11 +685,15 @@ void TVectorWheel::Dispatch(vcl::TMessage& Message) {
 }
 
 void TVectorWheel::Paint() {
-  if (Canvas()->DIB) PaintKnob(Canvas()->DIB, nullptr);
+  TDIB* dib = Canvas()->DIB;
+  if (!dib) return;
+  PaintThrough(
+      FPaintMemo, dib, [&](std::vector<double>& Log) { PaintKnob(nullptr, nullptr, &Log); },
+      [&] { PaintKnob(dib, nullptr); });
 }
 
-void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
-  TPen pen(Bitmap, Extent);
+void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent, std::vector<double>* Log) {
+  TPen pen(Bitmap, Extent, Log);
   const windows::TDispMetrics* m = MetricsOf(this);
   const double R = OuterRadius(), cx = CenterX(), cy = Width() > Height() ? R - 0.5 : CenterY();
   if (R <= 1) return;
@@ -642,7 +702,14 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent) {
   const double theta = PointerAngle(p);
   const bool disabled = Options().Contains(wwShowDisabled);
   const bool fullCircle = FStartAngle == FEndAngle;
-  const uint32_t valueColor = ValueColor(), shade = RailShade(), rail = Pixel(FRailColor);
+  uint32_t valueColor = 0;
+  if (Bitmap && FPaintMemo.Replay) {
+    valueColor = static_cast<uint32_t>(FPaintMemo.Adjusted[0]);
+  } else {
+    valueColor = ValueColor();
+    if (Log) FPaintMemo.Adjusted[0] = valueColor;
+  }
+  const uint32_t shade = RailShade(), rail = Pixel(FRailColor);
   const bool onPause = ValueIsPause(FValue) && !NoPauseMode();
 
   // Radii.
@@ -1066,11 +1133,14 @@ void TVectorSlider::GetRect_Outside(TRect& R) {
 }
 
 void TVectorSlider::Paint() {
-  if (Canvas()->DIB) PaintSlider(Canvas()->DIB);
+  TDIB* dib = Canvas()->DIB;
+  if (!dib) return;
+  PaintThrough(
+      FPaintMemo, dib, [&](std::vector<double>& Log) { PaintSlider(nullptr, &Log); }, [&] { PaintSlider(dib); });
 }
 
-void TVectorSlider::PaintSlider(TDIB* Bitmap) {
-  TPen pen(Bitmap, nullptr);
+void TVectorSlider::PaintSlider(TDIB* Bitmap, std::vector<double>* Log) {
+  TPen pen(Bitmap, nullptr, Log);
   const windows::TDispMetrics* m = MetricsOf(this);
   const TSliderLayout& l = FLayout;
   const bool horizontal = Horizontal();
@@ -1094,7 +1164,18 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap) {
   float fillFrom, fillTo;
   FillRange(p, fillFrom, fillTo);
   TParams_VectorSlider params{graphics::ColorToPixel(fill & 0xFFFFFF) | 0xFF000000u, fillFrom, fillTo, l.ShadowLength};
-  if (OnAdjustParams) OnAdjustParams(this, params);
+  double* adjusted = FPaintMemo.Adjusted;
+  if (Bitmap && FPaintMemo.Replay) {
+    params = {static_cast<uint32_t>(adjusted[0]), F(adjusted[1]), F(adjusted[2]), F(adjusted[3])};
+  } else {
+    if (OnAdjustParams) OnAdjustParams(this, params);
+    if (Log) {
+      adjusted[0] = params.Color;
+      adjusted[1] = params.FillStart;
+      adjusted[2] = params.FillEnd;
+      adjusted[3] = params.ShadowLength;
+    }
+  }
   fill = Pixel(params.Color);
 
   const double railCentre = (l.RailFrom + l.RailTo) / 2.0;

@@ -158,6 +158,19 @@ using TOnGhostVectorCircle =
 graphics::TColor DarkenTo(graphics::TColor C, graphics::TColor X, int32_t B, int32_t W);
 
 // A rectangle collecting the extent of what a measuring paint would draw.
+// The pixels the last paint left in its clip, with what it drew (as a log of the drawing
+// calls) and the pixels it drew over: the same drawing over the same pixels gives them back.
+// The paint that writes the log asks the adjust event; the drawing that follows (Replay)
+// takes its answer from Adjusted, so the event comes once a paint.
+struct TPaintMemo {
+  std::vector<double> Drawing;
+  vcl::TRect Area;
+  int32_t OriginX = 0, OriginY = 0;
+  std::vector<uint32_t> Under, Result;
+  bool Replay = false;
+  double Adjusted[4] = {};
+};
+
 struct TPaintExtent {
   float Left = 1e30f, Top = 1e30f, Right = -1e30f, Bottom = -1e30f;
   void Add(float L, float T, float R, float B);
@@ -261,8 +274,9 @@ class TVectorWheel : public TBaseVectorWheel {
     Invalidate();
   }
   void SetShape(float& Field, float Value);
-  // Paints into the canvas bitmap, or only measures into Extent.
-  void PaintKnob(graphics::TDIB* Bitmap, TPaintExtent* Extent);
+  // Paints into the canvas bitmap, only measures into Extent, or only writes down into Log
+  // what it would draw.
+  void PaintKnob(graphics::TDIB* Bitmap, TPaintExtent* Extent, std::vector<double>* Log = nullptr);
 
   float FStartAngle, FEndAngle;
   TVectorWheelPauseStepStyle FPauseStepStyle = VWPS_Dot;
@@ -279,6 +293,7 @@ class TVectorWheel : public TBaseVectorWheel {
   TVectorWheelDentCount FDentCount = 7;
   TRect FOutside;
   bool FOutsideKnown = false;
+  TPaintMemo FPaintMemo;
 };
 
 // ---- the slider
@@ -446,7 +461,7 @@ class TVectorSlider : public TBaseVectorWheel {
   }
   // Along/across to control coordinates.
   TRect ToControl(float AlongFrom, float AlongTo, float AcrossFrom, float AcrossTo) const;
-  void PaintSlider(graphics::TDIB* Bitmap);
+  void PaintSlider(graphics::TDIB* Bitmap, std::vector<double>* Log = nullptr);
 
   graphics::TColor FFillColor = 0xFFFFFFFF, FFillPressedColor = 0xFFFFFFFF;
   graphics::TColor FHandleColor = 9932427, FHandlePressedColor = vcl::clNone;
@@ -459,6 +474,7 @@ class TVectorSlider : public TBaseVectorWheel {
   TVectorSliderHandleStyle FHandleStyle = VSH_Classic;
   TVectorSliderPointerStyle FPointerStyle = VSP_CarvedLine;
   TSliderLayout FLayout;
+  TPaintMemo FPaintMemo;
 };
 
 }  // namespace controls

@@ -82,6 +82,27 @@ void RadialRows(TDIB& D, TRect Box, float CX, float CY, int32_t Rows, int32_t Mu
   }
 }
 
+// Within Disc, the box of the ring sector from Start through Sweep between the radii (and a
+// pixel round it): no pixel outside has coverage, and each pixel's coverage is its own.
+TRect SectorBox(const TRect& Disc, float CX, float CY, float Inner, float Outer, float Start, float Sweep,
+                float YSign) {
+  if (!(Sweep < kTwoPi)) return Disc;
+  const double inner = std::max(Inner, 0.0f);
+  double x0 = 1e30, y0 = 1e30, x1 = -1e30, y1 = -1e30;
+  const auto add = [&](double A, double R) {
+    const double x = CX + R * std::cos(A), y = CY + YSign * R * std::sin(A);
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  };
+  const double a = Start, b = static_cast<double>(Start) + Sweep;
+  for (const double at : {a, b}) add(at, inner), add(at, Outer);
+  constexpr double quarter = std::numbers::pi / 2;
+  for (double q = std::ceil(a / quarter) * quarter; q <= b; q += quarter) add(q, Outer);
+  const TRect box{static_cast<int32_t>(std::floor(x0)) - 1, static_cast<int32_t>(std::floor(y0)) - 1,
+                  static_cast<int32_t>(std::ceil(x1)) + 2, static_cast<int32_t>(std::ceil(y1)) + 2};
+  return {std::max(box.Left, Disc.Left), std::max(box.Top, Disc.Top), std::min(box.Right, Disc.Right),
+          std::min(box.Bottom, Disc.Bottom)};
+}
+
 int32_t DitherStart(const TDIB& D, int32_t X0, int32_t Y) {
   const int32_t k = (X0 - D.PatternOriginX) * 4 + (Y - D.PatternOriginY) * 7;
   return ((k % 16) + 16) % 16;
@@ -159,8 +180,9 @@ void TDIB::AASector(uint32_t Color, uint32_t Flags, float CX, float CY, float In
   const float soft = 1 + std::max(EdgeSoftness, 0.0f);
   const bool whole = Sweep >= kTwoPi && !(Flags & SF_Tail);
   const float ySign = (Flags & SF_Clockwise) ? 1.0f : -1.0f;  // mathematical angles have y up
-  RadialRows(*this, DiscBox(CX, CY, OuterRadius), CX, CY, 5, 4, Color,
-             [&](TScratch& s, int32_t X0, int32_t, float Dy, int32_t N) {
+  const TRect disc = DiscBox(CX, CY, OuterRadius);
+  RadialRows(*this, whole ? disc : SectorBox(disc, CX, CY, InnerRadius - soft, OuterRadius, StartAngle, Sweep, ySign),
+             CX, CY, 5, 4, Color, [&](TScratch& s, int32_t X0, int32_t, float Dy, int32_t N) {
                float *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4);
                RingRule(s.Row(0), Dy * Dy, OuterRadius, InnerRadius, soft, Alpha * 256, cover, tmp, N);
                if (!whole) {

@@ -1,6 +1,7 @@
 // TPluginSupportForm: the editor's base, living in a window the host gives it. Keys go to the
 // focused control, the wheel to the control under the cursor and never on to the host.
 #include "os/Input.h"
+#include "windows/QuickTimers.h"
 #include "windows/WPControl.h"
 
 namespace windows {
@@ -45,6 +46,8 @@ void TPluginSupportForm::SetFocus() {
 }
 
 void TPluginSupportForm::WndProc(TMessage& Message) {
+  // The pointer moved over the editor: the hint tracking gets a frame.
+  if (Message.Msg == os::WM_MOUSEMOVE) WakeAnimations();
   if (IsKeyNotification(Message.Msg)) {
     const os::HWND focus = os::GetFocus();
     if (focus && !(HandleAllocated() && focus == Handle()))

@@ -1,6 +1,7 @@
 // The editor in windows of another client, reached through the exported function and the
 // slots alone, as a Linux host reaches it: parents no host should give, showing and hiding,
-// a parent that goes before the plug-in, and the modifier keys X reports with the pointer.
+// a parent that goes before the plug-in, the modifier keys X reports with the pointer, and
+// the knob menu opened and used with real clicks.
 // Each test is a process with its own server, since the backend is chosen once per process.
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -45,6 +46,7 @@ class TX11Editor : public ::testing::Test {
     ASSERT_NE(Plug, nullptr);
   }
   void TearDown() override {
+    Host.OnAppIdle = nullptr;
     if (Plug) Plug->FreePlugin();
     if (Peer) xcb_disconnect(Peer);
   }
@@ -310,6 +312,44 @@ TEST_F(TX11Modifiers, TheForwardButtonStepsTheKnobUp) {
   SetMix(0);
   ASSERT_TRUE(Xdotool("mousemove --sync " + Knob + " click 9"));
   EXPECT_EQ(ChangeHeard(MixParam), 1) << "the first step of the auto-repeat";
+}
+
+// A real right click on a knob of the editor in another client's window opens the knob menu
+// there, at the pointer; a real click on its first item, "&Reset", resets the knob, and the
+// host hears it. The host does its part from its idle turns, which the menu's loop gives.
+TEST_F(TX11Modifiers, ARightClickOpensTheMenuAtThePointerAndAClickOnResetResetsTheKnob) {
+  SetMix(100);
+  const std::vector<uint32_t> before = MappedChildren(Screen->root);
+  std::vector<int32_t> menuAt;  // left, top, width, height of the menu window
+  int turns = 0;
+  Host.OnAppIdle = [&] {
+    if (!menuAt.empty() || ++turns > 2000) return;
+    for (const uint32_t window : MappedChildren(Screen->root)) {
+      if (std::find(before.begin(), before.end(), window) != before.end()) continue;
+      xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(Peer, xcb_get_geometry(Peer, window), nullptr);
+      if (g) menuAt = {g->x, g->y, g->width, g->height};
+      std::free(g);
+    }
+    if (menuAt.empty()) {
+      // Not on the screen yet: keep the menu's loop turning.
+      os::PostMessage(EditorHandle(), os::WM_NULL, 0, 0);
+      return;
+    }
+    // Inside the first item, below the frame and the margin.
+    const std::string reset = std::to_string(menuAt[0] + 40) + " " + std::to_string(menuAt[1] + 12);
+    EXPECT_TRUE(Xdotool("mousemove --sync " + reset + " click 1"));
+  };
+  ASSERT_TRUE(Xdotool("mousemove --sync " + Knob + " click 3"));
+  EXPECT_EQ(ChangeHeard(MixParam), 64) << "Reset sets the default";
+  Host.OnAppIdle = nullptr;
+  ASSERT_EQ(menuAt.size(), 4u) << "no menu window came";
+  EXPECT_EQ(std::to_string(menuAt[0]) + " " + std::to_string(menuAt[1]), Knob) << "the menu opens at the pointer";
+  EXPECT_GT(menuAt[2], 40);
+  EXPECT_GT(menuAt[3], 12);
+  EXPECT_EQ(Plug->ParamAccess(MixParam, 0, kp::pfFetch), 64);
+  for (const host::THostCall& call : Host.CallsOf("OnParamChanged")) EXPECT_EQ(call.Value, 64) << "no jump first";
+  Idle();
+  EXPECT_EQ(MappedChildren(Screen->root).size(), before.size()) << "the menu has closed";
 }
 
 }  // namespace

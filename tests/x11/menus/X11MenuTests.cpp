@@ -1,0 +1,243 @@
+// Quick menus on a private Xvfb: a button of a form living in another client's window opens
+// its menu, which must show above that window at the button, take the pointer and the
+// keyboard, run the item xdotool clicks, close on a click outside (letting it through or
+// not as the options say), close on Escape, end when the host's window is destroyed, and
+// leave no grab behind. Each test is a process with its own server.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "XEnvironment.h"
+#include "XPeer.h"
+#include "controls/MyTransBtn.h"
+#include "os/Input.h"
+#include "os/Messages.h"
+#include "plugin/Modules.h"
+#include "vcl/Forms.h"
+#include "windows/QuickPopup.h"
+#include "windows/WPControl.h"
+
+namespace x11test {
+namespace {
+
+using windows::TQuickPopupMenu;
+
+class TModules : public ::testing::Environment {
+ public:
+  void SetUp() override { kp::StartModules(); }
+  void TearDown() override { kp::EndModules(); }
+};
+const auto* const Modules = ::testing::AddGlobalTestEnvironment(new TModules);
+
+// A form that counts the presses it receives.
+class TPressForm : public windows::TPluginSupportForm {
+ public:
+  using windows::TPluginSupportForm::TPluginSupportForm;
+  void Dispatch(vcl::TMessage& Message) override {
+    if (Message.Msg == os::WM_LBUTTONDOWN) ++Presses;
+    windows::TPluginSupportForm::Dispatch(Message);
+  }
+  int Presses = 0;
+};
+
+class TX11Menus : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Server && !Server->Display().empty()) << (Server ? Server->Why() : "no server");
+    ASSERT_TRUE(TXServer::HasProgram("xdotool")) << "xdotool is not installed";
+    Peer = xcb_connect(Server->Display().c_str(), nullptr);
+    ASSERT_EQ(xcb_connection_has_error(Peer), 0);
+    Screen = xcb_setup_roots_iterator(xcb_get_setup(Peer)).data;
+    Host = xcb_generate_id(Peer);
+    const uint32_t values[] = {Screen->black_pixel};
+    xcb_create_window(Peer, XCB_COPY_FROM_PARENT, Host, Screen->root, 100, 80, 600, 400, 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, Screen->root_visual, XCB_CW_BACK_PIXEL, values);
+    xcb_map_window(Peer, Host);
+    Sync(Peer);
+    Form = vcl::Construct<TPressForm>(vcl::Application);
+    Form->SetBounds(0, 0, 600, 400);
+    windows::SetHostWindow(Form, Host);
+    Button = new controls::TQuickBtn(Form);
+    Button->SetParent(Form);
+    Button->SetBounds(40, 30, 100, 24);
+    Button->SetPopupButton(vcl::mbLeft);
+    Button->SetPopupAlign(controls::Popup_Bottom);
+    Menu = new TQuickPopupMenu(Form);
+    for (const char* caption : {"First", "Second", "Third"}) {
+      auto* item = new windows::TQuickMenuItem(Menu);
+      item->SetCaption(caption);
+      item->OnClick = [this, caption](vcl::TObject*) { Clicked.push_back(caption); };
+      Menu->Items()->Add(item);
+    }
+    Button->SetPopupMenu(Menu);
+    Settle();
+  }
+  void TearDown() override {
+    vcl::Application->OnIdle = nullptr;
+    if (Form) {
+      windows::SetHostWindow(Form, 0);
+      vcl::Free(Form);
+    }
+    Settle();
+    if (Peer) xcb_disconnect(Peer);
+  }
+
+  static void Pump(int WaitMs) {
+    pollfd ready{os::EventLoopFd(), POLLIN, 0};
+    poll(&ready, 1, WaitMs);
+    vcl::Application->ProcessMessages();
+  }
+  static void Settle() {
+    for (int i = 0; i < 20; ++i) Pump(5);
+  }
+  bool Xdotool(const std::string& Arguments) { return Server->Run("xdotool " + Arguments); }
+  std::string At(int32_t X, int32_t Y) { return std::to_string(X) + " " + std::to_string(Y); }
+
+  // Clicks the button, then runs Steps from the menu's idle time, each once the one before
+  // has had 20 idle turns (with waits) to take effect; closes the menu when they are done.
+  void OpenAndRun(std::vector<std::function<void()>> Steps) {
+    size_t next = 0;
+    int turns = 0;
+    vcl::Application->OnIdle = [&](vcl::TObject*, bool& Done) {
+      Done = false;
+      if (!TQuickPopupMenu::IsMenuOpen()) return;
+      pollfd ready{os::EventLoopFd(), POLLIN, 0};
+      poll(&ready, 1, 5);
+      if (++turns < 20) return;
+      turns = 0;
+      if (next < Steps.size()) {
+        Steps[next++]();
+        return;
+      }
+      TQuickPopupMenu::CloseOpenMenu();
+    };
+    const vcl::TPoint b = Button->ClientToScreen({50, 12});
+    ASSERT_TRUE(Xdotool("mousemove " + At(b.X, b.Y) + " click 1"));
+    for (int i = 0; i < 400 && next == 0; ++i) Pump(5);
+    EXPECT_GT(next, 0u) << "the menu never opened";
+    vcl::Application->OnIdle = nullptr;
+  }
+
+  xcb_window_t MenuWindow() const { return FindTopLevel(Peer, Screen->root, "menu"); }
+  // Whether another client can grab the pointer (and the keyboard): nobody holds them.
+  bool PeerCanGrab() {
+    xcb_grab_pointer_reply_t* p =
+        xcb_grab_pointer_reply(Peer,
+                               xcb_grab_pointer(Peer, 0, Screen->root, 0, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC,
+                                                XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+                               nullptr);
+    xcb_grab_keyboard_reply_t* k = xcb_grab_keyboard_reply(
+        Peer, xcb_grab_keyboard(Peer, 0, Screen->root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+        nullptr);
+    const bool ok = p && p->status == XCB_GRAB_STATUS_SUCCESS && k && k->status == XCB_GRAB_STATUS_SUCCESS;
+    std::free(p);
+    std::free(k);
+    xcb_ungrab_pointer(Peer, XCB_CURRENT_TIME);
+    xcb_ungrab_keyboard(Peer, XCB_CURRENT_TIME);
+    Sync(Peer);
+    return ok;
+  }
+  vcl::TPoint ItemMiddle(int Index) const {
+    const vcl::TRect r = Menu->Window(0)->ItemScreenRect(Index);
+    return {(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2};
+  }
+
+  xcb_connection_t* Peer = nullptr;
+  xcb_screen_t* Screen = nullptr;
+  xcb_window_t Host = 0;
+  TPressForm* Form = nullptr;
+  controls::TQuickBtn* Button = nullptr;
+  TQuickPopupMenu* Menu = nullptr;
+  std::vector<std::string> Clicked;
+};
+
+TEST_F(TX11Menus, AButtonsMenuShowsAboveTheHostAtTheButtonAndARealClickRunsTheItem) {
+  int32_t x = 0, y = 0;
+  bool aboveHost = false, overrideRedirect = false, grabbed = true;
+  OpenAndRun({[&] {
+                const xcb_window_t w = MenuWindow();
+                ASSERT_NE(w, 0u) << "no menu window on the server";
+                xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
+                    Peer, xcb_translate_coordinates(Peer, w, Screen->root, 0, 0), nullptr);
+                x = origin ? origin->dst_x : -1;
+                y = origin ? origin->dst_y : -1;
+                std::free(origin);
+                xcb_get_window_attributes_reply_t* a =
+                    xcb_get_window_attributes_reply(Peer, xcb_get_window_attributes(Peer, w), nullptr);
+                overrideRedirect = a && a->override_redirect;
+                std::free(a);
+                // The root's children bottom to top: the menu after the host.
+                xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Peer, xcb_query_tree(Peer, Screen->root), nullptr);
+                int hostAt = -1, menuAt = -1;
+                for (int i = 0; tree && i < xcb_query_tree_children_length(tree); ++i) {
+                  if (xcb_query_tree_children(tree)[i] == Host) hostAt = i;
+                  if (xcb_query_tree_children(tree)[i] == w) menuAt = i;
+                }
+                std::free(tree);
+                aboveHost = menuAt > hostAt && hostAt >= 0;
+                grabbed = !PeerCanGrab();
+              },
+              [&] {
+                const vcl::TPoint p = ItemMiddle(1);
+                Xdotool("mousemove " + At(p.X, p.Y) + " click 1");
+              }});
+  // Below the button's bottom-left corner: the host's window at 100, 80, the button at 40, 30.
+  EXPECT_EQ(x, 100 + 40);
+  EXPECT_EQ(y, 80 + 30 + 24);
+  EXPECT_TRUE(overrideRedirect);
+  EXPECT_TRUE(aboveHost);
+  EXPECT_TRUE(grabbed) << "the menu holds the pointer and the keyboard";
+  Settle();
+  EXPECT_EQ(Clicked, (std::vector<std::string>{"Second"}));
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  EXPECT_EQ(MenuWindow(), 0u) << "the window is gone";
+  EXPECT_TRUE(PeerCanGrab()) << "the grabs are released";
+}
+
+TEST_F(TX11Menus, AClickOutsideClosesTheMenuAndGoesThroughUnlessEaten) {
+  for (bool eat : {false, true}) {
+    Form->Presses = 0;
+    Menu->Options = eat ? windows::TQuickPopupOptions{windows::poEatClicks} : windows::TQuickPopupOptions{};
+    OpenAndRun({[&] {
+      const vcl::TPoint p = Form->ClientToScreen({400, 300});
+      Xdotool("mousemove " + At(p.X, p.Y) + " click 1");
+    }});
+    Settle();
+    EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+    EXPECT_EQ(Form->Presses, eat ? 0 : 1) << (eat ? "eaten" : "goes through");
+    EXPECT_TRUE(Clicked.empty());
+    EXPECT_TRUE(PeerCanGrab());
+  }
+}
+
+TEST_F(TX11Menus, EscapeClosesTheMenuWhereverTheFocusIs) {
+  bool stillOpen = false;  // the last step runs only while the menu is open
+  OpenAndRun({[&] { Xdotool("key Escape"); }, [&] { stillOpen = true; }});
+  EXPECT_FALSE(stillOpen);
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  EXPECT_TRUE(Clicked.empty());
+  EXPECT_TRUE(PeerCanGrab());
+}
+
+TEST_F(TX11Menus, TheHostDestroyingItsWindowEndsTheMenu) {
+  bool stillOpen = false;  // the last step runs only while the menu is open
+  const auto wait = [] {};
+  OpenAndRun({[&] {
+                xcb_destroy_window(Peer, Host);
+                Sync(Peer);
+              },
+              wait, wait, wait, [&] { stillOpen = true; }});
+  EXPECT_FALSE(stillOpen);
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  EXPECT_EQ(MenuWindow(), 0u);
+  EXPECT_TRUE(PeerCanGrab());
+  windows::SetHostWindow(Form, 0);
+}
+
+}  // namespace
+}  // namespace x11test
