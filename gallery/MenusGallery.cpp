@@ -1,6 +1,7 @@
 // Contact sheet of the quick popup menus: menus.png shows, at factors 1 and 2, a menu with
 // section headers, separators, check and radio items, glyph icons, shortcuts, a disabled
-// item and an open submenu, and a menu of three columns (a bar break and a break). The
+// item and an open submenu, a menu of three columns (a bar break and a break) and one of
+// three columns shown one at a time with the scroll bar. The
 // menus run on the headless window system; the sheet is what their windows presented.
 #include <cairo.h>
 
@@ -90,6 +91,15 @@ void BuildColumns(TQuickPopupMenu* M) {
   }
 }
 
+// Three columns of six in a window one column wide: the scroll bar reaches the others.
+void BuildScrolled(TQuickPopupMenu* M) {
+  M->Options.Include(windows::poSingleColumn);
+  for (int i = 0; i < 18; ++i) {
+    TMenuItem* n = Add(M, nullptr, ("Preset " + std::to_string(i + 1)).c_str());
+    if (i > 0 && i % 6 == 0) n->Break = vcl::mbBarBreak;
+  }
+}
+
 // Pops Menu up at (X, Y), lets Script run, then copies every window's pixels onto Sheet,
 // moved by (DX, DY).
 void Capture(TDIB& Sheet, TQuickPopupMenu* Menu, int X, int Y, int DX, int DY,
@@ -146,6 +156,11 @@ int main(int argc, char** argv) {
     const int top = 600;
     Text(sheet, left, top - 8, "three columns: a bar break and a break", 12);
     Capture(sheet, &columns, 200, 100, left, top, [](TQuickPopupMenu* M) { M->KeyDown(os::VK_DOWN); });
+    TQuickPopupMenu scrolled(nullptr);
+    BuildScrolled(&scrolled);
+    const int scrolledTop = factor == 1 ? 40 : 260;
+    Text(sheet, 1040, scrolledTop - 8, "one column wide, scrolled to the last item", 12);
+    Capture(sheet, &scrolled, 200, 100, 1040, scrolledTop, [](TQuickPopupMenu* M) { M->KeyDown(os::VK_END); });
   }
   sheet.SaveToFile(String(folder) + "/menus.png");
   kp::EndModules();

@@ -164,6 +164,11 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   TQuickPopupMenuWindow* WindowUnderMouse() const { return FUnderMouse; }
   bool Running() const { return FRunning; }
   vcl::TMenuItem* RootItem() const { return FRoot; }
+  // The last item dragged out of the menu: its picture, where it lay on the screen and where
+  // in it the pointer took it; what the owner does with them is its own affair.
+  const graphics::TDIB* DragBitmap() const { return FDragBitmap.get(); }
+  TPoint DragPoint() const { return FDragPoint; }
+  TPoint DragOffset() const { return FDragOffset; }
 
   // The quick menu that is open in the process, or null.
   static TQuickPopupMenu* OpenMenu();
@@ -223,6 +228,8 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   bool FNoFade = false;
   TPoint FLastPoint{-100000, -100000};
   TPoint FDragStart{-1, -1};
+  std::unique_ptr<graphics::TDIB> FDragBitmap;
+  TPoint FDragPoint, FDragOffset;
   bool FDragPending = false;
   vcl::TComponent* FPopupFor = nullptr;  // PopupComponent while the menu runs
   os::HWND FActiveWindow = 0;
@@ -323,6 +330,8 @@ class TQuickPopupMenuWindow : public TBaseGlassForm {
   void StartAnimation();
   void Animate(int32_t Index);
   void MakeFadeSnapshot(int32_t Index);
+  // The item as it is painted now, in a bitmap of its size.
+  std::unique_ptr<graphics::TDIB> RenderItem(int32_t Index);
   void ScrollBarChange(vcl::TObject* Sender);
   void SetKnobWidth(vcl::TObject* Sender, int32_t& KnobWidth);
   void ApplyScroll(int32_t Value);

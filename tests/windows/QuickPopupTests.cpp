@@ -771,8 +771,9 @@ TEST_F(QuickMenus, AButtonOpensItsQuickMenuBelowItAtLeastAsWideAndInItsColours) 
   vcl::Free(form);
 }
 
-TEST_F(QuickMenus, TheWheelOverAWideMenuScrollsItsBar) {
-  for (int i = 0; i < 1000; ++i) Add("Item number " + std::to_string(i));
+TEST_F(QuickMenus, TheWheelOverAMenuOfOneColumnScrollsItsBar) {
+  Menu->Options.Include(poSingleColumn);
+  for (int i = 0; i < 150; ++i) Add("Item number " + std::to_string(i));
   int32_t before = -1, after = -1;
   Run({[&] {
          before = W()->ScrollOffset();
@@ -782,6 +783,127 @@ TEST_F(QuickMenus, TheWheelOverAWideMenuScrollsItsBar) {
       {1800, 900});
   EXPECT_EQ(before, 0);
   EXPECT_GT(after, 0) << "the bar took the wheel and the columns moved";
+}
+
+struct TGutterCase {
+  const char* Name;
+  bool Checked, Children;
+  bool Gutter, Arrows;
+};
+
+class QuickMenuGutter : public QuickMenus, public testing::WithParamInterface<TGutterCase> {};
+
+// With poHideGutter and poHideSubArrows the gutter and the arrow area take their hidden
+// widths, unless an item needs them.
+TEST_P(QuickMenuGutter, HiddenAreasComeBackWhenAnItemNeedsThem) {
+  const TGutterCase& c = GetParam();
+  Menu->Options = {poHideGutter, poHideSubArrows};
+  TMenuItem* item = Add("Item");
+  item->SetChecked(c.Checked);
+  if (c.Children) Add("Inner", item);
+  bool gutter = !c.Gutter, arrows = !c.Arrows;
+  int32_t width = 0;
+  Run({[&] {
+    gutter = W()->GutterShown();
+    arrows = W()->ArrowsShown();
+    width = W()->Columns()[0].Width;
+  }});
+  const TQuickMenuProp& p = *QuickMenuProp();
+  int32_t tw = 0, th = 0;
+  p.ItemFont->Measure("Item", 4, tw, th);
+  EXPECT_EQ(gutter, c.Gutter);
+  EXPECT_EQ(arrows, c.Arrows);
+  EXPECT_EQ(width, tw + 1 + (c.Gutter ? p.GutterShown : p.GutterHidden) + (c.Arrows ? p.ArrowShown : p.ArrowHidden));
+}
+
+const TGutterCase kGutterCases[] = {
+    {"BothHidden", false, false, false, false},
+    {"ACheckShowsTheGutter", true, false, true, false},
+    {"ASubmenuShowsTheArrows", false, true, false, true},
+};
+INSTANTIATE_TEST_SUITE_P(Options, QuickMenuGutter, testing::ValuesIn(kGutterCases),
+                         [](const testing::TestParamInfo<TGutterCase>& I) { return std::string(I.param.Name); });
+
+TEST_F(QuickMenus, TheOpeningSlideRunsFromAnimationLevel3AndSettles) {
+  Add("One");
+  float atOpen[2] = {-1, -1}, later = -1;
+  int run = 0;
+  for (int32_t level : {0, 3}) {
+    SetAnimationLevel(level);
+    Run({[&] { atOpen[run] = W()->OpeningAmount(); },
+         [&] {
+           for (int i = 0; i < 200; ++i) headless::Step(16);
+         },
+         [&] { later = W()->OpeningAmount(); }});
+    ++run;
+  }
+  EXPECT_EQ(atOpen[0], 0.0f) << "no slide at level 0";
+  EXPECT_GT(atOpen[1], 0.9f);
+  EXPECT_EQ(later, 0.0f) << "the slide settles";
+}
+
+TEST_F(QuickMenus, ADraggableItemDraggedOutIsChosenWithItsPicture) {
+  TMenuItem* drag = AddClick("Drag me");
+  static_cast<TQuickMenuItem*>(drag)->Flags = {qmfDraggable};
+  AddClick("Stay");
+  TRect item;
+  TPoint press;
+  Run({[&] {
+         item = W()->ItemScreenRect(0);
+         press = Middle(0, 0);
+         MoveTo(press);
+       },
+       [&] { headless::Press(1); },
+       [&] {
+         MoveTo({press.X + 5, press.Y});
+       },
+       [&] { EXPECT_TRUE(TQuickPopupMenu::IsMenuOpen()) << "8 pixels do not start the drag"; },
+       [&] {
+         MoveTo({press.X + 40, press.Y + 3});
+       },
+       [&] { headless::Release(1); }});
+  Pump();
+  EXPECT_EQ(Clicked, (std::vector<std::string>{"Drag me"}));
+  ASSERT_NE(Menu->DragBitmap(), nullptr);
+  EXPECT_EQ(Menu->DragBitmap()->Width, item.Width());
+  EXPECT_EQ(Menu->DragBitmap()->Height, item.Height());
+  EXPECT_EQ(Menu->DragPoint(), (TPoint{item.Left, item.Top}));
+  EXPECT_EQ(Menu->DragOffset(), (TPoint{press.X - item.Left, press.Y - item.Top}));
+  EXPECT_EQ(LiveMenuWindows(), 1) << "the drag's window stays, hidden, without fading";
+}
+
+TEST_F(QuickMenus, AskingToCloseTheHostsWindowEndsTheMenu) {
+  auto* host = vcl::Construct<vcl::TForm>(vcl::Application);
+  host->SetBounds(200, 150, 500, 400);
+  host->Show();
+  Pump();
+  Add("One");
+  bool stillOpen = false;
+  Run({[&] { headless::RequestClose(headless::NativeState(host->Handle()).Id); }, [] {}, [&] { stillOpen = true; }});
+  EXPECT_FALSE(stillOpen);
+  vcl::Free(host);
+}
+
+// A form that pops a menu up for itself while it is being freed.
+class TDyingForm : public vcl::TForm {
+ public:
+  using vcl::TForm::TForm;
+  ~TDyingForm() override {
+    Destroying();
+    if (Menu) Menu->PopupEx(10, 10, nullptr, this);
+  }
+  TQuickPopupMenu* Menu = nullptr;
+};
+
+TEST_F(QuickMenus, NothingOpensForAComponentBeingFreed) {
+  auto* form = vcl::Construct<TDyingForm>(vcl::Application);
+  form->Menu = Menu;
+  Add("One");
+  Steps = {[] { ADD_FAILURE() << "a menu opened"; }};
+  Next = 0;
+  vcl::Free(form);
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  EXPECT_EQ(Menu->PopupComponent.Get(), nullptr);
 }
 
 }  // namespace

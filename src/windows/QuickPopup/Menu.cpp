@@ -109,6 +109,8 @@ TQuickPopupMenu::~TQuickPopupMenu() {
   if (FAlive) *FAlive = false;
   FAlive = nullptr;
   CloseMenuNow();
+  vcl::Free(FDragWindow);
+  FDragWindow = nullptr;
   if (OpenQuickMenu == this) OpenQuickMenu = nullptr;
 }
 
@@ -197,6 +199,14 @@ void TQuickPopupMenu::PopupEx(int32_t X, int32_t Y, TMenuItem* Item, vcl::TCompo
   if (OpenQuickMenu && OpenQuickMenu != this) OpenQuickMenu->CloseMenu();
   FIgnoreRelease = false;
   if (!FWindows.empty() || FRunning) return;
+  // Nothing opens for what is being freed (an editor closing) or while the menu is.
+  const auto dying = [](const vcl::TComponent* C) { return C && C->ComponentState().Contains(vcl::csDestroying); };
+  if (dying(this) || dying(Component) || (!Component && dying(PopupComponent.Get()))) return;
+  FNoFade = false;
+  if (FDragWindow) {
+    FDragWindow->Release();
+    FDragWindow = nullptr;
+  }
   bool alive = true;
   bool* const outer = FAlive;
   FAlive = &alive;
@@ -344,8 +354,13 @@ void TQuickPopupMenu::CloseMenu(TQuickPopupMenuWindow* Window) {
     FWindows.pop_back();
     if (FUnderMouse == w) FUnderMouse = LastWindow();
     if (FPendingWindow == w) StopSubmenuTimer();
-    w->RemoveFreeNotification(this);
-    if (w != FDragWindow) w->Release();
+    // The window an item is dragged from stays (hidden) until the next popup.
+    if (w == FDragWindow) {
+      w->Hide();
+    } else {
+      w->RemoveFreeNotification(this);
+      w->Release();
+    }
   }
   if (TQuickPopupMenuWindow* parent = LastWindow()) {
     parent->FOpened = -1;
@@ -368,6 +383,7 @@ void TQuickPopupMenu::FinishClose() {
 
 void TQuickPopupMenu::CloseMenuNow() {
   for (TQuickPopupMenuWindow* w : FWindows) {
+    if (w == FDragWindow) FDragWindow = nullptr;
     w->RemoveFreeNotification(this);
     w->FMenu = nullptr;
     vcl::Free(w);
@@ -797,6 +813,10 @@ void TQuickPopupMenu::Mouse(os::MSG& Msg) {
         const int32_t index = w->CurrentIndex();
         if (index >= 0 && ItemFlags(w->Item(index)).Contains(qmfDraggable) && w->Info(index).Selectable) {
           FDragWindow = w;
+          FDragBitmap = w->RenderItem(index);
+          const TRect r = w->ItemScreenRect(index);
+          FDragPoint = {r.Left, r.Top};
+          FDragOffset = {FDragStart.X - r.Left, FDragStart.Y - r.Top};
           FNoFade = true;
           Activate(w, index, true, 0);
         }

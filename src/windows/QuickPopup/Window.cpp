@@ -95,7 +95,7 @@ void TBaseGlassForm::SetOpacity(uint8_t Value) {
   FOpacityFactor = static_cast<float>(Value) / 255.0f;
   // The window system applies the factor to everything painted (per-pixel alpha with a
   // compositor); without a layered window the form stays opaque.
-  if (HandleAllocated() && (os::GetWindowLong(Handle(), os::GWL_EXSTYLE) & os::WS_EX_LAYERED))
+  if (HandleAllocated() && (static_cast<os::DWORD>(os::GetWindowLong(Handle(), os::GWL_EXSTYLE)) & os::WS_EX_LAYERED))
     os::SetLayeredWindowAttributes(Handle(), 0, Value, os::LWA_ALPHA);
   InvalidateAll();
 }
@@ -123,8 +123,9 @@ TQuickPopupMenuWindow::TQuickPopupMenuWindow(vcl::TComponent* AOwner) : TBaseGla
   // The bar as the window's resource sets it; the menu sizes and colours it when laid out.
   ScrollBar = new TNumBar(this);
   ScrollBar->SetOrientation(trHorizontal);
-  ScrollBar->SetOptions(
-      {nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows, nbPaint_Handle});
+  // Its track is painted too: the window does not paint under its children.
+  ScrollBar->SetOptions({nbInteger, nbElastic, nbAutoElastic, nbSlideKnob, nbUpdateOnChange, nbPaint_Arrows,
+                         nbPaint_Handle, nbPaint_Background});
   ScrollBar->SetRange(100, 0);
   ScrollBar->SetMoveRange(5, 0);
   ScrollBar->SetLineSize(50);
@@ -157,6 +158,7 @@ int32_t LiveMenuWindows() { return LiveWindows; }
 
 void TQuickPopupMenuWindow::CreateParams(vcl::TCreateParams& Params) {
   TBaseGlassForm::CreateParams(Params);
+  // The window paints its scroll bar with itself, as a paint root does.
   Params.Style = os::WS_POPUP;
   Params.ExStyle = os::WS_EX_TOPMOST | os::WS_EX_TOOLWINDOW | os::WS_EX_WINDOWEDGE | os::WS_EX_NOACTIVATE;
   if (MenuFadingMode() == 2) Params.ExStyle |= os::WS_EX_LAYERED;
@@ -342,7 +344,6 @@ void TQuickPopupMenuWindow::LayoutAndPlace(int32_t X, int32_t Y, vcl::TPopupAlig
     ScrollBar->SetPageSize(4 * 50);
     ScrollBar->SetPositionEx(0, 0);
     ScrollBar->SetBounds(FScrollRect.Left, FScrollRect.Top, FScrollRect.Width(), FScrollRect.Height());
-    ScrollBar->SetVisible(true);
   } else {
     FScrollRect = {};
     ScrollBar->SetVisible(false);
@@ -390,11 +391,13 @@ void TQuickPopupMenuWindow::ApplyScroll(int32_t Value) {
 }
 
 void TQuickPopupMenuWindow::ScrollBarChange(vcl::TObject*) {
-  if (FScrollShown) ApplyScroll(ScrollBar->DisplayPositionInt());
+  if (!FScrollShown) return;
+  ApplyScroll(ScrollBar->DisplayPositionInt());
+  InvalidateAll();
 }
 
 void TQuickPopupMenuWindow::SetKnobWidth(vcl::TObject*, int32_t& KnobWidth) {
-  const int32_t track = ScrollBar->TrackLength();
+  const int32_t track = ScrollBar->TrackLength() > 0 ? ScrollBar->TrackLength() : FScrollRect.Width();
   KnobWidth = track < 504 ? track / 4 + 2 : 128;
 }
 
@@ -486,6 +489,22 @@ void TQuickPopupMenuWindow::Paint() {
     if (r.Right > cl.Left && r.Left < cl.Right && r.Bottom > cl.Top && r.Top < cl.Bottom) PaintItem(dib, i);
   }
   dib->SetClipRect(clip);
+  // The bar's track and knob, drawn by the window from the bar's position (the bar control
+  // itself stays hidden and takes the input the menu hands it).
+  if (FScrollShown) {
+    dib->IntersectClipRect(FScrollRect);
+    dib->FillRect(FScrollRect, Pixel(ScrollBar->Color()));
+    const int32_t range = std::max(1, ScrollRange());
+    const int32_t length = FScrollRect.Width();
+    int32_t knob = 0;
+    SetKnobWidth(nullptr, knob);
+    knob = std::min(knob > 0 ? knob : length / 4 + 2, length);
+    const int32_t at = FScrollRect.Left + (length - knob) * std::clamp(FScroll, 0, range) / range;
+    const int32_t inset = std::max(2, FScrollRect.Height() / 5);
+    dib->FillRect({at, FScrollRect.Top + inset, at + knob, FScrollRect.Bottom - inset},
+                  Pixel(FProp.HighlightBackground));
+    dib->SetClipRect(clip);
+  }
 }
 
 void TQuickPopupMenuWindow::PaintItem(TDIB* Surface, int32_t Index) {
@@ -627,15 +646,21 @@ void TQuickPopupMenuWindow::SetWindowOpacity(int32_t Alpha) {
   SetOpacity(static_cast<uint8_t>(Alpha));
 }
 
-void TQuickPopupMenuWindow::MakeFadeSnapshot(int32_t Index) {
+std::unique_ptr<TDIB> TQuickPopupMenuWindow::RenderItem(int32_t Index) {
   const TRect r = ItemScreenRect(Index);
   const TRect local{r.Left - Left(), r.Top - Top(), r.Right - Left(), r.Bottom - Top()};
-  auto snapshot = std::make_unique<TDIB>();
-  snapshot->SetSize(local.Width(), local.Height(), 32);
-  snapshot->MoveOrigin(-local.Left, -local.Top);
-  PaintItem(snapshot.get(), Index);
-  snapshot->MoveOrigin(local.Left, local.Top);
-  FFadeSnapshot = std::move(snapshot);
+  auto picture = std::make_unique<TDIB>();
+  picture->SetSize(std::max(1, local.Width()), std::max(1, local.Height()), 32);
+  picture->FillRect({0, 0, picture->Width, picture->Height}, Pixel(FProp.Background));
+  picture->MoveOrigin(-local.Left, -local.Top);
+  PaintItem(picture.get(), Index);
+  picture->MoveOrigin(local.Left, local.Top);
+  return picture;
+}
+
+void TQuickPopupMenuWindow::MakeFadeSnapshot(int32_t Index) {
+  const TRect r = ItemScreenRect(Index);
+  FFadeSnapshot = RenderItem(Index);
   FFadeRect = r;
   FFadeScale = static_cast<float>(Opacity()) / 5000.0f;
   FFadeTicks = 0;

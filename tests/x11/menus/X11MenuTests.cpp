@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,7 @@ class TX11Menus : public ::testing::Test {
       Menu->Items()->Add(item);
     }
     Button->SetPopupMenu(Menu);
+    Menu->OnPopup = [this](vcl::TObject*) { Opened = true; };
     Settle();
   }
   void TearDown() override {
@@ -98,9 +100,10 @@ class TX11Menus : public ::testing::Test {
   bool Xdotool(const std::string& Arguments) { return Server->Run("xdotool " + Arguments); }
   std::string At(int32_t X, int32_t Y) { return std::to_string(X) + " " + std::to_string(Y); }
 
-  // Clicks the button, then runs Steps from the menu's idle time, each once the one before
-  // has had 20 idle turns (with waits) to take effect; closes the menu when they are done.
-  void OpenAndRun(std::vector<std::function<void()>> Steps) {
+  // Clicks the button, then runs Steps from the menu's idle time, in order: each is called
+  // on every idle turn (after a short wait for the display) until it answers true. The menu
+  // is closed after the last one; a step that waits too long fails the test.
+  void OpenAndRun(std::vector<std::function<bool()>> Steps) {
     size_t next = 0;
     int turns = 0;
     vcl::Application->OnIdle = [&](vcl::TObject*, bool& Done) {
@@ -108,19 +111,32 @@ class TX11Menus : public ::testing::Test {
       if (!TQuickPopupMenu::IsMenuOpen()) return;
       pollfd ready{os::EventLoopFd(), POLLIN, 0};
       poll(&ready, 1, 5);
-      if (++turns < 20) return;
-      turns = 0;
-      if (next < Steps.size()) {
-        Steps[next++]();
+      if (next < Steps.size() && ++turns < 4000) {
+        if (Steps[next]()) {
+          ++next;
+          turns = 0;
+        }
         return;
       }
+      EXPECT_EQ(next, Steps.size()) << "step " << next << " waited in vain";
       TQuickPopupMenu::CloseOpenMenu();
     };
     const vcl::TPoint b = Button->ClientToScreen({50, 12});
     ASSERT_TRUE(Xdotool("mousemove " + At(b.X, b.Y) + " click 1"));
-    for (int i = 0; i < 400 && next == 0; ++i) Pump(5);
-    EXPECT_GT(next, 0u) << "the menu never opened";
+    for (int i = 0; i < 4000 && !Opened; ++i) Pump(5);
+    EXPECT_TRUE(Opened) << "the menu never opened";
     vcl::Application->OnIdle = nullptr;
+  }
+  // A step that moves the pointer to a mark and waits until the editor sees it there: what
+  // xdotool sent before has been taken in by then.
+  std::function<bool()> AllTakenIn(vcl::TPoint Mark) {
+    auto sent = std::make_shared<bool>(false);
+    return [this, Mark, sent] {
+      if (!*sent) *sent = Xdotool("mousemove " + At(Mark.X, Mark.Y));
+      os::POINT p{};
+      os::GetCursorPos(&p);
+      return p.x == Mark.X && p.y == Mark.Y;
+    };
   }
 
   xcb_window_t MenuWindow() const { return FindTopLevel(Peer, Screen->root, "menu"); }
@@ -154,14 +170,16 @@ class TX11Menus : public ::testing::Test {
   controls::TQuickBtn* Button = nullptr;
   TQuickPopupMenu* Menu = nullptr;
   std::vector<std::string> Clicked;
+  bool Opened = false;
 };
 
 TEST_F(TX11Menus, AButtonsMenuShowsAboveTheHostAtTheButtonAndARealClickRunsTheItem) {
   int32_t x = 0, y = 0;
   bool aboveHost = false, overrideRedirect = false, grabbed = true;
+  bool stillOpen = false;  // a step after the click runs only while the menu is open
   OpenAndRun({[&] {
                 const xcb_window_t w = MenuWindow();
-                ASSERT_NE(w, 0u) << "no menu window on the server";
+                if (!w) return false;
                 xcb_translate_coordinates_reply_t* origin = xcb_translate_coordinates_reply(
                     Peer, xcb_translate_coordinates(Peer, w, Screen->root, 0, 0), nullptr);
                 x = origin ? origin->dst_x : -1;
@@ -170,7 +188,9 @@ TEST_F(TX11Menus, AButtonsMenuShowsAboveTheHostAtTheButtonAndARealClickRunsTheIt
                 xcb_get_window_attributes_reply_t* a =
                     xcb_get_window_attributes_reply(Peer, xcb_get_window_attributes(Peer, w), nullptr);
                 overrideRedirect = a && a->override_redirect;
+                const bool mapped = a && a->map_state == XCB_MAP_STATE_VIEWABLE;
                 std::free(a);
+                if (!mapped) return false;
                 // The root's children bottom to top: the menu after the host.
                 xcb_query_tree_reply_t* tree = xcb_query_tree_reply(Peer, xcb_query_tree(Peer, Screen->root), nullptr);
                 int hostAt = -1, menuAt = -1;
@@ -181,11 +201,15 @@ TEST_F(TX11Menus, AButtonsMenuShowsAboveTheHostAtTheButtonAndARealClickRunsTheIt
                 std::free(tree);
                 aboveHost = menuAt > hostAt && hostAt >= 0;
                 grabbed = !PeerCanGrab();
+                return true;
               },
               [&] {
                 const vcl::TPoint p = ItemMiddle(1);
                 Xdotool("mousemove " + At(p.X, p.Y) + " click 1");
-              }});
+                return true;
+              },
+              AllTakenIn({5, 5}), [&] { return stillOpen = true; }});
+  EXPECT_FALSE(stillOpen) << "the click did not close the menu";
   // Below the button's bottom-left corner: the host's window at 100, 80, the button at 40, 30.
   EXPECT_EQ(x, 100 + 40);
   EXPECT_EQ(y, 80 + 30 + 24);
@@ -203,10 +227,14 @@ TEST_F(TX11Menus, AClickOutsideClosesTheMenuAndGoesThroughUnlessEaten) {
   for (bool eat : {false, true}) {
     Form->Presses = 0;
     Menu->Options = eat ? windows::TQuickPopupOptions{windows::poEatClicks} : windows::TQuickPopupOptions{};
+    Opened = false;
+    bool stillOpen = false;
     OpenAndRun({[&] {
-      const vcl::TPoint p = Form->ClientToScreen({400, 300});
-      Xdotool("mousemove " + At(p.X, p.Y) + " click 1");
-    }});
+                  const vcl::TPoint p = Form->ClientToScreen({400, 300});
+                  return Xdotool("mousemove " + At(p.X, p.Y) + " click 1");
+                },
+                AllTakenIn({5, 5}), [&] { return stillOpen = true; }});
+    EXPECT_FALSE(stillOpen);
     Settle();
     EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
     EXPECT_EQ(Form->Presses, eat ? 0 : 1) << (eat ? "eaten" : "goes through");
@@ -217,7 +245,7 @@ TEST_F(TX11Menus, AClickOutsideClosesTheMenuAndGoesThroughUnlessEaten) {
 
 TEST_F(TX11Menus, EscapeClosesTheMenuWhereverTheFocusIs) {
   bool stillOpen = false;  // the last step runs only while the menu is open
-  OpenAndRun({[&] { Xdotool("key Escape"); }, [&] { stillOpen = true; }});
+  OpenAndRun({[&] { return Xdotool("key Escape"); }, AllTakenIn({5, 5}), [&] { return stillOpen = true; }});
   EXPECT_FALSE(stillOpen);
   EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
   EXPECT_TRUE(Clicked.empty());
@@ -226,12 +254,14 @@ TEST_F(TX11Menus, EscapeClosesTheMenuWhereverTheFocusIs) {
 
 TEST_F(TX11Menus, TheHostDestroyingItsWindowEndsTheMenu) {
   bool stillOpen = false;  // the last step runs only while the menu is open
-  const auto wait = [] {};
   OpenAndRun({[&] {
                 xcb_destroy_window(Peer, Host);
                 Sync(Peer);
+                return true;
               },
-              wait, wait, wait, [&] { stillOpen = true; }});
+              // Runs only when the window system knows the window is gone and the menu is
+              // still open.
+              [&] { return stillOpen = !os::IsWindowOnDisplay(Form->Handle()); }});
   EXPECT_FALSE(stillOpen);
   EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
   EXPECT_EQ(MenuWindow(), 0u);
