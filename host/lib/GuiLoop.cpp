@@ -98,6 +98,10 @@ void THostWindow::SetClientSize(int32_t Width, int32_t Height) {
   os::SetWindowPos(FHandle, 0, 0, 0, Width, Height, os::SWP_NOMOVE | os::SWP_NOZORDER | os::SWP_NOACTIVATE);
 }
 
+void THostWindow::SetVisible(bool Visible) {
+  if (Handle()) os::ShowWindow(FHandle, Visible ? os::SW_SHOW : os::SW_HIDE);
+}
+
 void THostWindow::HoldOnClose() {
   if (Handle()) os::SetProp(FHandle, kHoldProp, 1);
 }

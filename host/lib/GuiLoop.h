@@ -52,6 +52,8 @@ class THostWindow {
   os::HWND Handle() const;
   // Sizes the client area.
   void SetClientSize(int32_t Width, int32_t Height);
+  // Shows or hides the window (it is made shown). Nothing in a hidden window is painted.
+  void SetVisible(bool Visible);
   // From now on a request to close (the window manager's close button) only marks the window,
   // so the host can take its editor out before it destroys the window with Close.
   void HoldOnClose();

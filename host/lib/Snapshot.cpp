@@ -62,6 +62,9 @@ bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32
     return false;
   }
   window.SetClientSize(Width, Height);
+  // The window stays hidden while the intro runs: its frames are not painted (nothing in a
+  // hidden window is), only stepped, and the snapshot paints the editor as it ends.
+  window.SetVisible(false);
   TShownEditor editor(Plug, window.Handle());
   // A poll loop's turns, its waits on the stepped clock: a millisecond at a time until the
   // descriptor says work waits or the plug-in's timeout has passed. (Timer-queue timers, such
@@ -81,7 +84,10 @@ bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32
     if (work) quiet = 0;
   }
   Plug->HostIdle();
-  return TakeSnapshot(Plug, MaxSnapshotSide, MaxSnapshotSide, Picture, Error);
+  // A buffer of the editor's size: one for the largest editor would be megabytes to clear.
+  const os::SIZE size = editor.Size();
+  return TakeSnapshot(Plug, size.cx > 0 ? size.cx : MaxSnapshotSide, size.cy > 0 ? size.cy : MaxSnapshotSide, Picture,
+                      Error);
 }
 
 }  // namespace host

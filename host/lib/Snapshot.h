@@ -25,8 +25,9 @@ TPicture PictureFromSnapshot(const std::vector<uint8_t>& Buffer, int32_t Width, 
 bool TakeSnapshot(kp::TKestrelPlug* Plug, int32_t MaxWidth, int32_t MaxHeight, TPicture& Picture, std::string& Error);
 
 // Opens the editor in a host window of Width × Height (the editor fills it), runs it for SettleMs
-// of the headless window system's stepped clock (its intro ends, whatever the load), takes the
-// snapshot and hides the editor again. False with Error on another window system.
+// of the headless window system's stepped clock (its intro ends, whatever the load) with the
+// window hidden, so that nothing is painted before the snapshot, takes the snapshot and hides
+// the editor again. False with Error on another window system.
 bool SnapshotEditor(kp::TKestrelPlug* Plug, int32_t Width, int32_t Height, int32_t SettleMs, TPicture& Picture,
                     std::string& Error);
 

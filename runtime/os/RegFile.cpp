@@ -68,6 +68,15 @@ std::string Utf16ToUtf8(std::string_view bytes) {
 }
 
 // Registry paths split at '\', without empty components.
+// "<before><limit><after>", built by appending: GCC 12's optimiser sees an overlapping copy
+// that cannot happen in `"text" + std::string&&`, and warnings are errors.
+std::string LimitText(std::string_view before, size_t limit, std::string_view after) {
+  std::string text(before);
+  text += std::to_string(limit);
+  text += after;
+  return text;
+}
+
 std::vector<std::string> SplitPath(std::string_view path) {
   std::vector<std::string> parts;
   while (!path.empty()) {
@@ -193,7 +202,7 @@ class TParser {
     if (path.empty() || path.front() == '\\' || path.back() == '\\' || path.find("\\\\") != std::string_view::npos)
       return Problem("malformed section header");
     std::vector<std::string> parts = SplitPath(path);
-    if (parts.size() > MaxKeyDepth + 1) return Problem("key deeper than " + std::to_string(MaxKeyDepth) + " levels");
+    if (parts.size() > MaxKeyDepth + 1) return Problem(LimitText("key deeper than ", MaxKeyDepth, " levels"));
     const THiveName* hive = nullptr;
     for (const THiveName& h : HiveNames)
       if (SameText(parts.front(), h.Name)) hive = &h;
@@ -232,7 +241,7 @@ class TParser {
     } else if (found != index.Position.end()) {
       values[found->second] = std::move(value);
     } else if (index.Position.size() >= MaxKeyValues) {
-      Problem("more than " + std::to_string(MaxKeyValues) + " values in a key");
+      Problem(LimitText("more than ", MaxKeyValues, " values in a key"));
     } else {
       index.Position.emplace(lower, values.size());
       index.Dead.push_back(false);

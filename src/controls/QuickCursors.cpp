@@ -138,9 +138,19 @@ void ReleaseCursors() {
 void RebuildCursors() {
   ReleaseCursors();
   if (!vcl::Screen || !vcl::FileExists(graphics::ResolveFontFile(CursorFontName))) return;
+  const int32_t height = CursorGlyphHeight(windows::CursorsPPI, os::GetSystemMetrics(os::SM_CXCURSOR),
+                                           os::GetSystemMetrics(os::SM_CYCURSOR));
   TQuickFont font;
-  UseCursorFont(font, CursorGlyphHeight(windows::CursorsPPI, os::GetSystemMetrics(os::SM_CXCURSOR),
-                                        os::GetSystemMetrics(os::SM_CYCURSOR)));
+  UseCursorFont(font, height);
+  // The font library frees a font object that nothing holds, and the drawing switches weights
+  // four times a glyph: fonts held at both weights keep their objects (and faces) for the set.
+  TQuickFont held[2];
+  for (const float weight : {OutlineWeight, 0.0f}) {
+    TQuickFont& keep = held[weight == 0 ? 1 : 0];
+    UseCursorFont(keep, height);
+    keep.SetWeight(weight);
+    keep.Object();
+  }
   const bool shadow = CursorShadow();
   std::vector<TCursorGlyph> wanted(std::begin(CursorGlyphs), std::end(CursorGlyphs));
   wanted.push_back({vcl::crDefault, DefaultCursorGlyph(windows::InputDeviceType)});

@@ -64,12 +64,15 @@ static_assert(TypedSlotsValid(), "every routine of IPP_ROUTINES must be an entry
 
 // Per entry point: its typed row, or -1 and its untyped slot.
 struct TSlotRef {
-  int Typed = -1;
-  int Untyped = -1;
+  int Typed;
+  int Untyped;
 };
 
+// Every field is written here: GCC 12 at -O2 emits members left at a default member
+// initialiser as 0, which bound every untyped name to the first typed slot.
 constexpr std::array<TSlotRef, EntryPointCount> SlotRefs = [] {
   std::array<TSlotRef, EntryPointCount> refs{};
+  for (TSlotRef& ref : refs) ref = {-1, -1};
   for (int k = 0; k < TypedCount; ++k) refs[static_cast<size_t>(TypedSlots[k].Index)].Typed = k;
   int untyped = 0;
   for (TSlotRef& ref : refs)

@@ -181,6 +181,34 @@ TEST_F(Snapshot, TheHostLibrarysPictureIsTheSettledEditorWhateverTheLoad) {
   EXPECT_TRUE(loaded == settled);
 }
 
+// The host library keeps its window hidden while the intro runs, so no frame of it is painted:
+// its picture is still the one an editor ends on whose every frame was painted and shown.
+TEST_F(Snapshot, TheHostLibrarysPictureIsThatOfAnIntroPaintedFrameByFrame) {
+  Window = std::make_unique<host::THostWindow>("host", 558, 389, false);
+  Plug->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(Window->Handle()));
+  headless::TPixels first, shown;
+  Plug->HostIdle();
+  ASSERT_TRUE(Presented(first));
+  for (int i = 0; i < 80; ++i) {  // a frame period each: every frame is painted
+    headless::Step(16);
+    Plug->HostIdle();
+  }
+  ASSERT_TRUE(Presented(shown));
+  EXPECT_FALSE(shown.Data == first.Data) << "the intro ran";
+  const kp::SnapshotRecord record = Take(558, 389);
+  ASSERT_EQ(record.WidthWritten, 558);
+  const host::TPicture painted = host::PictureFromSnapshot(Buffer, 558, 389);
+
+  host::THost itsHost;
+  kp::TKestrelPlug* plug = Library().Create(&itsHost, 4);
+  ASSERT_NE(plug, nullptr);
+  host::TPicture picture;
+  std::string error;
+  EXPECT_TRUE(host::SnapshotEditor(plug, 558, 389, 1300, picture, error)) << error;
+  plug->FreePlugin();
+  EXPECT_TRUE(picture.Rgb == painted.Rgb);
+}
+
 // A host that gives the plug-in nothing but HostIdle on its GUI thread gets a painted editor,
 // and hears of the application's idle time.
 TEST_F(Snapshot, HostIdleAloneRunsTheEditor) {

@@ -201,6 +201,30 @@ TEST_F(QuickCursors, TheShadowLiesSoftBelowAndRightOfTheCursorOnly) {
   EXPECT_GT(shadowY / shadow, inkY / ink);
 }
 
+// The set is drawn while fonts at both weights are held, so one font object serves every
+// glyph at a weight: what it draws after other glyphs is what a fresh one draws.
+TEST_F(QuickCursors, AGlyphDrawnByHeldFontObjectsIsTheOneFreshObjectsDraw) {
+  for (const bool shadow : {false, true}) {
+    const TCursorImage fresh = Draw('Z', 24, shadow);
+    TQuickFont held[2];
+    for (int i = 0; i < 2; ++i) {
+      controls::UseCursorFont(held[i], 24);
+      held[i].SetWeight(i == 0 ? 1.25f : 0.0f);
+      ASSERT_NE(held[i].Object(), nullptr);
+    }
+    for (const char other : {'C', 'M', 'q'}) Draw(other, 24, shadow);
+    const TCursorImage reused = Draw('Z', 24, shadow);
+    ASSERT_TRUE(fresh.Bitmap && reused.Bitmap);
+    ASSERT_EQ(reused.Bitmap->Width, fresh.Bitmap->Width);
+    ASSERT_EQ(reused.Bitmap->Height, fresh.Bitmap->Height);
+    int32_t differing = 0;
+    for (int32_t y = 0; y < fresh.Bitmap->Height; ++y)
+      for (int32_t x = 0; x < fresh.Bitmap->Width; ++x)
+        differing += reused.Bitmap->GetPixel(x, y) != fresh.Bitmap->GetPixel(x, y);
+    EXPECT_EQ(differing, 0) << shadow;
+  }
+}
+
 TEST_F(QuickCursors, TheScreenHoldsADistinctCursorForEveryEntry) {
   ASSERT_NE(vcl::Screen, nullptr);
   const auto& built = controls::BuiltCursors();

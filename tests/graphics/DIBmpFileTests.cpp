@@ -411,18 +411,22 @@ TEST_F(ImageFiles, SavedPngIsRgbWithTheDensityAndWithoutAlpha) {
 }
 
 // A PNG chunk: length, type, data, CRC of type and data.
+// Written into a buffer of its final size: GCC 12's optimiser, on 32 bits, misreads the
+// growth of one built by push_back and insert as an overflow.
 Bytes PngChunk(const char* Type, const Bytes& Data, uint32_t ClaimedLength) {
-  Bytes out;
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(ClaimedLength >> (8 * i)));
-  out.insert(out.end(), Type, Type + 4);
-  out.insert(out.end(), Data.begin(), Data.end());
+  Bytes out(12 + Data.size());
+  const auto put = [&out](size_t at, uint32_t v) {
+    for (size_t i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
+  };
+  put(0, ClaimedLength);
+  std::memcpy(out.data() + 4, Type, 4);
+  std::copy(Data.begin(), Data.end(), out.begin() + 8);
   uint32_t crc = 0xFFFFFFFFu;
-  for (size_t i = 4; i < out.size(); ++i) {
+  for (size_t i = 4; i < 8 + Data.size(); ++i) {
     crc ^= out[i];
     for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
   }
-  crc ^= 0xFFFFFFFFu;
-  for (int i = 3; i >= 0; --i) out.push_back(static_cast<uint8_t>(crc >> (8 * i)));
+  put(8 + Data.size(), crc ^ 0xFFFFFFFFu);
   return out;
 }
 

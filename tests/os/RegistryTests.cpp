@@ -312,7 +312,10 @@ TEST_F(Registry, ValuesPerKeyAreCapped) {
   EXPECT_NE(messages[0].find("many.reg:" + std::to_string(MaxKeyValues + 4) + ": more than 16384 values in a key"),
             std::string::npos)
       << messages[0];
-  const std::string last = "v" + std::to_string(MaxKeyValues - 1), refused = "v" + std::to_string(MaxKeyValues);
+  // Appended: GCC 12's optimiser misreads `"v" + std::string&&` as an overlapping copy.
+  std::string last = "v", refused = "v";
+  last += std::to_string(MaxKeyValues - 1);
+  refused += std::to_string(MaxKeyValues);
   EXPECT_EQ(Query(CU, "Software\\T", last.c_str()), Dword(1));
   EXPECT_EQ(Query(CU, "Software\\T", refused.c_str()), std::nullopt);
   EXPECT_EQ(Query(CU, "Software\\T", "v0"), Dword(2));

@@ -202,11 +202,16 @@ class X11Host : public ::testing::Test {
   // moves; answers the last value the host was told.
   int32_t Drag(TPump Pump, const std::string& Pause) {
     Host.FinePitch.clear();
-    std::string moves;
-    for (int32_t i = 0; i < kTravel; ++i)
-      moves += " mousemove_relative -- 0 -1" + (Pause.empty() ? "" : " sleep " + Pause);
-    EXPECT_TRUE(Xdotool(Pump, "mousemove " + std::to_string(kKnobX) + " " + std::to_string(kKnobY) +
-                                  " mousedown 1 sleep 0.1" + moves + " sleep 0.1 mouseup 1"));
+    // Appended piece by piece: GCC 12's optimiser misreads `"text" + std::string&&` as an
+    // overlapping copy.
+    std::string command = "mousemove ";
+    command += std::to_string(kKnobX) + " " + std::to_string(kKnobY) + " mousedown 1 sleep 0.1";
+    for (int32_t i = 0; i < kTravel; ++i) {
+      command += " mousemove_relative -- 0 -1";
+      if (!Pause.empty()) command += " sleep " + Pause;
+    }
+    command += " sleep 0.1 mouseup 1";
+    EXPECT_TRUE(Xdotool(Pump, command));
     // The last changes on their way.
     const auto quiet = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
     RunUntil(Pump, [&] { return std::chrono::steady_clock::now() >= quiet; });
