@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "os/Utf.h"
+
 namespace os {
 
 namespace {
@@ -33,38 +35,6 @@ int HexDigit(char c) {
   c = LowerChar(c);
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-void AppendUtf8(std::string& out, uint32_t cp) {
-  const auto put = [&](uint32_t byte) { out += static_cast<char>(byte); };
-  if (cp < 0x80) {
-    put(cp);
-  } else if (cp < 0x800) {
-    put(0xC0 | (cp >> 6)), put(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    put(0xE0 | (cp >> 12)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
-  } else {
-    put(0xF0 | (cp >> 18)), put(0x80 | ((cp >> 12) & 0x3F)), put(0x80 | ((cp >> 6) & 0x3F)), put(0x80 | (cp & 0x3F));
-  }
-}
-
-// UTF-16LE to UTF-8; an unpaired surrogate becomes U+FFFD, an odd last byte is dropped.
-std::string Utf16ToUtf8(std::string_view bytes) {
-  std::string out;
-  const auto unit = [&](size_t i) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[i]) | (static_cast<uint8_t>(bytes[i + 1]) << 8));
-  };
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    uint32_t cp = unit(i);
-    if (cp >= 0xD800 && cp < 0xDC00 && i + 3 < bytes.size() && unit(i + 2) >= 0xDC00 && unit(i + 2) < 0xE000) {
-      cp = 0x10000 + ((cp - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
-      i += 2;
-    } else if (cp >= 0xD800 && cp < 0xE000) {
-      cp = 0xFFFD;
-    }
-    AppendUtf8(out, cp);
-  }
-  return out;
 }
 
 // Registry paths split at '\', without empty components.
@@ -311,7 +281,7 @@ class TParser {
     const bool text = value.Type == REG_SZ || value.Type == REG_EXPAND_SZ || value.Type == REG_MULTI_SZ;
     if (text && FUnicode) {
       const std::string utf8 =
-          Utf16ToUtf8(std::string_view(reinterpret_cast<const char*>(value.Data.data()), value.Data.size()));
+          Utf16LeToUtf8(std::string_view(reinterpret_cast<const char*>(value.Data.data()), value.Data.size()));
       value.Data.assign(utf8.begin(), utf8.end());
     }
     return true;
@@ -383,7 +353,7 @@ const TRegistryData::TNode* TRegistryData::Find(unsigned Hive, std::string_view 
 std::optional<TRegFileProblem> TRegistryData::Apply(std::string_view Text, unsigned Hives) {
   std::string decoded;
   if (Text.starts_with("\xFF\xFE")) {
-    decoded = Utf16ToUtf8(Text.substr(2));
+    decoded = Utf16LeToUtf8(Text.substr(2));
     Text = decoded;
   } else if (Text.starts_with("\xEF\xBB\xBF")) {
     Text.remove_prefix(3);

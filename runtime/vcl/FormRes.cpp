@@ -5,6 +5,7 @@
 #include <map>
 #include <string_view>
 
+#include "os/Utf.h"
 #include "vcl/TypInfo.h"
 
 namespace vcl {
@@ -67,24 +68,6 @@ int HexValue(char c) {
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   return -1;
-}
-
-void AppendUtf8(String& S, uint32_t Cp) {
-  if (Cp < 0x80) {
-    S += static_cast<char>(Cp);
-  } else if (Cp < 0x800) {
-    S += static_cast<char>(0xC0 | (Cp >> 6));
-    S += static_cast<char>(0x80 | (Cp & 0x3F));
-  } else if (Cp < 0x10000) {
-    S += static_cast<char>(0xE0 | (Cp >> 12));
-    S += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-    S += static_cast<char>(0x80 | (Cp & 0x3F));
-  } else {
-    S += static_cast<char>(0xF0 | (Cp >> 18));
-    S += static_cast<char>(0x80 | ((Cp >> 12) & 0x3F));
-    S += static_cast<char>(0x80 | ((Cp >> 6) & 0x3F));
-    S += static_cast<char>(0x80 | (Cp & 0x3F));
-  }
 }
 
 class TParser {
@@ -342,7 +325,7 @@ class TParser {
           if (cp > 0x10FFFF) Error("Invalid character code");
         }
         if (!digits || (cp >= 0xD800 && cp <= 0xDFFF)) Error("Invalid character code");
-        AppendUtf8(s, cp);
+        os::AppendUtf8(s, cp);
       } else {
         const size_t at = FPos;
         const int line = FLine;

@@ -7,6 +7,7 @@
 
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
+#include "os/Utf.h"
 #include "synth/TestPlug.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
@@ -68,21 +69,6 @@ uint32_t Darken(uint32_t C, int32_t N) {
 }
 
 int32_t RoundEven(double X) { return static_cast<int32_t>(std::nearbyint(X)); }
-
-std::string Utf8(uint32_t CodePoint) {
-  std::string s;
-  if (CodePoint < 0x80) {
-    s += static_cast<char>(CodePoint);
-  } else if (CodePoint < 0x800) {
-    s += static_cast<char>(0xC0 | CodePoint >> 6);
-    s += static_cast<char>(0x80 | (CodePoint & 0x3F));
-  } else {
-    s += static_cast<char>(0xE0 | CodePoint >> 12);
-    s += static_cast<char>(0x80 | (CodePoint >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (CodePoint & 0x3F));
-  }
-  return s;
-}
 
 }  // namespace
 
@@ -227,7 +213,7 @@ void TSynthEditorForm::Osc1SelectPaintCell(vcl::TObject* Sender, int32_t CellNum
     }
     tc = Mix(c, tc, RoundEven(l * 256.0));
   }
-  graphics::DrawText(dib, font, Utf8(ShapeCells[CellNum].Glyph), 272, VclColor(tc), 26, f);
+  graphics::DrawText(dib, font, os::Utf8Of(ShapeCells[CellNum].Glyph), 272, VclColor(tc), 26, f);
 }
 
 // ---- intro

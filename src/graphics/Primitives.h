@@ -212,8 +212,10 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
 void DrawBorder(TQuickBorderStyle Style, TDIB* Target, const TRect& Rect, const TBevelColors& Bevel);
 // The same lines through a framework canvas's device context.
 void DrawBorder(TQuickBorderStyle Style, vcl::TCanvas* Target, const TRect& Rect, const TBevelColors& Bevel);
-// Frame styles 2 to 13; others draw nothing.
-void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down);
+// Frame styles 2 to 13; others draw nothing. BorderSize is the width of FS_FlatBorder's lines
+// (the metrics' BorderSize).
+void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down,
+                      int32_t BorderSize = 1);
 
 // Colour functions.
 uint32_t ColorToPixel(TColor C);

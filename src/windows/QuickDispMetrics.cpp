@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "graphics/DIBmp.h"
 #include "os/Display.h"
 #include "vcl/Forms.h"
 #include "vcl/Registry.h"
@@ -34,7 +33,12 @@ int32_t DragThreshold = 2;
 // A 60 Hz display until the animation timer measures the real period.
 int32_t FramePeriod = 16;
 
+TGraphicsLink GraphicsLink;
 TDisplayHooks DisplayHooks;
+
+void StartLinkedFonts() {
+  if (GraphicsLink.StartFonts) GraphicsLink.StartFonts();
+}
 
 namespace {
 
@@ -161,7 +165,7 @@ void ApplyGuiScaling(int32_t Main, int32_t Popups, int32_t Toolbars, int32_t ATr
   ToolbarMetrics->SetPPI(Toolbars, ATruePPI);
   RoundedMetrics->SetPPI(Rounded, ATruePPI);
   SetInputDeviceType(InputDeviceType, false);
-  graphics::EmptyScaledBitmapCache();
+  if (GraphicsLink.EmptyScaledBitmaps) GraphicsLink.EmptyScaledBitmaps();
 }
 
 void LoadGeneralSettings() {

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "vcl/SysUtils.h"
-#include "graphics/QuickFont.h"
+#include "os/Library.h"
 
 namespace windows {
 
@@ -61,6 +61,17 @@ extern int32_t FramePeriod;  // milliseconds
 extern const char* const SScalingClipped;
 extern const char* const SGeneralSettingsKey;  // below HKEY_CURRENT_USER
 
+// What the graphics layer above lends the services, set as its files are linked in: how the
+// fonts start, how scaled bitmaps are dropped when the scaling changes, and the font
+// library's entry of the shared animation timer. A null entry does nothing.
+struct TGraphicsLink {
+  void (*StartFonts)() = nullptr;
+  void (*EmptyScaledBitmaps)() = nullptr;
+  os::FARPROC (*AnimTimerEntry)() = nullptr;
+};
+extern TGraphicsLink GraphicsLink;
+void StartLinkedFonts();
+
 // What the modules built later do when a setting changes; a null entry does nothing.
 // The popup-menu entries are set while the popup-menu properties exist.
 struct TDisplayHooks {
@@ -68,7 +79,7 @@ struct TDisplayHooks {
   void (*ReloadPopupFonts)() = nullptr;
   void (*UpdatePopupFadeMode)() = nullptr;
   void (*SetPopupMargins)(int32_t Margin) = nullptr;
-  void (*StartFonts)() = graphics::StartQuickFonts;  // does nothing once started
+  void (*StartFonts)() = StartLinkedFonts;  // does nothing once started
   void (*SetTimerFramePeriod)(int32_t Period) = nullptr;
 };
 extern TDisplayHooks DisplayHooks;

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <vector>
 
-#include "graphics/QuickFont.h"
 #include "os/Display.h"
 #include "os/Time.h"
 #include "vcl/TypInfo.h"
@@ -324,7 +323,7 @@ fontlib::TAnimTimer* AnimTimerIfAcquired() { return Anim; }
 
 fontlib::TAnimTimer* AnimTimer() {
   if (Anim) return Anim;
-  const os::FARPROC acquire = graphics::FontLibrary().AcquireSharedAnimTimer;
+  const os::FARPROC acquire = GraphicsLink.AnimTimerEntry ? GraphicsLink.AnimTimerEntry() : nullptr;
   if (!acquire) return nullptr;
   Anim = reinterpret_cast<fontlib::TAcquireAnimTimer>(reinterpret_cast<void (*)()>(acquire))();
   // The timer ticks at the measured period even when obtained after start-up.

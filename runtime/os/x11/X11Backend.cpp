@@ -24,18 +24,13 @@
 #include "os/x11/X11Keyboard.h"
 #include "os/x11/X11MessageBox.h"
 #include "os/x11/X11Present.h"
+#include "os/x11/X11Reply.h"
 #include "os/x11/X11Drop.h"
 #include "os/x11/X11Screens.h"
 
 namespace os::x11 {
 
 namespace {
-
-struct TFree {
-  void operator()(void* Reply) const { std::free(Reply); }
-};
-template <class T>
-using TReply = std::unique_ptr<T, TFree>;
 
 constexpr uint32_t WindowEvents = XCB_EVENT_MASK_EXPOSURE | XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_KEY_PRESS |
                                   XCB_EVENT_MASK_KEY_RELEASE | XCB_EVENT_MASK_BUTTON_PRESS |

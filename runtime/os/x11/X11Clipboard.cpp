@@ -10,7 +10,9 @@
 #include <map>
 #include <string>
 
+#include "os/Utf.h"
 #include "os/x11/X11Connection.h"
+#include "os/x11/X11Reply.h"
 
 namespace os::x11 {
 
@@ -20,12 +22,6 @@ constexpr uint32_t CF_TEXT = 1;
 constexpr uint32_t CF_DIB = 8;
 constexpr uint32_t CF_UNICODETEXT = 13;
 constexpr int AnswerTimeoutMs = 1000;
-
-struct TFree {
-  void operator()(void* Reply) const { std::free(Reply); }
-};
-template <class T>
-using TReply = std::unique_ptr<T, TFree>;
 
 uint32_t Read32(const std::vector<uint8_t>& Data, size_t At) {
   uint32_t value;
@@ -43,84 +39,8 @@ void Put32(std::vector<uint8_t>& Data, uint32_t Value) {
   for (int i = 0; i < 4; ++i) Data.push_back(static_cast<uint8_t>(Value >> (8 * i)));
 }
 
-void PutUtf8(std::vector<uint8_t>& Out, uint32_t Code) {
-  if (Code < 0x80) {
-    Out.push_back(static_cast<uint8_t>(Code));
-  } else if (Code < 0x800) {
-    Out.push_back(static_cast<uint8_t>(0xC0 | (Code >> 6)));
-    Out.push_back(static_cast<uint8_t>(0x80 | (Code & 0x3F)));
-  } else if (Code < 0x10000) {
-    Out.push_back(static_cast<uint8_t>(0xE0 | (Code >> 12)));
-    Out.push_back(static_cast<uint8_t>(0x80 | ((Code >> 6) & 0x3F)));
-    Out.push_back(static_cast<uint8_t>(0x80 | (Code & 0x3F)));
-  } else {
-    Out.push_back(static_cast<uint8_t>(0xF0 | (Code >> 18)));
-    Out.push_back(static_cast<uint8_t>(0x80 | ((Code >> 12) & 0x3F)));
-    Out.push_back(static_cast<uint8_t>(0x80 | ((Code >> 6) & 0x3F)));
-    Out.push_back(static_cast<uint8_t>(0x80 | (Code & 0x3F)));
-  }
-}
-
-// UTF-16 units (up to the first zero) as UTF-8; a lone surrogate becomes U+FFFD.
-void Utf16ToUtf8(const std::vector<uint8_t>& Data, std::vector<uint8_t>& Out) {
-  const size_t units = Data.size() / 2;
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t code = Read16(Data, i * 2);
-    if (code == 0) break;
-    if (code >= 0xD800 && code < 0xDC00 && i + 1 < units) {
-      const uint32_t low = Read16(Data, (i + 1) * 2);
-      if (low >= 0xDC00 && low < 0xE000) {
-        code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      } else {
-        code = 0xFFFD;
-      }
-    } else if (code >= 0xD800 && code < 0xE000) {
-      code = 0xFFFD;
-    }
-    PutUtf8(Out, code);
-  }
-}
-
-// Decodes one UTF-8 sequence at Text[At]; malformed input gives U+FFFD and one byte.
-uint32_t NextCode(const std::vector<uint8_t>& Text, size_t& At) {
-  const uint8_t lead = Text[At];
-  // C0 and C1 could only start overlong forms; F5 and above lie past U+10FFFF.
-  int extra = lead < 0x80 ? 0 : lead < 0xC2 ? -1 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF5 ? 3 : -1;
-  if (extra < 0 || At + static_cast<size_t>(extra) >= Text.size()) {
-    ++At;
-    return 0xFFFD;
-  }
-  uint32_t code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-  for (int i = 1; i <= extra; ++i) {
-    const uint8_t next = Text[At + static_cast<size_t>(i)];
-    if ((next & 0xC0) != 0x80) {
-      ++At;
-      return 0xFFFD;
-    }
-    code = (code << 6) | (next & 0x3F);
-  }
-  At += static_cast<size_t>(extra) + 1;
-  constexpr uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-  if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return 0xFFFD;
-  return code;
-}
-
-void Utf8ToUtf16(const std::vector<uint8_t>& Text, std::vector<uint8_t>& Out) {
-  auto put = [&](uint32_t unit) {
-    Out.push_back(static_cast<uint8_t>(unit));
-    Out.push_back(static_cast<uint8_t>(unit >> 8));
-  };
-  for (size_t at = 0; at < Text.size();) {
-    const uint32_t code = NextCode(Text, at);
-    if (code >= 0x10000) {
-      put(0xD800 + ((code - 0x10000) >> 10));
-      put(0xDC00 + ((code - 0x10000) & 0x3FF));
-    } else {
-      put(code);
-    }
-  }
-  put(0);
+std::string_view Bytes(const std::vector<uint8_t>& Data) {
+  return {reinterpret_cast<const char*>(Data.data()), Data.size()};
 }
 
 // Bytes from the start of a packed bitmap to its pixels: header, masks, colour table.
@@ -149,7 +69,11 @@ bool ClipboardToWire(uint32_t Format, const std::vector<uint8_t>& Data, std::vec
       Wire.assign(Data.begin(), end);
       return true;
     }
-    case CF_UNICODETEXT: Utf16ToUtf8(Data, Wire); return true;
+    case CF_UNICODETEXT: {
+      const std::string text = Utf16LeToUtf8(Utf16LeUntilZero(Bytes(Data)));
+      Wire.assign(text.begin(), text.end());
+      return true;
+    }
     case CF_DIB: {
       size_t offset = 0;
       if (!PixelOffset(Data, offset)) return false;
@@ -173,7 +97,11 @@ bool ClipboardFromWire(uint32_t Format, const std::vector<uint8_t>& Wire, std::v
       Data.push_back(0);
       return true;
     }
-    case CF_UNICODETEXT: Utf8ToUtf16(Wire, Data); return true;
+    case CF_UNICODETEXT: {
+      const std::string units = Utf8ToUtf16Le(Bytes(Wire));
+      Data.assign(units.begin(), units.end());
+      return true;
+    }
     case CF_DIB: {
       if (Wire.size() < 14 || Wire[0] != 'B' || Wire[1] != 'M') return false;
       Data.assign(Wire.begin() + 14, Wire.end());

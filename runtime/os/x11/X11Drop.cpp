@@ -8,15 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "os/x11/X11Reply.h"
+
 namespace os::x11 {
 
 namespace {
-
-struct TFree {
-  void operator()(void* P) const { std::free(P); }
-};
-template <class T>
-using TReply = std::unique_ptr<T, TFree>;
 
 constexpr uint32_t XdndVersion = 5;
 // The most of a dropped list that is read (in 4-byte units): a long list of long names.

@@ -11,6 +11,7 @@
 
 #include "os/Debug.h"
 #include "os/Input.h"
+#include "os/Utf.h"
 #include "os/x11/X11Keyboard.h"
 
 namespace os::x11 {
@@ -50,22 +51,7 @@ RECT RectOf(int32_t X, int32_t Y, int32_t Width, int32_t Height) { return {X, Y,
 int32_t Hundredths(int32_t Fixed) { return static_cast<int32_t>((static_cast<int64_t>(Fixed) * 100) / 65536); }
 
 void PutUtf8(char32_t Code, char (&Text)[16]) {
-  std::string utf8;
-  if (Code < 0x80) {
-    utf8 += static_cast<char>(Code);
-  } else if (Code < 0x800) {
-    utf8 += static_cast<char>(0xC0 | (Code >> 6));
-    utf8 += static_cast<char>(0x80 | (Code & 0x3F));
-  } else if (Code < 0x10000) {
-    utf8 += static_cast<char>(0xE0 | (Code >> 12));
-    utf8 += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (Code & 0x3F));
-  } else if (Code < 0x110000) {
-    utf8 += static_cast<char>(0xF0 | (Code >> 18));
-    utf8 += static_cast<char>(0x80 | ((Code >> 12) & 0x3F));
-    utf8 += static_cast<char>(0x80 | ((Code >> 6) & 0x3F));
-    utf8 += static_cast<char>(0x80 | (Code & 0x3F));
-  }
+  const std::string utf8 = Utf8Of(Code);
   std::copy(utf8.begin(), utf8.end(), Text);
 }
 

@@ -11,17 +11,12 @@
 
 #include "os/Display.h"
 #include "os/x11/X11Connection.h"
+#include "os/x11/X11Reply.h"
 #include "os/x11/X11Resources.h"
 
 namespace os::x11 {
 
 namespace {
-
-struct TFree {
-  void operator()(void* Reply) const { std::free(Reply); }
-};
-template <class T>
-using TReply = std::unique_ptr<T, TFree>;
 
 constexpr int32_t DefaultPPI = 96;
 

@@ -277,6 +277,13 @@ class TVectorWheel : public TBaseVectorWheel {
   // Paints into the canvas bitmap, only measures into Extent, or only writes down into Log
   // what it would draw.
   void PaintKnob(graphics::TDIB* Bitmap, TPaintExtent* Extent, std::vector<double>* Log = nullptr);
+  // Its stages, bottom layer first.
+  struct TKnobPaint;
+  void PaintPauseMarks(TKnobPaint& K);
+  void PaintRail(TKnobPaint& K);
+  void PaintGear(TKnobPaint& K);
+  void PaintCap(TKnobPaint& K);
+  void PaintPointer(TKnobPaint& K);
 
   float FStartAngle, FEndAngle;
   TVectorWheelPauseStepStyle FPauseStepStyle = VWPS_Dot;

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "graphics/DIBmp.h"
+#include "windows/QuickDispMetrics.h"
 
 namespace graphics {
 
@@ -36,6 +37,11 @@ void EmptyScaledBitmapCache() {
   for (const TScaledEntry& e : Entries()) delete e.Scaled;
   Entries().clear();
 }
+
+namespace {
+// Scaled copies go when the display services change the scaling.
+const bool Linked = (windows::GraphicsLink.EmptyScaledBitmaps = EmptyScaledBitmapCache, true);
+}  // namespace
 
 int32_t ScaledBitmapCount() { return static_cast<int32_t>(Entries().size()); }
 

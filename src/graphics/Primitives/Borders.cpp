@@ -6,7 +6,6 @@
 #include "os/Gdi.h"
 #include "os/Window.h"
 #include "vcl/Graphics.h"
-#include "windows/QuickDispMetrics.h"
 
 namespace graphics {
 
@@ -32,10 +31,11 @@ void VerticalRamp(TDIB* S, const TRect& R, TColor Top, TColor Bottom) {
   }
 }
 
-using TClassic = void (*)(TDIB*, const TRect&, const TBevelColors&, bool);
+// Border is the width of the flat border's lines; the other looks draw lines of one pixel.
+using TClassic = void (*)(TDIB*, const TRect&, const TBevelColors&, bool, int32_t Border);
 
 // A black edge, a bevel that turns over when pressed, and the face.
-void Gol3D(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void Gol3D(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   S->FrameRect(R, kBlack);
   const TRect r = Inset(R, 1);
   Bevel(S, r, Down ? B.Shadow : B.Highlight, Down ? B.Highlight : B.Shadow);
@@ -43,7 +43,7 @@ void Gol3D(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
 }
 
 // Two bevels, the inner one half as deep.
-void Gol3D2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void Gol3D2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   S->FrameRect(R, kBlack);
   TRect r = Inset(R, 1);
   const TColor hi = B.Highlight, sh = B.Shadow;
@@ -55,13 +55,13 @@ void Gol3D2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
 }
 
 // A black edge round the face, darker when pressed.
-void GolFlat(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void GolFlat(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   S->FrameRect(R, kBlack);
   S->FillRect(Inset(R, 1), Px(Down ? B.Shadow : B.Face));
 }
 
 // A shadow edge and a light line along the top and left of the face while up.
-void GolFlat2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void GolFlat2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   S->FrameRect(R, Px(Brighten(B.Shadow, -Steps(B, 1))));
   const TRect r = Inset(R, 1);
   if (Down) {
@@ -73,17 +73,17 @@ void GolFlat2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
 }
 
 // A black edge round a ramp from light to dark, turned over when pressed.
-void GolGradient(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void GolGradient(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   S->FrameRect(R, kBlack);
   VerticalRamp(S, Inset(R, 1), Down ? B.Shadow : B.Highlight, Down ? B.Highlight : B.Shadow);
 }
 
-void Raised(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void Raised(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   Bevel(S, R, Down ? B.Shadow : B.Highlight, Down ? B.Highlight : B.Shadow);
   S->FillRect(Inset(R, 1), Px(B.Face));
 }
 
-void Engraved(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void Engraved(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   Bevel(S, R, B.Shadow, B.Highlight);
   TRect r = Inset(R, 1);
   if (Down) {
@@ -98,10 +98,10 @@ void Engraved(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
   S->FillRect(r, Px(B.Face));
 }
 
-void Plain(TDIB* S, const TRect& R, const TBevelColors& B, bool) { S->FillRect(R, Px(B.Face)); }
+void Plain(TDIB* S, const TRect& R, const TBevelColors& B, bool, int32_t) { S->FillRect(R, Px(B.Face)); }
 
-void FlatBorder(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
-  const int32_t b = windows::MainMetrics ? windows::MainMetrics->BorderSize : 1;
+void FlatBorder(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t Border) {
+  const int32_t b = Border;
   S->FrameRect(R, kBlack, 256, b);
   const TRect r = Inset(R, b);
   if (!Down) {
@@ -115,7 +115,7 @@ void FlatBorder(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
 }
 
 // A black edge round a face whose upper half catches the light.
-void Glass(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void Glass(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   S->FrameRect(R, kBlack);
   const TRect r = Inset(R, 1);
   const int32_t mid = r.Top + r.Height() / 2;
@@ -126,7 +126,7 @@ void Glass(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
 }
 
 // The same with the lower half rising back towards the light.
-void Glass2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void Glass2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   S->FrameRect(R, kBlack);
   const TRect r = Inset(R, 1);
   const int32_t mid = r.Top + r.Height() / 2;
@@ -136,7 +136,7 @@ void Glass2(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
 }
 
 // A bevel of one shade round the face: shadow while up, highlight when pressed.
-void GolFlatOld(TDIB* S, const TRect& R, const TBevelColors& B, bool Down) {
+void GolFlatOld(TDIB* S, const TRect& R, const TBevelColors& B, bool Down, int32_t) {
   const TColor edge = Down ? B.Highlight : B.Shadow;
   Bevel(S, R, edge, edge);
   S->FillRect(Inset(R, 1), Px(B.Face));
@@ -213,9 +213,10 @@ void DrawBorder(TQuickBorderStyle Style, vcl::TCanvas* Target, const TRect& Rect
   BorderLines(Style, lines, Rect, Bevel);
 }
 
-void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down) {
+void DrawClassicFrame(TBtnFrameStyle Style, TDIB* Surface, const TRect& Rect, const TBevelColors& Bevel, bool Down,
+                      int32_t BorderSize) {
   if (Style >= std::size(ClassicFrames) || !ClassicFrames[Style] || Rect.IsEmpty()) return;
-  ClassicFrames[Style](Surface, Rect, Bevel, Down);
+  ClassicFrames[Style](Surface, Rect, Bevel, Down, BorderSize);
 }
 
 }  // namespace graphics

@@ -78,6 +78,7 @@ bool HasOutline(const TFrameDesc& F) {
 }
 
 float LineUnit(const TFrameDesc& F) { return F.Metrics ? F.Metrics->BorderSizeF : 1.0f; }
+int32_t BorderSizeOf(const TFrameDesc& F) { return F.Metrics ? F.Metrics->BorderSize : 1; }
 
 float Clamp01(float X) { return std::isfinite(X) ? std::clamp(X, 0.0f, 1.0f) : 0.0f; }
 
@@ -267,7 +268,7 @@ TRect PixelRect(const TFloatRect& R) {
 float ClassicInsetOf(const TFrameDesc& F) {
   const float n = ClassicInset[F.Style - FS_Gol3D];
   if (F.Style != FS_FlatBorder) return n;
-  return n * static_cast<float>(windows::MainMetrics ? windows::MainMetrics->BorderSize : 1);
+  return n * static_cast<float>(BorderSizeOf(F));
 }
 
 }  // namespace
@@ -291,7 +292,7 @@ TFloatRect PaintFrame(const TFrameDesc& Frame, TDIB* Surface) {
   if (IsClassic(Frame.Style)) {
     // The classic looks take the pressed bevel from half the amount on.
     DrawClassicFrame(static_cast<TBtnFrameStyle>(Frame.Style), Surface, PixelRect(RectOf(Frame)),
-                     BevelColors(Frame.FillColor, 86), Clamp01(Frame.Amount) >= 0.5f);
+                     BevelColors(Frame.FillColor, 86), Clamp01(Frame.Amount) >= 0.5f, BorderSizeOf(Frame));
     return inner;
   }
   if (!IsVector(Frame.Style) || !HasOutline(Frame) || !Surface->GetVector()) return inner;

@@ -9,6 +9,7 @@
 #include "os/ShellFolders.h"
 #include "platform/HostPaths.h"
 #include "vcl/Registry.h"
+#include "windows/QuickDispMetrics.h"
 
 namespace graphics {
 
@@ -305,6 +306,13 @@ void TQuickFont::SetName(const String& Value) {
 }
 
 const TFontLibrary& FontLibrary() { return State().Library; }
+
+namespace {
+// The display services start the fonts and find the animation timer through these.
+const bool Linked = (
+    windows::GraphicsLink.StartFonts = StartQuickFonts,
+    windows::GraphicsLink.AnimTimerEntry = [] { return FontLibrary().AcquireSharedAnimTimer; }, true);
+}  // namespace
 int32_t ProcessorCount() { return State().Processors; }
 bool QuickFontsStarted() { return ModuleState && ModuleState->Started; }
 

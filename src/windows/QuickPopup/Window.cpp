@@ -5,6 +5,7 @@
 
 #include "os/Display.h"
 #include "os/Input.h"
+#include "os/Utf.h"
 #include "os/Window.h"
 #include "vcl/Forms.h"
 #include "windows/QuickDispMetrics.h"
@@ -35,30 +36,9 @@ uint32_t Pixel(vcl::TColor C) {
 
 uint32_t TextColor(vcl::TColor C) { return static_cast<uint32_t>(vcl::ColorToRGB(C)) & 0xFFFFFF; }
 
-// A code point as UTF-8.
-vcl::String Utf8(uint32_t C) {
-  vcl::String s;
-  if (C < 0x80) {
-    s += static_cast<char>(C);
-  } else if (C < 0x800) {
-    s += static_cast<char>(0xC0 | C >> 6);
-    s += static_cast<char>(0x80 | (C & 0x3F));
-  } else if (C < 0x10000) {
-    s += static_cast<char>(0xE0 | C >> 12);
-    s += static_cast<char>(0x80 | (C >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (C & 0x3F));
-  } else {
-    s += static_cast<char>(0xF0 | (C >> 18 & 0x07));
-    s += static_cast<char>(0x80 | (C >> 12 & 0x3F));
-    s += static_cast<char>(0x80 | (C >> 6 & 0x3F));
-    s += static_cast<char>(0x80 | (C & 0x3F));
-  }
-  return s;
-}
-
 // The ImageIndex glyph: the character of that code in the glyph font.
 vcl::String ImageGlyph(int32_t Index) {
-  return Index >= 0x20 && Index <= 0x10FFFF ? Utf8(static_cast<uint32_t>(Index)) : vcl::String();
+  return Index >= 0x20 && Index <= 0x10FFFF ? os::Utf8Of(static_cast<char32_t>(Index)) : vcl::String();
 }
 
 int32_t TextWidth(TQuickFont* Font, const vcl::String& Text, uint32_t Flags) {

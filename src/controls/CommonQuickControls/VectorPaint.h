@@ -1,0 +1,242 @@
+#pragma once
+// What the vector knob's and slider's files share: the pen they paint with, the memo that
+// replays an unchanged drawing, and the helpers of their property tables.
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <numbers>
+#include <optional>
+#include <vector>
+
+#include "controls/CommonQuickControls/VectorWheel.h"
+#include "graphics/DIBmp.h"
+#include "signal/VectorEngine.h"
+
+namespace controls::vectorpaint {
+
+using graphics::TColor;
+using graphics::TDIB;
+
+inline constexpr double kPi = std::numbers::pi;
+inline constexpr double kEndlessArc = 0.23561946;
+
+inline float F(double V) { return static_cast<float>(V); }
+inline int32_t Round(double V) { return static_cast<int32_t>(std::nearbyint(V)); }
+
+inline uint32_t Pixel(TColor C) { return graphics::ColorToOpaquePixel(C & 0xFFFFFF); }
+// Pixel luma with the weights of the colour helpers.
+inline int32_t PixelLuma(uint32_t P) { return graphics::Luma(graphics::ColorToPixel(P & 0xFFFFFF)); }
+inline uint32_t Shade(uint32_t P, int32_t N) { return graphics::Brighten(P, N) | 0xFF000000u; }
+inline uint32_t Mix(uint32_t Towards, uint32_t From, double Level) {
+  return graphics::MixColors(Towards, From, Round(Level * 256)) | 0xFF000000u;
+}
+
+// Draws through the bitmap, collects the extent of what would be drawn, or writes down
+// what it would draw (each call and its arguments). Coordinates are those of the software
+// primitives (pixel centres on whole numbers).
+class TPen {
+ public:
+  TPen(TDIB* Bitmap, TPaintExtent* Extent, std::vector<double>* Log = nullptr) : D(Bitmap), E(Extent), FLog(Log) {}
+
+  void Disc(uint32_t Color, double CX, double CY, double R, double Alpha = 1) {
+    if (R <= 0 || Alpha <= 0) return;
+    if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
+    if (FLog) return Note({1, static_cast<double>(Color), CX, CY, R, Alpha});
+    D->AADisc(Color, F(CX), F(CY), 0, F(R), F(Alpha));
+  }
+  void Ring(uint32_t Color, double CX, double CY, double R, double Width, double Alpha = 1) {
+    if (R <= 0 || Alpha <= 0) return;
+    if (E) return E->Add(F(CX - R - 0.5), F(CY - R - 0.5), F(CX + R + 0.5), F(CY + R + 0.5));
+    if (FLog) return Note({2, static_cast<double>(Color), CX, CY, R, Width, Alpha});
+    D->AADisc(Color, F(CX), F(CY), F(std::max(Width, 1.0)), F(R), F(Alpha));
+  }
+  void Line(uint32_t Color, double XA, double YA, double XB, double YB, double W, double Alpha = 1) {
+    if (Alpha <= 0) return;
+    if (E)
+      return E->Add(F(std::min(XA, XB) - W / 2 - 0.5), F(std::min(YA, YB) - W / 2 - 0.5),
+                    F(std::max(XA, XB) + W / 2 + 0.5), F(std::max(YA, YB) + W / 2 + 0.5));
+    if (FLog) return Note({3, static_cast<double>(Color), XA, YA, XB, YB, W, Alpha});
+    D->AALine(Color, 0, F(XA), F(YA), F(XB), F(YB), F(W), F(Alpha));
+  }
+  // A ring sector from angle A through Sweep (mathematical sense, negative = clockwise).
+  void Sector(uint32_t Color, double CX, double CY, double RI, double RO, double A, double Sweep, double Alpha = 1) {
+    if (RO <= RI || Sweep == 0 || Alpha <= 0) return;
+    if (E) return E->Add(F(CX - RO - 0.5), F(CY - RO - 0.5), F(CX + RO + 0.5), F(CY + RO + 0.5));
+    if (FLog) return Note({4, static_cast<double>(Color), CX, CY, RI, RO, A, Sweep, Alpha});
+    if (Sweep < 0) A += Sweep, Sweep = -Sweep;
+    D->AASector(Color, 0, F(CX), F(CY), F(RI), F(RO), F(Alpha), 0.75f, F(A), F(Sweep), 1, 0);
+  }
+  void Glow(uint32_t Color, double CX, double CY, double R, double Falloff, double Alpha) {
+    if (R <= 0 || Alpha <= 0) return;
+    if (E) return E->Add(F(CX - R), F(CY - R), F(CX + R), F(CY + R));
+    if (FLog) return Note({5, static_cast<double>(Color), CX, CY, R, Falloff, Alpha});
+    D->Glow(Color, F(CX), F(CY), F(R), F(Falloff), F(Alpha));
+  }
+  // A disc with a vertical gradient from Top to Bottom (falls back to their mix).
+  void GradientDisc(uint32_t Top, uint32_t Bottom, double CX, double CY, double R) {
+    if (FLog) return Note({6, static_cast<double>(Top), static_cast<double>(Bottom), CX, CY, R});
+    agg::TVectorEngine* v = E ? nullptr : D->GetVector();
+    if (!v) return Disc(Mix(Top, Bottom, 0.5), CX, CY, R);
+    D->SetGradient2(Top, Bottom, 0, 0, 0);
+    v->NoLine();
+    v->LinearGradient(CX + 0.5, CY + 0.5 - R, CX + 0.5, CY + 0.5 + R, 0);
+    v->Ellipse(CX + 0.5, CY + 0.5, R, R);
+  }
+  // A closed polygon of points around (CX, CY) at radius Radius(angle), filled with a
+  // vertical gradient and outlined.
+  template <class Fn>
+  void Gear(uint32_t Top, uint32_t Bottom, uint32_t Outline, double OutlineWidth, double CX, double CY, double RMax,
+            Fn Radius) {
+    if (E) return E->Add(F(CX - RMax - 0.5), F(CY - RMax - 0.5), F(CX + RMax + 0.5), F(CY + RMax + 0.5));
+    const int32_t n = std::clamp(Round(RMax * 8), 64, 720);
+    if (FLog) {
+      Note({7, static_cast<double>(Top), static_cast<double>(Bottom), static_cast<double>(Outline), OutlineWidth, CX,
+            CY, RMax});
+      for (int32_t i = 0; i < n; ++i) FLog->push_back(Radius(2 * kPi * i / n));
+      return;
+    }
+    agg::TVectorEngine* v = D->GetVector();
+    if (!v) return Disc(Outline, CX, CY, RMax);
+    const auto path = [&](double Inset) {
+      v->ResetPath();
+      for (int32_t i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n, r = Radius(a) - Inset;
+        const double x = CX + 0.5 + r * std::cos(a), y = CY + 0.5 - r * std::sin(a);
+        if (i == 0) {
+          v->MoveTo(x, y);
+        } else {
+          v->LineTo(x, y);
+        }
+      }
+      v->ClosePolygon();
+    };
+    if (OutlineWidth > 0) {
+      v->FillColor(Outline);
+      v->NoLine();
+      path(0);
+      v->DrawPath(agg::dpFill);
+    }
+    D->SetGradient2(Top, Bottom, 0, 0, 0);
+    v->LinearGradient(CX + 0.5, CY + 0.5 - RMax, CX + 0.5, CY + 0.5 + RMax, 0);
+    v->NoLine();
+    path(OutlineWidth);
+    v->DrawPath(agg::dpFill);
+  }
+  void Rect(uint32_t Color, double L, double T, double R, double B, double Alpha = 1) {
+    if (R <= L || B <= T || Alpha <= 0) return;
+    if (E) return E->Add(F(L), F(T), F(R), F(B));
+    if (FLog) return Note({8, static_cast<double>(Color), L, T, R, B, Alpha});
+    D->FillRectF({F(L), F(T), F(R), F(B)}, Color, Round(Alpha * 256));
+  }
+  // A rounded rectangle with a vertical gradient through the engine.
+  void RoundRect(uint32_t Top, uint32_t Bottom, double L, double T, double R, double B, double Radius) {
+    if (R <= L || B <= T) return;
+    if (E) return E->Add(F(L), F(T), F(R), F(B));
+    if (FLog) return Note({9, static_cast<double>(Top), static_cast<double>(Bottom), L, T, R, B, Radius});
+    agg::TVectorEngine* v = D->GetVector();
+    if (!v) return Rect(Mix(Top, Bottom, 0.5), L, T, R, B);
+    D->SetGradient2(Top, Bottom, 0, 0, 0);
+    v->NoLine();
+    v->LinearGradient(0, T, 0, B, 0);
+    v->RoundedRect(L, T, R, B, Radius);
+  }
+
+ private:
+  void Note(std::initializer_list<double> Call) { FLog->insert(FLog->end(), Call); }
+
+  TDIB* D;
+  TPaintExtent* E;
+  std::vector<double>* FLog;
+};
+
+// Paints through Memo: what Record writes down is drawn by Draw, unless the same was drawn
+// last time over the same pixels of the same clip, whose result then comes back as it was.
+template <class TRecord, class TDraw>
+inline void PaintThrough(TPaintMemo& Memo, TDIB* D, TRecord Record, TDraw Draw) {
+  const TRect image{-D->OriginX, -D->OriginY, D->Width - D->OriginX, D->Height - D->OriginY};
+  const TRect area = vcl::Intersect(D->ClipRect, image);
+  if (D->BitCount != 32 || area.IsEmpty()) return Draw();
+  std::vector<double> drawing;
+  drawing.reserve(Memo.Drawing.size());
+  Record(drawing);
+  const auto w = static_cast<size_t>(area.Width());
+  const auto rows = [&](std::vector<uint32_t>& Pixels, bool Out) {
+    Pixels.resize(w * static_cast<size_t>(area.Height()));
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+      uint32_t* at = Pixels.data() + static_cast<size_t>(y - area.Top) * w;
+      auto* row = reinterpret_cast<uint32_t*>(D->PixelPtr(area.Left, y));
+      if (Out)
+        std::copy(at, at + w, row);
+      else
+        std::copy(row, row + w, at);
+    }
+  };
+  std::vector<uint32_t> under;
+  rows(under, false);
+  if (area == Memo.Area && D->OriginX == Memo.OriginX && D->OriginY == Memo.OriginY && drawing == Memo.Drawing &&
+      under == Memo.Under) {
+    D->BeginWrite();
+    return rows(Memo.Result, true);
+  }
+  Memo.Replay = true;
+  Draw();
+  Memo.Replay = false;
+  Memo.Area = area, Memo.OriginX = D->OriginX, Memo.OriginY = D->OriginY;
+  Memo.Drawing = std::move(drawing);
+  Memo.Under = std::move(under);
+  rows(Memo.Result, false);
+}
+
+// Single-precision properties stream as the shortest text that reads back to the same
+// float ("0.85", not 0.8500000238418579), so that defaults compare and resources round-trip.
+inline double Widen(float V) {
+  char text[32];
+  const auto end = std::to_chars(text, text + sizeof text, V).ptr;
+  double d = V;
+  std::from_chars(text, end, d);
+  return d;
+}
+
+template <class C>
+auto FloatProperties(vcl::TClassBuilder<C>& B) {
+  return [&B](const char* Name, float (C::*Get)() const, void (C::*Set)(float),
+              std::optional<double> Default) -> vcl::TClassBuilder<C>& {
+    return B.Float(
+        Name, [Get](const C& I) { return Widen((I.*Get)()); },
+        [Set](C& I, double V) { (I.*Set)(static_cast<float>(V)); }, Default);
+  };
+}
+
+// Colour properties as the framework's signed colour values (0xFF4D483F streams as −11778497).
+template <class C>
+auto ColorProperties(vcl::TClassBuilder<C>& B) {
+  return [&B](const char* Name, TColor (C::*Get)() const, void (C::*Set)(TColor),
+              std::optional<int64_t> Default) -> vcl::TClassBuilder<C>& {
+    return B.Color(
+        Name, [Get](const C& I) { return static_cast<vcl::TColor>((I.*Get)()); },
+        [Set](C& I, vcl::TColor V) { (I.*Set)(static_cast<TColor>(V)); }, Default, &vcl::ColorIdents());
+  };
+}
+
+inline double PointX(double CX, double A, double R) { return CX + R * std::cos(A); }
+inline double PointY(double CY, double A, double R) { return CY - R * std::sin(A); }
+
+// What knobs and sliders publish of the wheel, in the order resources write it.
+template <class C>
+void PublishWheelProperties(vcl::TClassBuilder<C>& b) {
+  b.SetOf("Options", &C::Options, &C::SetOptions, WheelOptionInfo, TWheelOptions{wwAutoSize})
+      .Int("MoveSpeed", &C::MoveSpeed, &C::SetMoveSpeed, 32)
+      .Int("SlowMotionDiv", &C::SlowMotionDiv, &C::SetSlowMotionDiv, 4)
+      .template Ref<TCustomWheel>("LinkedWheel", &C::LinkedWheel, &C::SetLinkedWheel)
+      .Int("Min", &C::Min, &C::SetMin, 0)
+      .Int("Max", &C::Max, &C::SetMax, std::nullopt)
+      .Int("Value", &C::Value, &C::SetValue, 0)
+      .Int("DefaultValue", &C::DefaultValue, &C::SetDefaultValue, NoDefaultValue)
+      .Int("HotSideX", &C::HotSideX, &C::SetHotSideX, 0)
+      .Int("HotSideY", &C::HotSideY, &C::SetHotSideY, 0)
+      .Enum("MouseButton", &C::MouseButton, &C::SetMouseButton, vcl::MouseButtonInfo, vcl::mbLeft);
+}
+
+}  // namespace controls::vectorpaint
