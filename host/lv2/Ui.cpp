@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <string>
@@ -204,7 +205,10 @@ TEditorUi::~TEditorUi() {
     Forget();
   }
   if (!FConnection) return;
-  if (FWindow) xcb_destroy_window(FConnection, FWindow);
+  // Waited for: the host may look at its parent's children as soon as cleanup returns, and
+  // a request still in flight (or a disconnect the server has yet to read) leaves the widget
+  // there for a while.
+  if (FWindow) std::free(xcb_request_check(FConnection, xcb_destroy_window_checked(FConnection, FWindow)));
   xcb_disconnect(FConnection);
 }
 

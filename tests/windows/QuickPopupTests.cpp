@@ -21,6 +21,14 @@
 
 namespace {
 
+// Text and a number appended in place: GCC 12's optimised 32-bit build sees an overlap that
+// is not there in "text" + std::to_string(n).
+std::string Numbered(const char* Text, int Number) {
+  std::string text = Text;
+  text += std::to_string(Number);
+  return text;
+}
+
 using namespace windows;
 namespace headless = os::headless;
 using vcl::TMenuItem;
@@ -261,11 +269,11 @@ TEST_P(QuickMenuLayout, ColumnsHeightsAndWidthsComeFromTheProperties) {
 
 INSTANTIATE_TEST_SUITE_P(Factors, QuickMenuLayout, testing::Values(1.0f, 1.5f, 2.0f),
                          [](const testing::TestParamInfo<float>& I) {
-                           return "x" + std::to_string(static_cast<int>(I.param * 10));
+                           return Numbered("x", static_cast<int>(I.param * 10));
                          });
 
 TEST_F(QuickMenus, ATallMenuWrapsIntoColumnsAndKeepsToTheWorkArea) {
-  for (int i = 0; i < 1000; ++i) Add("Item number " + std::to_string(i));
+  for (int i = 0; i < 1000; ++i) Add(Numbered("Item number ", i));
   TRect bounds;
   size_t columns = 0;
   int32_t last = 0, scroll = 0;
@@ -402,7 +410,7 @@ TEST_F(QuickMenus, RightOpensASubmenuAndLeftClosesIt) {
 
 TEST_F(QuickMenus, ASubmenuOpeningUnderThePointerHighlightsTheItemThere) {
   TMenuItem* sub = Add("Sub");
-  for (int i = 0; i < 4; ++i) Add("Inner " + std::to_string(i), sub);
+  for (int i = 0; i < 4; ++i) Add(Numbered("Inner ", i), sub);
   TPoint third;
   int32_t current = -2;
   Run({[&] { Key(os::VK_DOWN); }, [&] { Key(os::VK_RIGHT); },
@@ -467,7 +475,7 @@ const THostCase kHostCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Codes, QuickMenuHost, testing::ValuesIn(kHostCases),
                          [](const testing::TestParamInfo<THostCase>& I) {
-                           return "Code" + std::to_string(I.param.Code) + (I.param.Value < 0 ? "Back" : "Value") +
+                           return Numbered("Code", I.param.Code) + (I.param.Value < 0 ? "Back" : "Value") +
                                   std::to_string(std::abs(I.param.Value));
                          });
 
@@ -703,7 +711,7 @@ TEST_F(QuickMenus, AnEmptyMenuOrOneWithoutVisibleItemsOpensNothing) {
 }
 
 TEST_F(QuickMenus, HugeMenusLongCaptionsAndInvalidUtf8StayOnTheWorkArea) {
-  for (int i = 0; i < 2000; ++i) Add("Item " + std::to_string(i));
+  for (int i = 0; i < 2000; ++i) Add(Numbered("Item ", i));
   Add(std::string(10000, 'W'));
   Add("bad \xC3\x28 \xFF\xFE utf-8 \xE2\x82");
   TRect bounds;
@@ -811,7 +819,7 @@ TEST_F(QuickMenus, AButtonOpensItsQuickMenuBelowItAtLeastAsWideAndInItsColours) 
 
 TEST_F(QuickMenus, TheWheelOverAMenuOfOneColumnScrollsItsBar) {
   Menu->Options.Include(poSingleColumn);
-  for (int i = 0; i < 150; ++i) Add("Item number " + std::to_string(i));
+  for (int i = 0; i < 150; ++i) Add(Numbered("Item number ", i));
   int32_t before = -1, after = -1;
   Run({[&] {
          before = W()->ScrollOffset();
@@ -841,7 +849,7 @@ int32_t BarMismatches(TQuickPopupMenuWindow* W) {
 
 TEST_F(QuickMenus, TheScrollBarPaintsItselfInTheWindowAndFollowsTheScroll) {
   Menu->Options.Include(poSingleColumn);
-  for (int i = 0; i < 60; ++i) Add("Item number " + std::to_string(i));
+  for (int i = 0; i < 60; ++i) Add(Numbered("Item number ", i));
   int32_t atStart = -1, atEnd = -1, scroll = 0;
   bool visible = false;
   std::vector<uint32_t> before, after;
@@ -874,7 +882,7 @@ TEST_F(QuickMenus, TheScrollBarPaintsItselfInTheWindowAndFollowsTheScroll) {
 
 TEST_F(QuickMenus, AHorizontalPanScrollsTheColumnsAndTheWindowStays) {
   Menu->Options.Include(poSingleColumn);
-  for (int i = 0; i < 150; ++i) Add("Item number " + std::to_string(i));
+  for (int i = 0; i < 150; ++i) Add(Numbered("Item number ", i));
   TRect before, after;
   double dragged = -1, settled = -1;
   bool handled = true;
