@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/DIBmp.h"
+#include "SheetText.h"
 #include "os/Headless.h"
 #include "os/Input.h"
 #include "os/Module.h"
@@ -32,16 +33,7 @@ using windows::TQuickPopupMenu;
 constexpr uint32_t kBack = 0xFF5D686E;
 
 void Text(TDIB& D, double X, double Y, const std::string& S, double Size = 12, uint32_t Color = 0xFFFFFFFF) {
-  cairo_surface_t* s =
-      cairo_image_surface_create_for_data(D.Image->Bits, CAIRO_FORMAT_ARGB32, D.Width, D.Height, D.WidthBytes);
-  cairo_t* c = cairo_create(s);
-  cairo_select_font_face(c, "Open Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(c, Size);
-  cairo_set_source_rgba(c, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0, 1);
-  cairo_move_to(c, X, Y);
-  cairo_show_text(c, S.c_str());
-  cairo_destroy(c);
-  cairo_surface_destroy(s);
+  SheetText(D, X, Y, S, Size, Color);
 }
 
 TMenuItem* Add(TQuickPopupMenu* Menu, TMenuItem* Parent, const char* Caption) {

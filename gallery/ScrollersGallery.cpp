@@ -10,6 +10,7 @@
 #include <string>
 
 #include "graphics/DIBmp.h"
+#include "SheetText.h"
 #include "os/Module.h"
 #include "plugin/Modules.h"
 #include "vcl/SysUtils.h"
@@ -25,16 +26,7 @@ constexpr uint32_t kSheetBack = 0xFF3A4146;
 constexpr vcl::TColor kPanelColor = 0x0046413A;
 
 void Text(TDIB& D, double X, double Y, const std::string& S, double Size = 11, uint32_t Color = 0xFFE0E0E0) {
-  cairo_surface_t* s =
-      cairo_image_surface_create_for_data(D.Image->Bits, CAIRO_FORMAT_ARGB32, D.Width, D.Height, D.WidthBytes);
-  cairo_t* c = cairo_create(s);
-  cairo_select_font_face(c, "Open Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
-  cairo_set_font_size(c, Size);
-  cairo_set_source_rgba(c, ((Color >> 16) & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, (Color & 0xFF) / 255.0, 1);
-  cairo_move_to(c, X, Y);
-  cairo_show_text(c, S.c_str());
-  cairo_destroy(c);
-  cairo_surface_destroy(s);
+  SheetText(D, X, Y, S, Size, Color);
 }
 
 struct TLook {
