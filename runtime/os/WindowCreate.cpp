@@ -179,12 +179,8 @@ BOOL DestroyWindow(HWND Window) {
   bool visible;
   {
     TGuard guard(Lock());
-    TWindow* w = Need(Window);
+    TWindow* w = NeedOwn(Window);
     if (!w) return 0;
-    if (w->Thread != GetCurrentThreadId()) {
-      Fail(ERROR_ACCESS_DENIED);
-      return 0;
-    }
     if (w->Destroying) return 1;
     w->Destroying = true;
     for (const auto& [h, other] : Windows())

@@ -55,12 +55,8 @@ HWND SetActiveWindow(HWND Window) {
   {
     TGuard guard(Lock());
     if (Window) {
-      TWindow* w = Need(Window);
+      TWindow* w = NeedOwn(Window);
       if (!w) return 0;
-      if (w->Thread != GetCurrentThreadId()) {
-        Fail(ERROR_ACCESS_DENIED);
-        return 0;
-      }
       Window = Root(Window);
     }
     TQueue& q = Own();
@@ -111,12 +107,8 @@ HWND SetFocus(HWND Window) {
     TGuard guard(Lock());
     TQueue& q = Own();
     if (Window) {
-      TWindow* w = Need(Window);
+      TWindow* w = NeedOwn(Window);
       if (!w) return 0;
-      if (w->Thread != GetCurrentThreadId()) {
-        Fail(ERROR_ACCESS_DENIED);
-        return 0;
-      }
       if (!Enabled(*w)) return 0;
       root = Root(Window);
       const TWindow* r = Find(root);

@@ -186,6 +186,8 @@ struct TWindow {
 TWindow* Find(HWND Window);
 // As Find, and sets ERROR_INVALID_WINDOW_HANDLE when there is none.
 TWindow* Need(HWND Window);
+// Need, and owned by the calling thread (else ERROR_ACCESS_DENIED and nullptr).
+TWindow* NeedOwn(HWND Window);
 std::unordered_map<HWND, std::unique_ptr<TWindow>>& Windows();
 // Top-level windows (and those in foreign windows), topmost first.
 std::vector<HWND>& TopLevel();

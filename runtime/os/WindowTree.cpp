@@ -186,6 +186,15 @@ TWindow* Need(HWND Window) {
   return w;
 }
 
+TWindow* NeedOwn(HWND Window) {
+  TWindow* w = Need(Window);
+  if (w && w->Thread != GetCurrentThreadId()) {
+    Fail(ERROR_ACCESS_DENIED);
+    return nullptr;
+  }
+  return w;
+}
+
 std::vector<HWND>& SiblingsOf(TWindow& W) {
   if (IsTopLevelList(W)) return TopLevel();
   TWindow* p = Find(W.Parent);
