@@ -23,6 +23,7 @@
 #include "plugin/Modules.h"
 #include "signal/VectorEngine.h"
 #include "synth/TestPlug.h"
+#include "tools/StagedStart.h"
 #include "vcl/SysUtils.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickTimers.h"
@@ -78,8 +79,7 @@ struct TEditor {
 void Start() {
   static const bool started = [] {
     setenv("TERNION_DISPLAY", "headless", 1);
-    setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-    kp::StartModules();
+    StartWithStagedRegistry();
     headless::UseSteppedClock(true);
     return true;
   }();

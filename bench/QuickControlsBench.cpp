@@ -13,6 +13,7 @@
 #include "os/Module.h"
 #include "os/Window.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 #include "vcl/SysUtils.h"
 
 namespace {
@@ -48,8 +49,7 @@ struct TScene {
   TScene() {
     static const bool started = [] {
       setenv("TERNION_DISPLAY", "headless", 1);
-      setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-      kp::StartModules();
+      StartWithStagedRegistry();
       return true;
     }();
     (void)started;

@@ -13,6 +13,7 @@
 #include "graphics/QuickFont.h"
 #include "os/Module.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ constexpr double Pixels = 11;
 
 void StartOnce() {
   static const bool started = [] {
-    setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-    kp::StartModules();
+    StartWithStagedRegistry();
     return true;
   }();
   (void)started;

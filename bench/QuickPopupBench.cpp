@@ -12,6 +12,7 @@
 #include "os/Module.h"
 #include "os/Window.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "windows/QuickDispMetrics.h"
@@ -25,8 +26,7 @@ using windows::TQuickPopupMenuWindow;
 void Start() {
   static const bool started = [] {
     setenv("TERNION_DISPLAY", "headless", 1);
-    setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-    kp::StartModules();
+    StartWithStagedRegistry();
     os::headless::UseSteppedClock(true);
     return true;
   }();

@@ -10,6 +10,7 @@
 #include "os/Module.h"
 #include "os/Window.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 #include "vcl/SysUtils.h"
 #include "windows/QuickScroller.h"
 
@@ -30,8 +31,7 @@ struct TScene {
   explicit TScene(bool Menu) {
     static const bool started = [] {
       setenv("TERNION_DISPLAY", "headless", 1);
-      setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-      kp::StartModules();
+      StartWithStagedRegistry();
       return true;
     }();
     (void)started;

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "SheetText.h"
 #include "controls/MyTransBtn.h"
 #include "graphics/DIBmp.h"
-#include "SheetText.h"
 #include "os/Module.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 #include "vcl/SysUtils.h"
 #include "windows/QuickDispMetrics.h"
 
@@ -168,8 +169,7 @@ int Place(TSheet& Sheet, int X, int Y, int Factor, const std::function<TCustomQu
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
-  setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-  kp::StartModules();
+  StartWithStagedRegistry();
   if (!graphics::VectorFactory) std::fprintf(stderr, "gallery: the signal library's vector engine is missing\n");
   windows::AnimationLevel = 0;  // states are shown at their ends unless set
 

@@ -11,6 +11,7 @@
 #include "os/Module.h"
 #include "os/Window.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
@@ -90,8 +91,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   setenv("TERNION_DISPLAY", "headless", 1);
-  setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-  kp::StartModules();
+  StartWithStagedRegistry();
   os::headless::SetScreen(os::headless::DefaultScreen());
   {
     const int32_t w = 480, h = 230;

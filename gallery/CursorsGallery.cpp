@@ -13,6 +13,7 @@
 #include "controls/QuickCursors.h"
 #include "os/Module.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 
 namespace {
 
@@ -53,8 +54,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The staged registry beside the program names the fonts folders.
-  setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-  kp::StartModules();
+  StartWithStagedRegistry();
   {
     std::set<char> glyphs{controls::DefaultCursorGlyph(0), controls::DefaultCursorGlyph(2)};
     for (const controls::TCursorGlyph& g : controls::CursorGlyphs) glyphs.insert(g.Glyph);

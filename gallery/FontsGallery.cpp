@@ -14,6 +14,7 @@
 #include "graphics/QuickFont.h"
 #include "os/Module.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 
 namespace {
 
@@ -206,8 +207,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   // The staged registry beside the program names the fonts folders and installed fonts.
-  setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
-  kp::StartModules();
+  StartWithStagedRegistry();
   {
     TSheet sheet(argv[1]);
     Presets(sheet);

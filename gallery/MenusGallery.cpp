@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DIBmp.h"
 #include "SheetText.h"
+#include "graphics/DIBmp.h"
 #include "os/Headless.h"
 #include "os/Input.h"
 #include "os/Module.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 #include "windows/QuickDispMetrics.h"
@@ -124,9 +125,8 @@ void Capture(TDIB& Sheet, TQuickPopupMenu* Menu, int X, int Y, int DX, int DY,
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
-  setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
   setenv("TERNION_DISPLAY", "headless", 1);
-  kp::StartModules();
+  StartWithStagedRegistry();
   os::headless::UseSteppedClock(true);
   windows::AnimationLevel = 0;  // the menus at rest: no slide, no hover fade
   TDIB sheet(1500, 900, 32, true);

@@ -9,10 +9,11 @@
 #include <functional>
 #include <string>
 
-#include "graphics/DIBmp.h"
 #include "SheetText.h"
+#include "graphics/DIBmp.h"
 #include "os/Module.h"
 #include "plugin/Modules.h"
+#include "tools/StagedStart.h"
 #include "vcl/SysUtils.h"
 #include "windows/QuickDispMetrics.h"
 #include "windows/QuickScroller.h"
@@ -115,9 +116,8 @@ void Place(TDIB& Sheet, int X, int Y, int Factor, bool Vertical, const TLook& Lo
 
 int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
-  setenv("TERNION_REGISTRY", (vcl::ExtractFilePath(os::GetExecutablePath()) + "registry.reg").c_str(), 0);
   setenv("TERNION_DISPLAY", "headless", 1);
-  kp::StartModules();
+  StartWithStagedRegistry();
   if (!graphics::VectorFactory) std::fprintf(stderr, "gallery: the signal library's vector engine is missing\n");
   AnimationLevel = 0;  // effects at their ends
 
