@@ -186,7 +186,7 @@ int32_t TVectorSlider::HotSideAt(int32_t Coordinate) {
     // Stepping stops when the handle reaches the cursor.
     const int32_t x = Horizontal() ? Coordinate : 0, y = Horizontal() ? 0 : Coordinate;
     int32_t v = 0;
-    if (ValueAtPoint(x, y, v) & vpSet) FValueAtPress = v;
+    if (FDrag && (ValueAtPoint(x, y, v) & vpSet)) FDrag->ValueAtPress = v;
   }
   return result;
 }
