@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# check-layering.sh SOURCE ROOTS LAYERS roots|probes
+# check-layering.sh SOURCE ROOTS LAYERS roots|probes|headers
 #   roots   lists the project folders and files each layer's target sees and the project targets it
 #           links, and fails where they differ from the layering below
 #   probes  compiles one include at a time with a target's own settings: an include of a
 #           layer the target does not link must fail as a missing file, its own must compile
+#   headers compiles every header of each layer of src/ alone with that layer's settings
 set -uo pipefail
 source_dir=$1 roots=$2 layers=$3 mode=$4
 
@@ -163,17 +164,23 @@ check_roots() {
   return $status
 }
 
+# compile TARGET HEADER FILE: compiles FILE, an include of HEADER alone, with the target's own
+# settings and prints what the compiler says; its status is the compiler's.
+compile() {
+  local target=$1 header=$2 file=$3 flags args=()
+  read -r -a flags <<<"$(field "$target" flags)"
+  while read -r folder; do args+=("-I$folder"); done < <(split "$(field "$target" includes)")
+  while read -r definition; do args+=("-D$definition"); done < <(split "$(field "$target" definitions)")
+  printf '#include "%s"\n' "$header" >"$file"
+  "$(field "$target" compiler)" "${flags[@]}" -std=c++20 -fsyntax-only "${args[@]}" "$file" 2>&1
+}
+
 check_probes() {
   local status=0 work
   work=$(mktemp -d)
   trap 'rm -rf "$work"' RETURN
   while IFS='|' read -r target header want; do
-    read -r -a flags <<<"$(field "$target" flags)"
-    args=()
-    while read -r folder; do args+=("-I$folder"); done < <(split "$(field "$target" includes)")
-    while read -r definition; do args+=("-D$definition"); done < <(split "$(field "$target" definitions)")
-    printf '#include "%s"\n' "$header" >"$work/probe.cpp"
-    output=$("$(field "$target" compiler)" "${flags[@]}" -std=c++20 -fsyntax-only "${args[@]}" "$work/probe.cpp" 2>&1)
+    output=$(compile "$target" "$header" "$work/probe.cpp")
     result=$?
     if [ "$want" = ok ] && [ $result -eq 0 ]; then
       echo "ok       $target includes $header"
@@ -188,8 +195,38 @@ check_probes() {
   return $status
 }
 
+# Every header of a layer of src/ compiles alone with that layer's settings: it includes what it
+# needs, and nothing of a layer above. Four at a time.
+check_headers() {
+  local status=0 work count=0
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' RETURN
+  while IFS='|' read -r layer _; do
+    while read -r header; do
+      count=$((count + 1))
+      { compile "ternion_$layer" "$header" "$work/$count.cpp" >"$work/$count.out" ||
+          echo "FAIL: $header does not compile alone in ternion_$layer:" >>"$work/$count.out"; } &
+      echo "ternion_$layer $header" >"$work/$count.name"
+      [ $((count % 4)) -ne 0 ] || wait
+    done < <(cd "$roots/$layer" && find -L . -name '*.h' | sed 's|^\./||' | sort)
+  done < <(src_layers)
+  wait
+  for ((i = 1; i <= count; i++)); do
+    if grep -q '^FAIL' "$work/$i.out"; then
+      grep '^FAIL' "$work/$i.out" >&2
+      grep -v '^FAIL' "$work/$i.out" | head -n 5 >&2
+      status=1
+    else
+      echo "alone    $(cat "$work/$i.name")"
+    fi
+  done
+  [ $count -gt 0 ] || { echo "FAIL: no headers found below $roots" >&2; status=1; }
+  return $status
+}
+
 case "$mode" in
   roots) check_roots ;;
   probes) check_probes ;;
+  headers) check_headers ;;
   *) echo "check-layering.sh: unknown mode $mode" >&2; exit 2 ;;
 esac
