@@ -175,6 +175,9 @@ compile() {
   "$(field "$target" compiler)" "${flags[@]}" -std=c++20 -fsyntax-only "${args[@]}" "$file" 2>&1
 }
 
+# Whether the compiler's output says the header is not found (as GCC or clang say it).
+missing() { grep -qF -e "$1: No such file or directory" -e "'$1' file not found"; }
+
 check_probes() {
   local status=0 work
   work=$(mktemp -d)
@@ -184,7 +187,7 @@ check_probes() {
     result=$?
     if [ "$want" = ok ] && [ $result -eq 0 ]; then
       echo "ok       $target includes $header"
-    elif [ "$want" = missing ] && [ $result -ne 0 ] && grep -qF "$header: No such file or directory" <<<"$output"; then
+    elif [ "$want" = missing ] && [ $result -ne 0 ] && missing "$header" <<<"$output"; then
       echo "refused  $target includes $header"
     else
       echo "FAIL: $target including $header should be $want:" >&2
