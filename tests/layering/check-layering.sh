@@ -8,13 +8,11 @@
 set -uo pipefail
 source_dir=$1 roots=$2 layers=$3 mode=$4
 
-# Libraries the plug-in loads by name: the plug-in sees their declarations.
-loaded="runtime/signal"
-[ -d "$source_dir/runtime/fontlib" ] && loaded="$loaded runtime/fontlib"
 contract="src/plugin/KP_Def.h src/plugin/KP_PlugClass.h"
 
 # The layers of src/, bottom to top: layer | what its include root links | what else it
-# sees first. Each layer links the one before it, so it sees every layer before it.
+# sees first (the libraries the plug-in loads by name: their declarations). Each layer links
+# the one before it, so it sees every layer before it.
 src_layers() {
   local fontlib=""
   [ -d "$source_dir/runtime/fontlib" ] && fontlib=runtime/fontlib
