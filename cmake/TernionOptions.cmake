@@ -39,19 +39,17 @@ endif()
 # only links named as the includes spell them ("os/Gdi.h" finds runtime/os/Gdi.h), so a
 # target sees the layers it links and an include of any other fails to compile.
 # ternion_include_root(<name> <path>...) makes the interface target ternion_<name>_headers;
-# each path is linked under its own name (a folder, or a file below a folder of that name
-# when given as folder/file).
+# each path (a folder or a file) is linked under its path below the top folder of the tree
+# it lies in ("runtime/os" as "os", "src/graphics/DIBmp" as "graphics/DIBmp"), or under its
+# name when it is a top folder itself ("host").
 function(ternion_include_root name)
   set(root ${CMAKE_BINARY_DIR}/include/${name})
   foreach(path ${ARGN})
-    file(RELATIVE_PATH relative ${PROJECT_SOURCE_DIR} ${path})
-    if(IS_DIRECTORY ${path})
-      get_filename_component(link ${path} NAME)
-    else()
-      get_filename_component(folder ${path} DIRECTORY)
-      get_filename_component(folder ${folder} NAME)
-      get_filename_component(file ${path} NAME)
-      set(link ${folder}/${file})
+    file(RELATIVE_PATH link ${PROJECT_SOURCE_DIR} ${path})
+    string(FIND ${link} / slash)
+    if(slash GREATER 0)
+      math(EXPR slash "${slash} + 1")
+      string(SUBSTRING ${link} ${slash} -1 link)
     endif()
     get_filename_component(parent ${root}/${link} DIRECTORY)
     file(MAKE_DIRECTORY ${parent})

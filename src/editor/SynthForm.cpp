@@ -5,6 +5,7 @@
 #include <numbers>
 #include <string>
 
+#include "editor/SynthRes.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
 #include "os/Utf.h"
@@ -255,6 +256,13 @@ bool TSynthEditorForm::IntroStep() {
 
 // ---- from the plug-in
 
+os::HWND TSynthEditorForm::ShowIn(os::HWND Parent) {
+  windows::SetHostWindow(this, Parent);
+  const os::HWND handle = Handle();
+  if (Parent != 0) StartIntro();
+  return handle;
+}
+
 void TSynthEditorForm::UpdateControl(int32_t Index, int32_t Value) {
   TCustomSelector* control = ParamControl(Index);
   if (!control) return;
@@ -269,8 +277,25 @@ void TSynthEditorForm::ShowFlags(const bool (&Invert)[synth::NumOscs], bool AM) 
   if (FAMBox) FAMBox->SetChecked(AM);
 }
 
+std::optional<synth::TParamRange> TSynthEditorForm::ControlRange(int32_t Index) const {
+  const TCustomSelector* control = ParamControl(Index);
+  if (!control) return std::nullopt;
+  return synth::TParamRange{control->Min(), control->Max()};
+}
+
 namespace {
+
 const bool Registered = (vcl::RegisterClasses({&TSynthEditorForm::StaticClass()}), true);
+
+vcl::TComponent* MakeSynthEditor(synth::TTestPlug& Plug) {
+  MakeSynthRes();  // the editor's controls name its menu
+  auto* form = vcl::Construct<TSynthEditorForm>(nullptr);
+  form->Plug = &Plug;
+  return form;
+}
+
 }  // namespace
+
+void StartSynthEditor() { synth::EditorLink.Make = MakeSynthEditor; }
 
 }  // namespace editor

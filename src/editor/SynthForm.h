@@ -3,15 +3,13 @@
 // and labels, laid out by its form resource. Every parameter control reports through one
 // handler to the host and the plug-in; the plug-in moves the controls from the host side.
 #include <cstdint>
+#include <optional>
 
 #include "controls/CommonQuickControls.h"
 #include "controls/MyTransBtn.h"
+#include "synth/EditorLink.h"
 #include "synth/ParamTable.h"
 #include "windows/WPControl.h"
-
-namespace synth {
-class TTestPlug;
-}
 
 namespace editor {
 
@@ -28,7 +26,7 @@ struct TShapeCell {
 };
 extern const TShapeCell ShapeCells[ShapeCellCount];
 
-class TSynthEditorForm : public windows::TPluginSupportForm {
+class TSynthEditorForm : public windows::TPluginSupportForm, public synth::IPlugEditor {
   VCL_DECLARE_CLASS
 
  public:
@@ -54,10 +52,11 @@ class TSynthEditorForm : public windows::TPluginSupportForm {
   // Puts the intro at G (1 its start, 0 its end) without running it, for measuring its frames.
   void SetIntroProgress(float G) { FIntro = G; }
 
-  // Moves the control of parameter Index (and its value label) without a change event.
-  void UpdateControl(int32_t Index, int32_t Value);
-  // The invert buttons and the AM check box show restored flags, without click events.
-  void ShowFlags(const bool (&Invert)[synth::NumOscs], bool AM);
+  // What the plug-in asks of its editor.
+  os::HWND ShowIn(os::HWND Parent) override;
+  void UpdateControl(int32_t Index, int32_t Value) override;
+  void ShowFlags(const bool (&Invert)[synth::NumOscs], bool AM) override;
+  std::optional<synth::TParamRange> ControlRange(int32_t Index) const override;
 
   synth::TTestPlug* Plug = nullptr;
   controls::TCustomSelector* ParamControl(int32_t Index) const;
@@ -78,5 +77,8 @@ class TSynthEditorForm : public windows::TPluginSupportForm {
   controls::TQuickBtn* FInvertButtons[synth::NumOscs]{};
   controls::TVectorCheckBox* FAMBox = nullptr;
 };
+
+// Lends the plug-in the maker of its editor: a start of the modules.
+void StartSynthEditor();
 
 }  // namespace editor

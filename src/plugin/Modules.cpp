@@ -2,6 +2,7 @@
 
 #include "controls/CommonQuickControls.h"
 #include "controls/QuickCursors.h"
+#include "editor/SynthForm.h"
 #include "editor/SynthRes.h"
 #include "graphics/DIBmp.h"
 #include "graphics/QuickFont.h"
@@ -17,9 +18,6 @@
 namespace kp {
 
 namespace {
-
-// Modules that the first plug-in starts and the unload ends.
-void StartsWithThePlugIn() {}
 
 struct TModule {
   void (*Start)();
@@ -40,7 +38,8 @@ const TModule ModuleTable[] = {
     {windows::StartTouchTools, windows::EndTouchTools},
     {windows::StartWPControl, windows::EndWPControl},
     {StartPlugWrapper, EndPlugWrapper},
-    {StartsWithThePlugIn, editor::FreeSynthRes},
+    // The first plug-in makes the editor's menu module; the unload frees it.
+    {editor::StartSynthEditor, editor::FreeSynthRes},
 };
 
 bool Started = false;

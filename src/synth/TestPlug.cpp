@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "controls/QuickHints.h"
-#include "editor/SynthForm.h"
-#include "editor/SynthRes.h"
 #include "os/Debug.h"
 #include "platform/DSP_IPP.h"
 #include "plugin/Boundary.h"
@@ -91,14 +90,14 @@ TTestPlug::TTestPlug(int32_t Tag, HostObject* AHost) : TVclKestrelPlug(Tag, AHos
   HostDispatch(hcFinishCreate, 0, FinishCreateValue);
 }
 
+TEditorLink EditorLink;
+
 // A plug-in whose editor cannot be made still plays: the host gets its object, and the
 // debug output says why there is no editor.
 void TTestPlug::MakeEditor() {
+  if (!EditorLink.Make) return;
   try {
-    editor::MakeSynthRes();  // the editor's controls name its menu
-    auto* form = vcl::Construct<editor::TSynthEditorForm>(nullptr);
-    form->Plug = this;
-    Editor = form;
+    Editor = EditorLink.Make(*this);
   } catch (const std::exception& Error) {
     os::OutputDebugStringA((std::string("Ternion: no editor: ") + Error.what()).c_str());
   }
@@ -116,11 +115,7 @@ intptr_t KP_STDCALL TTestPlug::HostCommand(int32_t ID, int32_t Index, intptr_t V
   if (common != 0) return common;
   switch (ID) {
     case pcShowEditor:
-      if (editor::TSynthEditorForm* form = Form()) {
-        windows::SetHostWindow(form, EditorParent());
-        EditorHandle = form->Handle();
-        if (EditorParent() != 0) form->StartIntro();
-      }
+      if (IPlugEditor* view = View()) EditorHandle = view->ShowIn(EditorParent());
       return 0;
     case pcSetQuality:
       SupersamplingFlag.store((Value & qfSupersampling) != 0, Relaxed);
@@ -208,18 +203,18 @@ int32_t KP_STDCALL TTestPlug::ParamAccess(int32_t Index, int32_t Value, int32_t 
   }
   RecomputeStereoFlag();
   Changed();
-  if ((Flags & pfUpdateControl) && Form()) Form()->UpdateControl(Index, Value);
+  if (Flags & pfUpdateControl)
+    if (IPlugEditor* view = View()) view->UpdateControl(Index, Value);
   return Value;
 }
 
 // The editor's control of the parameter holds its range; the table holds the same for
 // the time before the editor exists.
 TParamRange TTestPlug::ParamRange(int32_t Index) const {
-  if (const controls::TCustomSelector* c = Form() ? Form()->ParamControl(Index) : nullptr) return {c->Min(), c->Max()};
+  if (const IPlugEditor* view = View())
+    if (const std::optional<TParamRange> range = view->ControlRange(Index)) return *range;
   return {ParamTable[Index].Min, ParamTable[Index].Max};
 }
-
-editor::TSynthEditorForm* TTestPlug::Form() const { return dynamic_cast<editor::TSynthEditorForm*>(Editor); }
 
 // Without AM the three levels add up to 1: oscillator 3 takes its mix level, oscillator 2
 // its share of the rest, oscillator 1 the remainder. With AM oscillators 1 and 2 share 1
@@ -355,10 +350,10 @@ void TTestPlug::RestoreState(IStream* Stream) {
   }
   DecodeBlock(*this, block);
   ClampRestored();
-  if (editor::TSynthEditorForm* form = Form()) {
+  if (IPlugEditor* view = View()) {
     bool invert[NumOscs];
     for (int32_t o = 0; o < NumOscs; ++o) invert[o] = InvertFlags[o].load(Relaxed) != 0;
-    form->ShowFlags(invert, AMFlag.load(Relaxed) != 0);
+    view->ShowFlags(invert, AMFlag.load(Relaxed) != 0);
   }
   SetAMTarget(AMFlag.load(Relaxed) != 0);
   ReapplyParams();

@@ -6,6 +6,7 @@
 
 #include "graphics/QuickLists.h"
 #include "plugin/VclKestrelPlug.h"
+#include "synth/EditorLink.h"
 #include "synth/Oscillators.h"
 #include "synth/ParamTable.h"
 
@@ -117,8 +118,11 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void SetAM(bool Flag);
   // The range of parameter Index, 0..NumParams - 1.
   TParamRange ParamRange(int32_t Index) const;
-  // The editor form made with the plug-in.
-  editor::TSynthEditorForm* Form() const;
+  // The editor form made with the plug-in, for the layers above that know its type.
+  template <class TForm = editor::TSynthEditorForm>
+  TForm* Form() const {
+    return dynamic_cast<TForm*>(Editor);
+  }
 
   std::atomic<int32_t> Params[NumParams]{};
   std::atomic<uint8_t> InvertFlags[NumOscs]{};
@@ -136,6 +140,7 @@ class TTestPlug : public kp::TVclKestrelPlug {
 
  private:
   void MakeEditor();
+  IPlugEditor* View() const { return dynamic_cast<IPlugEditor*>(Editor); }
   void Changed() { Changes.fetch_add(1, std::memory_order_release); }
   void MakePlan(TVoiceRecord& Voice, float Pitch, float Factor, bool Stereo);
   void RedrawNoise(TVoicePlan& Plan) const;
