@@ -64,7 +64,7 @@ struct TEditor {
   TEditor(const TEditor&) = delete;
   TEditor& operator=(const TEditor&) = delete;
 
-  editor::TSynthEditorForm* Form() const { return Plug->Form(); }
+  editor::TSynthEditorForm* Form() const { return editor::FormOf(Plug); }
   template <class T>
   T* Find(const char* Name) const {
     return dynamic_cast<T*>(Form()->FindComponent(Name));

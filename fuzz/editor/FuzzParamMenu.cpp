@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   windows::TQuickPopupMenu* menu = editor::SynthRes()->WheelMenu();
-  menu->PopupComponent = plug->Form()->ParamControl(param);
+  menu->PopupComponent = editor::FormOf(plug)->ParamControl(param);
   menu->OnPopup(menu);
   vcl::TMenuItem* root = menu->Items();
   const size_t expected = std::min(h.Captions.size(), static_cast<size_t>(kp::MaxHostMenuEntries));

@@ -21,7 +21,7 @@ struct TFixture {
     kp::StartModules();
     if (!os::headless::SetScreen(os::headless::DefaultScreen())) __builtin_trap();
     Plug = new synth::TTestPlug(1, &Host);
-    if (!Plug->Form()) __builtin_trap();
+    if (!editor::FormOf(Plug)) __builtin_trap();
     Plug->HostCommand(kp::pcSetSampleRate, 0, 44100);
     host::TMemoryStream out;
     Plug->StreamState(&out, 1);
@@ -62,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   plug->StreamState(&out, 1);
   if (out.Data.size() != 92 || !InRange(out.Data.data())) __builtin_trap();
   for (int32_t p = 0; p < synth::NumParams; ++p)
-    if (plug->Form()->ParamControl(p)->Value() != plug->Params[p].load()) __builtin_trap();
+    if (editor::FormOf(plug)->ParamControl(p)->Value() != plug->Params[p].load()) __builtin_trap();
   int32_t version = 0;
   std::memcpy(&version, data, size >= 4 ? 4 : 0);
   if (size >= 92 && version >= 12 && InRange(data) && std::memcmp(out.Data.data() + 4, data + 4, 88) != 0)

@@ -9,6 +9,7 @@
 #include "controls/MyTransBtn.h"
 #include "synth/EditorLink.h"
 #include "synth/ParamTable.h"
+#include "synth/TestPlug.h"
 #include "windows/WPControl.h"
 
 namespace editor {
@@ -80,5 +81,8 @@ class TSynthEditorForm : public windows::TPluginSupportForm, public synth::IPlug
 
 // Lends the plug-in the maker of its editor: a start of the modules.
 void StartSynthEditor();
+
+// The editor form made with the plug-in, or null while it has none.
+inline TSynthEditorForm* FormOf(const synth::TTestPlug* Plug) { return dynamic_cast<TSynthEditorForm*>(Plug->Editor); }
 
 }  // namespace editor

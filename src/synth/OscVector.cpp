@@ -121,6 +121,7 @@ SSE2_FN __m128 SumCopies4(const TSSE2Copies& C, __m128i Phase, const float* Fram
 
 SSE2_FN void SSE2SupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length,
                                   bool First) {
+  if (Length <= 0) return;  // an empty block may come without a buffer
   const int32_t whole = Length & ~3;
   const TOscPass* passes[2] = {&Left, Right};
   for (int32_t c = 0; c < (Right ? 2 : 1); ++c) {
@@ -282,6 +283,7 @@ AVX2_FN void StoreLeft8(float* Frames, __m256 L) {
 // Both channels' copies in one loop: two independent chains of gathers.
 AVX2_FN void AVX2SupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length,
                                   bool First) {
+  if (Length <= 0) return;  // an empty block may come without a buffer
   const int32_t whole = Length & ~7;
   const TAVX2Copies left(Left);
   uint32_t leftPhase = *Left.Phase;

@@ -38,6 +38,7 @@ struct TPlainFused {
 };
 
 void PlainSupersampledPair(const TOscPass& Left, const TOscPass* Right, float* Frames, int32_t Length, bool First) {
+  if (Length <= 0) return;  // an empty block may come without a buffer
   *Left.Phase = RunSupersampled(Left.Wave, Frames, Length, Left.Gain, Left.Increment, *Left.Phase, First);
   if (Right)
     *Right->Phase =

@@ -10,10 +10,6 @@
 #include "synth/Oscillators.h"
 #include "synth/ParamTable.h"
 
-namespace editor {
-class TSynthEditorForm;
-}
-
 namespace synth {
 
 using kp::HostObject;
@@ -118,11 +114,6 @@ class TTestPlug : public kp::TVclKestrelPlug {
   void SetAM(bool Flag);
   // The range of parameter Index, 0..NumParams - 1.
   TParamRange ParamRange(int32_t Index) const;
-  // The editor form made with the plug-in, for the layers above that know its type.
-  template <class TForm = editor::TSynthEditorForm>
-  TForm* Form() const {
-    return dynamic_cast<TForm*>(Editor);
-  }
 
   std::atomic<int32_t> Params[NumParams]{};
   std::atomic<uint8_t> InvertFlags[NumOscs]{};

@@ -37,7 +37,7 @@ class SynthForm : public testing::Test {
     headless::UseSteppedClock(true);
     windows::AnimationLevel = AnimationLevel;
     Plug = new synth::TTestPlug(1, &Host);
-    Form = Plug->Form();
+    Form = editor::FormOf(Plug);
     ASSERT_NE(Form, nullptr) << "the editor was not made";
     Host.ClearCalls();
   }
@@ -505,7 +505,7 @@ class SynthFormScales : public testing::TestWithParam<int32_t> {
     windows::MainMetrics->SetPPI(PPI, PPI);
     host::THost host;
     auto* plug = new synth::TTestPlug(1, &host);
-    TSynthEditorForm* form = plug->Form();
+    TSynthEditorForm* form = editor::FormOf(plug);
     Size = {form->ClientWidth(), form->ClientHeight()};
     std::vector<TTextLook> looks;
     for (const char* name : TextControls) {

@@ -58,8 +58,8 @@ class KnobMenu : public testing::Test {
     headless::UseSteppedClock(true);
     First = new synth::TTestPlug(1, &FirstHost);
     Second = new synth::TTestPlug(2, &SecondHost);
-    ASSERT_NE(First->Form(), nullptr);
-    ASSERT_NE(Second->Form(), nullptr);
+    ASSERT_NE(editor::FormOf(First), nullptr);
+    ASSERT_NE(editor::FormOf(Second), nullptr);
     Menu = editor::SynthRes()->WheelMenu();
     ASSERT_NE(Menu, nullptr);
     FirstHost.ClearCalls();
@@ -76,7 +76,7 @@ class KnobMenu : public testing::Test {
     Menu->PopupComponent = Control;
     Menu->OnPopup(Menu);
   }
-  vcl::TControl* MixKnob(const synth::TTestPlug* Plug) const { return Plug->Form()->ParamControl(MixParam); }
+  vcl::TControl* MixKnob(const synth::TTestPlug* Plug) const { return editor::FormOf(Plug)->ParamControl(MixParam); }
   vcl::TMenuItem* Item(int Index) const { return Menu->Items()->Items(Index); }
   std::vector<std::string> Captions() const {
     std::vector<std::string> out;
@@ -104,7 +104,7 @@ TEST_F(KnobMenu, OneModuleServesEveryParameterControlOfEveryEditor) {
   EXPECT_EQ(Menu->AutoLineReduction, vcl::maManual);
   EXPECT_EQ(Captions(), (std::vector<std::string>{"&Reset", "-"}));
   for (const synth::TTestPlug* plug : {First, Second}) {
-    const editor::TSynthEditorForm* form = plug->Form();
+    const editor::TSynthEditorForm* form = editor::FormOf(plug);
     int32_t withMenu = 0;
     for (int32_t i = 0; i < form->ControlCount(); ++i) {
       const vcl::TControl* c = form->Controls(i);
@@ -238,7 +238,7 @@ TEST_P(KnobMenuRightClick, OpensTheMenuAndLeavesTheValue) {
   host::THostWindow window("host", 558, 389, false);
   First->HostCommand(kp::pcShowEditor, 0, static_cast<intptr_t>(window.Handle()));
   for (int i = 0; i < 4; ++i) os::PumpPending();
-  vcl::TControl* control = First->Form()->ParamControl(c.Param);
+  vcl::TControl* control = editor::FormOf(First)->ParamControl(c.Param);
   ASSERT_EQ(control->Name(), c.Control);
   os::POINT p{control->Left() + control->Width() / 4, control->Top() + control->Height() / 4};
   os::ClientToScreen(First->EditorHandle, &p);
