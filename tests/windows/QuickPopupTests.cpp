@@ -535,6 +535,30 @@ TEST_F(QuickMenus, TheReleaseOfTheOpeningPressChoosesOnlyAfterAMove) {
   vcl::Free(knob);
 }
 
+// A quick click (a tap): its press and release come in together, and the press opens the
+// menu under the pointer. The release, read after the menu opened, does not choose.
+TEST_F(QuickMenus, TheReleaseOfAQuickClickThatOpenedTheMenuDoesNotChoose) {
+  AddClick("One");
+  AddClick("Two");
+  auto* form = vcl::Construct<vcl::TForm>(vcl::Application);
+  form->SetBounds(250, 150, 400, 400);
+  form->Show();
+  Pump();
+  bool openAfterRelease = false;
+  form->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int32_t, int32_t) {
+    Steps = {[&] { openAfterRelease = true; }};
+    Next = 0;
+    Menu->Popup(295, 195);
+  };
+  MoveTo({300, 200});
+  Pump();
+  Click();
+  Pump();
+  EXPECT_TRUE(openAfterRelease);
+  EXPECT_TRUE(Clicked.empty());
+  vcl::Free(form);
+}
+
 TEST_F(QuickMenus, ASubmenuOpensAfter300MsOfHoverAndAnItemWithoutOneClosesItAfter450) {
   TMenuItem* sub = Add("Sub");
   Add("Inner", sub);

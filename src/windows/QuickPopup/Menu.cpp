@@ -510,8 +510,10 @@ TQuickPopupMenuWindow* TQuickPopupMenu::OpenWindow(TMenuItem* Item, int32_t X, i
   os::POINT cursor{};
   os::GetCursorPos(&cursor);
   FOpenCursor = {cursor.x, cursor.y};
-  const bool right = (os::GetAsyncKeyState(os::VK_RBUTTON) & 0x8000) != 0;
-  const bool left = (os::GetAsyncKeyState(os::VK_LBUTTON) & 0x8000) != 0;
+  // Down as far as the messages read say: the release of a quick click may already have
+  // come in behind the press that opened the menu.
+  const bool right = os::GetKeyState(os::VK_RBUTTON) < 0;
+  const bool left = os::GetKeyState(os::VK_LBUTTON) < 0;
   const TRect r = w->BoundsRect();
   const int32_t b = w->FProp.BorderWidth;
   const bool inside =
