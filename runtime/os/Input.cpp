@@ -689,8 +689,11 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* Track) {
     Tracking.HoverTime = Track->dwHoverTime == HOVER_DEFAULT ? 400 : Track->dwHoverTime;
     Tracking.HoverDueNs = NowNs() + uint64_t{Tracking.HoverTime} * 1000000u;
   }
-  // Not over the window now: the leave comes at once.
-  if ((Track->dwFlags & TME_LEAVE) && PointerWindow != Track->hwndTrack) {
+  // Not over the window now: the leave comes at once. A window holding the capture takes
+  // every move, wherever the pointer is, so it is under the pointer for this (also when it
+  // took the capture after the last move came).
+  const HWND over = Find(CaptureWindow) ? CaptureWindow : PointerWindow;
+  if ((Track->dwFlags & TME_LEAVE) && over != Track->hwndTrack) {
     PostInput(*w, WM_MOUSELEAVE, 0, 0, Cursor, TickNow());
     Tracking = {};
   }
@@ -792,6 +795,16 @@ BOOL SetCursorPos(int32_t X, int32_t Y) {
   }
   Backend().WarpPointer(p);
   return 1;
+}
+
+void SynthesizeMouseMove() {
+  TBackendEvent move;
+  move.Kind = TBackendEvent::TKind::PointerMove;
+  {
+    TGuard guard(Lock());
+    move.ScreenX = Cursor.x, move.ScreenY = Cursor.y;
+  }
+  Pointer(move);
 }
 
 BOOL ClipCursor(const RECT* Rect) {

@@ -167,6 +167,10 @@ HCURSOR GetCursor();
 int32_t ShowCursor(BOOL Show);
 BOOL GetCursorPos(POINT* Point);
 BOOL SetCursorPos(int32_t X, int32_t Y);
+// A move where the pointer is, made as the display's moves are: the window under it (or the
+// capture) gets WM_MOUSEMOVE and WM_SETCURSOR, a tracked window it is no longer over its
+// WM_MOUSELEAVE, so that hover states follow a window that went away or changed.
+void SynthesizeMouseMove();
 // Null lifts the confinement.
 BOOL ClipCursor(const RECT* Rect);
 BOOL GetClipCursor(RECT* Rect);

@@ -201,6 +201,13 @@ class TQuickPopupMenu : public vcl::TPopupMenu {
   void Mouse(os::MSG& Msg);
   void OutsideClick(const os::MSG& Msg, TPoint Screen);
   bool ToScrollBar(os::MSG& Msg, TPoint Screen);
+  // The shown scroll bar under a screen point; the open window's bar that holds the capture.
+  TNumBar* BarAt(TPoint Screen) const;
+  TNumBar* BarHolding(os::HWND Capture) const;
+  void TakeBackFrom(TNumBar* Bar);
+  // A window leaving the menu hands the capture its bar holds back to the menu.
+  void GiveBackCapture(TQuickPopupMenuWindow* Window);
+  void ReleaseGrab();
   // The window the popup component lives in is gone from the display.
   bool HostGone() const;
   TQuickPopupMenuWindow* WindowAt(TPoint Screen) const;

@@ -88,6 +88,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, PointerWarps,
                              TWarpCase{"Uncaptured", false, {100, 249}}),
                          [](const testing::TestParamInfo<TWarpCase>& I) { return std::string(I.param.Name); });
 
+// A window that takes the capture after the last move went to another gets every move from
+// then on, so tracking its leave posts none at once; a synthesized move then goes to the
+// window under the pointer, and the window tracked before hears its leave.
+TEST_F(PointerMoves, TheCaptureIsUnderThePointerAndASynthesizedMoveFindsTheWindowThere) {
+  headless::MovePointer({50, 50});
+  Pump();
+  SetCapture(B);
+  TRACKMOUSEEVENT track{sizeof(TRACKMOUSEEVENT), TME_LEAVE, B, 0};
+  ASSERT_TRUE(TrackMouseEvent(&track));
+  Pump();
+  EXPECT_TRUE(Only({WM_MOUSELEAVE}).empty()) << "the pointer is B's while B holds the capture";
+  ReleaseCapture();
+  Log().clear();
+  SynthesizeMouseMove();
+  Pump();
+  const std::vector<TLogged> leaves = Only({WM_MOUSELEAVE}), moves = Only({WM_MOUSEMOVE});
+  ASSERT_EQ(leaves.size(), 1u);
+  EXPECT_EQ(leaves[0].Window, B);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].Window, A);
+  EXPECT_EQ(Moves(), (std::vector<TAt>{{50, 50}}));
+}
+
 TEST_F(PointerMoves, TheLoopIsToldOfInputAndHoversNotYetTaken) {
   ASSERT_TRUE(headless::UseSteppedClock(true));
   EXPECT_EQ(NextTimerDue(), INFINITE);

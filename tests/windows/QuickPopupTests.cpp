@@ -535,6 +535,30 @@ TEST_F(QuickMenus, TheReleaseOfTheOpeningPressChoosesOnlyAfterAMove) {
   vcl::Free(knob);
 }
 
+// A quick click (a tap): its press and release come in together, and the press opens the
+// menu under the pointer. The release, read after the menu opened, does not choose.
+TEST_F(QuickMenus, TheReleaseOfAQuickClickThatOpenedTheMenuDoesNotChoose) {
+  AddClick("One");
+  AddClick("Two");
+  auto* form = vcl::Construct<vcl::TForm>(vcl::Application);
+  form->SetBounds(250, 150, 400, 400);
+  form->Show();
+  Pump();
+  bool openAfterRelease = false;
+  form->OnMouseDown = [&](vcl::TObject*, vcl::TMouseButton, vcl::TShiftState, int32_t, int32_t) {
+    Steps = {[&] { openAfterRelease = true; }};
+    Next = 0;
+    Menu->Popup(295, 195);
+  };
+  MoveTo({300, 200});
+  Pump();
+  Click();
+  Pump();
+  EXPECT_TRUE(openAfterRelease);
+  EXPECT_TRUE(Clicked.empty());
+  vcl::Free(form);
+}
+
 TEST_F(QuickMenus, ASubmenuOpensAfter300MsOfHoverAndAnItemWithoutOneClosesItAfter450) {
   TMenuItem* sub = Add("Sub");
   Add("Inner", sub);
@@ -922,6 +946,138 @@ TEST_F(QuickMenus, AHorizontalPanScrollsTheColumnsAndTheWindowStays) {
   EXPECT_EQ(dragged, 60) << "the origin (position + x at the start) minus x";
   EXPECT_GT(settled, 90) << "the flick's inertia carries on after the end";
   EXPECT_EQ(after, before) << "a pan does not move the window";
+}
+
+// ---- the scroll bar's hover and presses
+
+// A menu whose one column shows a bar, and where on the screen its parts are.
+class QuickMenuBar : public QuickMenus {
+ protected:
+  void SetUp() override {
+    QuickMenus::SetUp();
+    Menu->Options.Include(poSingleColumn);
+    for (int i = 0; i < 60; ++i) Add(Numbered("Item number ", i));
+  }
+  TNumBar* Bar() const { return W()->ScrollBar; }
+  // Part 0 the first arrow, 1 the second, 2 the knob, 3 the track after the knob.
+  vcl::TControl* PartControl(int32_t Part) const {
+    return Part < 2 ? static_cast<vcl::TControl*>(Bar()->Arrow(Part)) : Bar()->Knob();
+  }
+  TPoint PartPoint(int32_t Part) const {
+    const TRect r = PartControl(Part)->BoundsRect();
+    const int32_t x = Part == 3 ? (r.Right + Bar()->Arrow(1)->Left()) / 2 : (r.Left + r.Right) / 2;
+    return Bar()->ClientToScreen({x, (r.Top + r.Bottom) / 2});
+  }
+  struct TLit {
+    bool Knob = true, First = true, Second = true;
+  };
+  TLit Lit() const { return {Bar()->Knob()->Hot(), Bar()->Arrow(0)->Hot(), Bar()->Arrow(1)->Hot()}; }
+  static constexpr TPoint At{1800, 300};
+};
+
+struct TBarPartCase {
+  const char* Name;
+  int32_t Part;
+  bool Knob, First, Second;  // lit over the part
+};
+
+class QuickMenuBarHover : public QuickMenuBar, public testing::WithParamInterface<TBarPartCase> {};
+
+// As on any bar: the part under the pointer lights (the knob whenever the pointer is over
+// the bar but not over an arrow), from the first move onto it, and nothing stays lit once
+// the pointer is back over the items, which take the hover and the menu the mouse again.
+TEST_P(QuickMenuBarHover, LightsThePartUnderThePointerFromTheFirstMove) {
+  const TBarPartCase& c = GetParam();
+  TLit on, off;
+  int32_t current = -2;
+  bool menuHolds = false;
+  Run({[&] { MoveTo(Middle(0, 1)); }, [&] { MoveTo(PartPoint(c.Part)); },
+       [&] {
+         on = Lit();
+         MoveTo(Middle(0, 2));
+       },
+       [&] {
+         off = Lit();
+         current = W()->CurrentIndex();
+         menuHolds = os::GetCapture() == W()->Handle();
+       }},
+      At);
+  EXPECT_EQ(on.Knob, c.Knob);
+  EXPECT_EQ(on.First, c.First);
+  EXPECT_EQ(on.Second, c.Second);
+  EXPECT_FALSE(off.Knob || off.First || off.Second) << "nothing stays lit off the bar";
+  EXPECT_EQ(current, 2) << "the items take the hover again";
+  EXPECT_TRUE(menuHolds) << "and the menu the mouse";
+}
+
+INSTANTIATE_TEST_SUITE_P(Parts, QuickMenuBarHover,
+                         testing::Values(TBarPartCase{"FirstArrow", 0, false, true, false},
+                                         TBarPartCase{"SecondArrow", 1, false, false, true},
+                                         TBarPartCase{"Knob", 2, true, false, false},
+                                         TBarPartCase{"Track", 3, true, false, false}),
+                         [](const testing::TestParamInfo<TBarPartCase>& I) { return std::string(I.param.Name); });
+
+// The bar holding the mouse for its hover still takes clicks on its arrows and drags of its
+// knob, and hands the mouse back: the grab stays, a click outside still closes the menu.
+TEST_F(QuickMenuBar, ItsArrowsAndKnobTakePressesAndTheMenuKeepsTheMouse) {
+  double afterArrow = -1, afterDrag = -1;
+  bool menuHolds = false;
+  os::TNativeWindow grab = 0;
+  TPoint knob;
+  Run({[&] { MoveTo(PartPoint(1)); }, [&] { Click(); },
+       [&] {
+         afterArrow = Bar()->Position();
+         knob = PartPoint(2);
+         MoveTo(knob);
+       },
+       [] { headless::Press(1); },
+       [&] {
+         MoveTo({knob.X + 20, knob.Y});
+       },
+       [] { headless::Release(1); },
+       [&] {
+         afterDrag = Bar()->Position();
+         MoveTo(Middle(0, 0));
+       },
+       [&] {
+         menuHolds = os::GetCapture() == W()->Handle();
+         grab = headless::Grab();
+         MoveTo({100, 100});
+       },
+       [] { Click(); }},
+      At);
+  EXPECT_EQ(afterArrow, 50) << "the second arrow scrolled one line";
+  EXPECT_GT(afterDrag, afterArrow) << "the knob was dragged";
+  EXPECT_TRUE(menuHolds);
+  EXPECT_NE(grab, 0u) << "the pointer stayed grabbed";
+  EXPECT_FALSE(RanOut) << "the click outside closed the menu";
+  EXPECT_TRUE(Clicked.empty());
+}
+
+// ---- hover after a window went away
+
+TEST_F(QuickMenus, ClosingLightsTheButtonLeftUnderThePointer) {
+  auto* form = vcl::Construct<vcl::TForm>(vcl::Application);
+  form->SetBounds(100, 100, 400, 300);
+  auto* button = new controls::TQuickBtn(form);
+  button->SetParent(form);
+  button->SetBounds(20, 20, 100, 24);
+  form->Show();
+  Pump();
+  AddClick("One");
+  bool hotWhileOpen = true;
+  Run({[&] {
+         MoveTo(button->ClientToScreen({50, 12}));
+       },
+       [&] {
+         hotWhileOpen = button->Hot();
+         Key(os::VK_ESCAPE);
+       }},
+      {900, 500});
+  Pump();
+  EXPECT_FALSE(hotWhileOpen) << "the menu held the mouse";
+  EXPECT_TRUE(button->Hot()) << "the button under the pointer took the hover once the menu was gone";
+  vcl::Free(form);
 }
 
 struct TGutterCase {

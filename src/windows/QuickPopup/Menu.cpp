@@ -57,6 +57,8 @@ bool IsDouble(os::UINT M) {
          M == os::WM_XBUTTONDBLCLK;
 }
 bool IsRelease(os::UINT M) { return M == os::WM_LBUTTONUP || M == os::WM_RBUTTONUP; }
+constexpr os::WPARAM kMouseButtons =
+    os::MK_LBUTTON | os::MK_RBUTTON | os::MK_MBUTTON | os::MK_XBUTTON1 | os::MK_XBUTTON2;
 bool IsRightButton(os::UINT M) { return M == os::WM_RBUTTONDOWN || M == os::WM_RBUTTONUP || M == os::WM_RBUTTONDBLCLK; }
 
 struct ButtonRelease {
@@ -311,8 +313,14 @@ void TQuickPopupMenu::RunLoop() {
       continue;
     }
     LoopMessage(msg);
-    // The scroll bar captures the mouse for its drags; the menu takes it back after.
-    if (*alive && FRunning && FGrabWindow && !os::GetCapture()) os::SetCapture(FGrabWindow);
+    // A scroll bar's drag ends with the capture released: the menu takes it back, or hands
+    // it to the bar still under the pointer.
+    if (*alive && FRunning && FGrabWindow && !os::GetCapture()) {
+      os::POINT at{};
+      os::GetCursorPos(&at);
+      TNumBar* bar = BarAt({at.x, at.y});
+      os::SetCapture(bar ? bar->Handle() : FGrabWindow);
+    }
   }
 }
 
@@ -372,6 +380,7 @@ void TQuickPopupMenu::CloseMenu(TQuickPopupMenuWindow* Window) {
     FWindows.pop_back();
     if (FUnderMouse == w) FUnderMouse = LastWindow();
     if (FPendingWindow == w) StopSubmenuTimer();
+    GiveBackCapture(w);
     // The window an item is dragged from stays (hidden) until the next popup.
     if (w == FDragWindow) {
       w->Hide();
@@ -390,11 +399,7 @@ void TQuickPopupMenu::CloseMenu(TQuickPopupMenuWindow* Window) {
 void TQuickPopupMenu::FinishClose() {
   FRunning = false;
   if (OnSelectItem) OnSelectItem(this, nullptr);
-  if (FGrabWindow) {
-    os::SetKeyboardGrab(0);
-    if (os::GetCapture() == FGrabWindow) os::ReleaseCapture();
-    FGrabWindow = 0;
-  }
+  ReleaseGrab();
   StopSubmenuTimer();
   RemoveHooks();
   if (OnCloseMenu) OnCloseMenu(this);
@@ -421,13 +426,21 @@ void TQuickPopupMenu::CloseMenuNow() {
   }
   FWindows.clear();
   FUnderMouse = nullptr;
-  if (FGrabWindow) {
-    os::SetKeyboardGrab(0);
-    if (os::GetCapture() == FGrabWindow) os::ReleaseCapture();
-    FGrabWindow = 0;
-  }
+  ReleaseGrab();
   RemoveHooks();
   FRunning = false;
+}
+
+void TQuickPopupMenu::ReleaseGrab() {
+  if (!FGrabWindow) return;
+  os::SetKeyboardGrab(0);
+  if (os::GetCapture() == FGrabWindow) os::ReleaseCapture();
+  FGrabWindow = 0;
+}
+
+void TQuickPopupMenu::GiveBackCapture(TQuickPopupMenuWindow* Window) {
+  TNumBar* bar = Window->ScrollBar;
+  if (FGrabWindow && bar->HandleAllocated() && os::GetCapture() == bar->Handle()) os::SetCapture(FGrabWindow);
 }
 
 // ---- opening a window
@@ -497,8 +510,10 @@ TQuickPopupMenuWindow* TQuickPopupMenu::OpenWindow(TMenuItem* Item, int32_t X, i
   os::POINT cursor{};
   os::GetCursorPos(&cursor);
   FOpenCursor = {cursor.x, cursor.y};
-  const bool right = (os::GetAsyncKeyState(os::VK_RBUTTON) & 0x8000) != 0;
-  const bool left = (os::GetAsyncKeyState(os::VK_LBUTTON) & 0x8000) != 0;
+  // Down as far as the messages read say: the release of a quick click may already have
+  // come in behind the press that opened the menu.
+  const bool right = os::GetKeyState(os::VK_RBUTTON) < 0;
+  const bool left = os::GetKeyState(os::VK_LBUTTON) < 0;
   const TRect r = w->BoundsRect();
   const int32_t b = w->FProp.BorderWidth;
   const bool inside =
@@ -678,6 +693,7 @@ void TQuickPopupMenu::ClickFade(TQuickPopupMenuWindow* Window, int32_t Index) {
   const auto at = std::find(FWindows.begin(), FWindows.end(), Window);
   if (at == FWindows.end()) return;
   CloseDeeper(Window);
+  GiveBackCapture(Window);
   Window->MakeFadeSnapshot(Index);
   FWindows.erase(std::find(FWindows.begin(), FWindows.end(), Window));
   Window->RemoveFreeNotification(this);
@@ -926,26 +942,50 @@ void TQuickPopupMenu::Mouse(os::MSG& Msg) {
   }
 }
 
-bool TQuickPopupMenu::ToScrollBar(os::MSG& Msg, TPoint Screen) {
-  TNumBar* bar = nullptr;
+TNumBar* TQuickPopupMenu::BarAt(TPoint Screen) const {
+  TQuickPopupMenuWindow* w = WindowAt(Screen);
+  if (!w || !w->ScrollBarShown() || !w->ScrollBar->HandleAllocated()) return nullptr;
+  const TRect r = w->ScrollBarRect();
+  const TPoint at = w->ScreenToClient(Screen);
+  return at.X >= r.Left && at.X < r.Right && at.Y >= r.Top && at.Y < r.Bottom ? w->ScrollBar : nullptr;
+}
+
+TNumBar* TQuickPopupMenu::BarHolding(os::HWND Capture) const {
   for (TQuickPopupMenuWindow* w : FWindows)
-    if (w->ScrollBarShown() && Msg.hwnd && w->ScrollBar->HandleAllocated() && Msg.hwnd == w->ScrollBar->Handle())
-      bar = w->ScrollBar;
-  if (!bar && Msg.message != os::WM_MOUSEWHEEL) {
-    TQuickPopupMenuWindow* w = WindowAt(Screen);
-    const TPoint at = w ? w->ScreenToClient(Screen) : TPoint{};
-    if (w && w->ScrollBarShown()) {
-      const TRect r = w->ScrollBarRect();
-      if (at.X >= r.Left && at.X < r.Right && at.Y >= r.Top && at.Y < r.Bottom) bar = w->ScrollBar;
-    }
+    if (Capture && w->ScrollBar->HandleAllocated() && w->ScrollBar->Handle() == Capture) return w->ScrollBar;
+  return nullptr;
+}
+
+void TQuickPopupMenu::TakeBackFrom(TNumBar* Bar) {
+  os::SetCapture(FGrabWindow);
+  // The bar hears no more moves: it is left now rather than at the next one.
+  os::TRACKMOUSEEVENT cancel{sizeof(os::TRACKMOUSEEVENT), os::TME_LEAVE | os::TME_CANCEL, Bar->Handle(), 0};
+  os::TrackMouseEvent(&cancel);
+  Bar->Perform(os::WM_MOUSELEAVE, 0, 0);
+}
+
+bool TQuickPopupMenu::ToScrollBar(os::MSG& Msg, TPoint Screen) {
+  const os::UINT m = Msg.message;
+  // The wheel goes to the last window's bar, wherever the pointer is.
+  if (m == os::WM_MOUSEWHEEL || m == os::WM_MOUSEHWHEEL) return false;
+  // A bar holds the mouse while the pointer is over it, so that its parts light as on any
+  // window; the press, drag and release of a button stay the bar's.
+  TNumBar* bar = BarHolding(os::GetCapture());
+  TNumBar* under = BarAt(Screen);
+  const bool buttonHeld = m == os::WM_MOUSEMOVE ? (Msg.wParam & kMouseButtons) != 0 : !IsPress(m);
+  if (bar && bar != under && !buttonHeld) {
+    TakeBackFrom(bar);
+    bar = nullptr;
   }
+  if (!bar) bar = under;
   if (!bar) return false;
-  if (IsPress(Msg.message)) bar->StopInertia();
-  os::MSG m = Msg;
-  m.hwnd = bar->Handle();
+  if (os::GetCapture() != bar->Handle()) os::SetCapture(bar->Handle());
+  if (IsPress(m)) bar->StopInertia();
+  os::MSG forwarded = Msg;
+  forwarded.hwnd = bar->Handle();
   const TPoint client = bar->ScreenToClient(Screen);
-  m.lParam = os::MAKELPARAM(client.X, client.Y);
-  os::DispatchMessage(&m);
+  forwarded.lParam = os::MAKELPARAM(client.X, client.Y);
+  os::DispatchMessage(&forwarded);
   return true;
 }
 

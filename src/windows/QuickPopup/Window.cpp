@@ -148,6 +148,12 @@ void TQuickPopupMenuWindow::Dispatch(vcl::TMessage& Message) {
     Message.Result = os::MA_NOACTIVATE;
     return;
   }
+  if (Message.Msg == vcl::CM_RELEASE) {
+    TBaseGlassForm::Dispatch(Message);
+    // The window is gone: what lies under the pointer now takes the hover.
+    os::SynthesizeMouseMove();
+    return;
+  }
   TBaseGlassForm::Dispatch(Message);
 }
 

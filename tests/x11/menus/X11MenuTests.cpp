@@ -269,5 +269,61 @@ TEST_F(TX11Menus, TheHostDestroyingItsWindowEndsTheMenu) {
   windows::SetHostWindow(Form, 0);
 }
 
+// The real pointer over the bar of a menu of two columns shown one at a time, under the
+// grab: the knob lights from the first motion onto it, the server's grab stays while the bar
+// holds the mouse, a click on the second arrow scrolls, and a click outside still closes the
+// menu and releases everything.
+TEST_F(TX11Menus, TheScrollBarLightsUnderTheRealPointerAndTheGrabStays) {
+  Menu->Options = {windows::poSingleColumn};
+  for (int i = 0; i < 8; ++i) {
+    auto* item = new windows::TQuickMenuItem(Menu);
+    item->SetCaption("A longer item " + std::to_string(i));
+    if (i == 4) item->Break = vcl::mbBreak;
+    Menu->Items()->Add(item);
+  }
+  windows::TNumBar* bar = nullptr;
+  const auto onPart = [&](vcl::TControl* Part) {
+    const vcl::TRect r = Part->BoundsRect();
+    return bar->ClientToScreen({(r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2});
+  };
+  bool grabbedOverBar = false, stillOpen = false;
+  OpenAndRun({[&] {
+                if (!MenuWindow() || !Menu->Window(0)->ScrollBarShown()) return false;
+                bar = Menu->Window(0)->ScrollBar;
+                const vcl::TPoint p = onPart(bar->Knob());
+                return Xdotool("mousemove " + At(p.X, p.Y));
+              },
+              [&] { return bar->Knob()->Hot(); },
+              [&] {
+                grabbedOverBar = !PeerCanGrab();
+                const vcl::TPoint p = onPart(bar->Arrow(1));
+                return Xdotool("mousemove " + At(p.X, p.Y) + " click 1");
+              },
+              [&] { return bar->Position() > 0 && bar->Arrow(1)->Hot() && !bar->Knob()->Hot(); },
+              [&] { return Xdotool("mousemove 5 5 click 1"); }, AllTakenIn({6, 6}), [&] { return stillOpen = true; }});
+  EXPECT_TRUE(grabbedOverBar) << "the pointer and the keyboard stay the menu's";
+  EXPECT_FALSE(stillOpen) << "the click outside did not close the menu";
+  Settle();
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  EXPECT_TRUE(Clicked.empty());
+  EXPECT_TRUE(PeerCanGrab()) << "the grabs are released";
+}
+
+// The menu took the mouse, so the button did not see the pointer come back onto it; once
+// the menu is gone (the server's ungrab sends no motion) the button is lit again.
+TEST_F(TX11Menus, ClosingTheMenuLightsTheButtonUnderThePointer) {
+  const vcl::TPoint onButton = Button->ClientToScreen({50, 12});
+  bool coldWhileOpen = false;
+  OpenAndRun({AllTakenIn({500, 300}), AllTakenIn(onButton), [&] {
+                coldWhileOpen = !Button->Hot();
+                return Xdotool("key Escape");
+              }});
+  Settle();
+  EXPECT_FALSE(TQuickPopupMenu::IsMenuOpen());
+  EXPECT_TRUE(coldWhileOpen) << "the button was left when the pointer went away";
+  EXPECT_TRUE(Button->Hot());
+  EXPECT_TRUE(PeerCanGrab());
+}
+
 }  // namespace
 }  // namespace x11test
