@@ -182,21 +182,30 @@ void TDIB::AASector(uint32_t Color, uint32_t Flags, float CX, float CY, float In
   const float ySign = (Flags & SF_Clockwise) ? 1.0f : -1.0f;  // mathematical angles have y up
   const TRect disc = DiscBox(CX, CY, OuterRadius);
   RadialRows(*this, whole ? disc : SectorBox(disc, CX, CY, InnerRadius - soft, OuterRadius, StartAngle, Sweep, ySign),
-             CX, CY, 5, 4, Color, [&](TScratch& s, int32_t X0, int32_t, float Dy, int32_t N) {
-               float *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4);
+             CX, CY, 6, 4, Color, [&](TScratch& s, int32_t X0, int32_t, float Dy, int32_t N) {
+               float *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4), *dx2 = s.Row(5);
                RingRule(s.Row(0), Dy * Dy, OuterRadius, InnerRadius, soft, Alpha * 256, cover, tmp, N);
                if (!whole) {
-                 rows::Slope(xs, N, static_cast<double>(X0) - CX, 1);
-                 rows::Set(ySign * Dy, tmp, N);
-                 rows::Atan2(tmp, xs, angle, N);
+                 // Angles only of the pixels the ring covers (the rest stay at none), gathered
+                 // into one run: each pixel's angle and distance are its own.
+                 int32_t m = 0;
+                 for (int32_t i = 0; i < N; ++i)
+                   if (cover[i] != 0) {
+                     s.Ints[static_cast<size_t>(m)] = i;
+                     xs[m] = static_cast<float>(static_cast<double>(X0) - CX + 1.0 * i);
+                     dx2[m++] = s.Row(0)[i];
+                   }
+                 rows::Set(ySign * Dy, tmp, m);
+                 rows::Atan2(tmp, xs, angle, m);
                  // Distances along the arc, for the feathered ends.
-                 Distances(s.Row(0), Dy * Dy, tmp, N);
-                 for (int32_t i = 0; i < N; ++i) {
-                   float a = angle[i] - StartAngle;
+                 Distances(dx2, Dy * Dy, tmp, m);
+                 for (int32_t j = 0; j < m; ++j) {
+                   const auto i = static_cast<size_t>(s.Ints[static_cast<size_t>(j)]);
+                   float a = angle[j] - StartAngle;
                    a -= kTwoPi * std::floor(a / kTwoPi);
                    float f = 0;
                    if (a <= Sweep) {
-                     f = Feather > 0 ? std::min(1.0f, std::min(a, Sweep - a) * tmp[i] / Feather) : 1.0f;
+                     f = Feather > 0 ? std::min(1.0f, std::min(a, Sweep - a) * tmp[j] / Feather) : 1.0f;
                      if (Flags & SF_Tail) f *= TailAlpha + (1 - TailAlpha) * a / Sweep;
                    }
                    cover[i] *= f;
@@ -229,11 +238,27 @@ TRect GlowBox(float CX, float CY, float R) {
 
 void TDIB::Glow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
   if (!(Radius > 0) || !(Alpha > 0)) return;
-  RadialRows(*this, GlowBox(CX, CY, Radius), CX, CY, 2, 4, Color,
-             [&](TScratch& s, int32_t, int32_t, float Dy, int32_t N) {
-               GlowRule(s.Row(0), Dy * Dy, Radius, Falloff, Alpha * 256, s.Row(1), N);
-               rows::ToInt(s.Row(1), s.Ints.data(), N);
-             });
+  TRect box = GlowBox(CX, CY, Radius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  const int32_t n = box.Width();
+  TScratch s(2, n, 4);
+  const float* dx2 = s.Row(0);
+  SquaredOffsets(s.Row(0), box.Left, n, CX);
+  // Beyond the radius the rule gives none: each row computes only the pixels within it (with
+  // a margin that rounding cannot cross), each the same as in a whole row.
+  const double reach = static_cast<double>(Radius) * Radius * 1.001;
+  for (int32_t y = box.Top; y < box.Bottom; ++y) {
+    const float dy = static_cast<float>(y) - CY;
+    const double dy2 = static_cast<double>(dy) * dy;
+    int32_t i0 = 0, i1 = n;
+    while (i0 < i1 && dx2[i0] + dy2 > reach) ++i0;
+    while (i1 > i0 && dx2[i1 - 1] + dy2 > reach) --i1;
+    if (i0 == i1) continue;
+    GlowRule(dx2 + i0, dy * dy, Radius, Falloff, Alpha * 256, s.Row(1), i1 - i0);
+    rows::ToInt(s.Row(1), s.Ints.data(), i1 - i0);
+    BlendRow(*this, box.Left + i0, y, s.Ints.data(), i1 - i0, Color);
+  }
 }
 
 void TDIB::DitheredGlow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
