@@ -317,7 +317,7 @@ struct TVectorWheel::TKnobPaint {
 };
 
 void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent, std::vector<double>* Log) {
-  TPen pen(Bitmap, Extent, Log);
+  TPen pen(Bitmap, Extent, Log, &FPaintMemo);
   const windows::TDispMetrics* m = MetricsOf(this);
   const double R = OuterRadius(), cx = CenterX(), cy = Width() > Height() ? R - 0.5 : CenterY();
   if (R <= 1) return;
@@ -426,11 +426,14 @@ void TVectorWheel::PaintGear(TKnobPaint& K) {
   K.capRadius = Rg * FCapSize, K.rimInner = K.capRadius;
   K.gear = Pixel(FGearColor);
   const uint32_t gearOut = Pixel(FGearOutColor);
-  if (FGearStyle != VWG_None && Rg > 2) {
+  const bool gear = FGearStyle != VWG_None && Rg > 2;
+  double shadow = FGearShadowSize * 0.5 * Rg;
+  if (Pressed()) shadow *= 0.8;
+  if (gear && shadow > 0) K.Pen.Glow(0xFF000000, K.cx, K.cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
+  // What lies below the gear stays while the value turns the gear and the pointer.
+  K.Pen.Mark();
+  if (gear) {
     const double outline = FGearTexture == VWGT_Plain ? 0 : K.BS;
-    double shadow = FGearShadowSize * 0.5 * Rg;
-    if (Pressed()) shadow *= 0.8;
-    if (shadow > 0) K.Pen.Glow(0xFF000000, K.cx, K.cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
     const double step = 2 * kPi / FDentCount;
     double depth = 0, rim = Rg;
     std::function<double(double)> radius;

@@ -3,6 +3,7 @@
 // ruler pauses; the knob's sweep geometry, hit test, colour derivation and painted layers;
 // the slider's travel, fill, handle and jump-to-point.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "controls/CommonQuickControls/Wheel.h"
@@ -169,6 +170,13 @@ struct TPaintMemo {
   std::vector<uint32_t> Under, Result;
   bool Replay = false;
   double Adjusted[4] = {};
+  // Checkpoints within a drawing: the log's length at each (of Drawing, and of the drawing
+  // being recorded), the pixels there, and while drawing the checkpoints passed and the
+  // number whose pixels came back, before which nothing is drawn.
+  std::vector<size_t> Marks, NextMarks;
+  std::vector<std::vector<uint32_t>> Shots;
+  int32_t Passed = 0, Restored = 0;
+  std::function<void(int32_t)> Shoot;
 };
 
 struct TPaintExtent {
