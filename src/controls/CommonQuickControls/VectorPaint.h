@@ -110,17 +110,25 @@ class TPen {
       Note({7, static_cast<double>(Top), static_cast<double>(Bottom), static_cast<double>(Outline), OutlineWidth, CX,
             CY, RMax});
       for (int32_t i = 0; i < n; ++i) FLog->push_back(Radius(2 * kPi * i / n));
+      if (FMemo) FMemo->Radii.insert(FMemo->Radii.end(), FLog->end() - n, FLog->end());
       return;
+    }
+    // The radii the recording just computed for this gear, when this is its drawing.
+    const auto count = static_cast<size_t>(n);
+    const double* recorded = nullptr;
+    if (FMemo && FMemo->Replay) {
+      if (FMemo->RadiiAt + count <= FMemo->Radii.size()) recorded = FMemo->Radii.data() + FMemo->RadiiAt;
+      FMemo->RadiiAt += count;
     }
     if (Quiet()) return;
     agg::TVectorEngine* v = D->GetVector();
     if (!v) return Disc(Outline, CX, CY, RMax);
     // Each point's radius and direction once, for the outline and the face.
-    std::vector<double> radii(static_cast<size_t>(n)), cosines(radii.size()), sines(radii.size());
+    std::vector<double> radii(count), cosines(count), sines(count);
     for (int32_t i = 0; i < n; ++i) {
       const double a = 2 * kPi * i / n;
       const auto at = static_cast<size_t>(i);
-      radii[at] = Radius(a), cosines[at] = std::cos(a), sines[at] = std::sin(a);
+      radii[at] = recorded ? recorded[at] : Radius(a), cosines[at] = std::cos(a), sines[at] = std::sin(a);
     }
     const auto path = [&](double Inset) {
       v->ResetPath();
@@ -193,6 +201,8 @@ inline void PaintThrough(TPaintMemo& Memo, TDIB* D, TRecord Record, TDraw Draw) 
   std::vector<double> drawing;
   drawing.reserve(Memo.Drawing.size());
   Memo.NextMarks.clear();
+  Memo.Radii.clear();
+  Memo.RadiiAt = 0;
   Record(drawing);
   const auto w = static_cast<size_t>(area.Width());
   const auto rows = [&](std::vector<uint32_t>& Pixels, bool Out) {

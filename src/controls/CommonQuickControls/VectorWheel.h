@@ -177,6 +177,9 @@ struct TPaintMemo {
   std::vector<std::vector<uint32_t>> Shots;
   int32_t Passed = 0, Restored = 0;
   std::function<void(int32_t)> Shoot;
+  // The gears' radii as the recording computed them, and how many its drawing took.
+  std::vector<double> Radii;
+  size_t RadiiAt = 0;
 };
 
 struct TPaintExtent {
