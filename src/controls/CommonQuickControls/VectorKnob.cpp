@@ -407,8 +407,9 @@ void TVectorWheel::PaintRail(TKnobPaint& K) {
       bool lit = (VectorOptions().Contains(vwFillRuler) && K.InArc(a)) ||
                  (atValue && K.onPause && FPauseStepStyle == VWPS_InRuler);
       if (K.disabled) lit = false;
-      K.Pen.Line(lit ? K.valueColor : K.shade, PointX(K.cx, a, from), PointY(K.cy, a, from), PointX(K.cx, a, to),
-                 PointY(K.cy, a, to), w);
+      // The tick's direction once for both ends (the same values PointX and PointY give).
+      const double c = std::cos(a), sn = std::sin(a);
+      K.Pen.Line(lit ? K.valueColor : K.shade, K.cx + from * c, K.cy - from * sn, K.cx + to * c, K.cy - to * sn, w);
     }
   } else if (FRailStyle != VWR_None) {
     // Gauges and lines: the rail along the sweep, the value arc over it.

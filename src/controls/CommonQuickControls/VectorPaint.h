@@ -123,12 +123,17 @@ class TPen {
     if (Quiet()) return;
     agg::TVectorEngine* v = D->GetVector();
     if (!v) return Disc(Outline, CX, CY, RMax);
-    // Each point's radius and direction once, for the outline and the face.
-    std::vector<double> radii(count), cosines(count), sines(count);
-    for (int32_t i = 0; i < n; ++i) {
-      const double a = 2 * kPi * i / n;
-      const auto at = static_cast<size_t>(i);
-      radii[at] = recorded ? recorded[at] : Radius(a), cosines[at] = std::cos(a), sines[at] = std::sin(a);
+    // Each point's radius once, for the outline and the face; the directions of n points.
+    std::vector<double> radii(count);
+    for (int32_t i = 0; i < n; ++i)
+      radii[static_cast<size_t>(i)] = recorded ? recorded[static_cast<size_t>(i)] : Radius(2 * kPi * i / n);
+    thread_local std::vector<double> cosines, sines;
+    if (cosines.size() != count) {
+      cosines.resize(count), sines.resize(count);
+      for (int32_t i = 0; i < n; ++i) {
+        const double a = 2 * kPi * i / n;
+        cosines[static_cast<size_t>(i)] = std::cos(a), sines[static_cast<size_t>(i)] = std::sin(a);
+      }
     }
     const auto path = [&](double Inset) {
       v->ResetPath();
@@ -216,12 +221,13 @@ inline void PaintThrough(TPaintMemo& Memo, TDIB* D, TRecord Record, TDraw Draw) 
         std::copy(row, row + w, at);
     }
   };
-  std::vector<uint32_t> under;
+  std::vector<uint32_t> under = std::move(Memo.Spare);
   rows(under, false);
   const bool sameGround =
       area == Memo.Area && D->OriginX == Memo.OriginX && D->OriginY == Memo.OriginY && under == Memo.Under;
   if (sameGround && drawing == Memo.Drawing) {
     D->BeginWrite();
+    Memo.Spare = std::move(under);
     return rows(Memo.Result, true);
   }
   size_t from = 0;
@@ -257,6 +263,7 @@ inline void PaintThrough(TPaintMemo& Memo, TDIB* D, TRecord Record, TDraw Draw) 
   Memo.Area = area, Memo.OriginX = D->OriginX, Memo.OriginY = D->OriginY;
   Memo.Drawing = std::move(drawing);
   Memo.Marks = Memo.NextMarks;
+  Memo.Spare = std::move(Memo.Under);
   Memo.Under = std::move(under);
   rows(Memo.Result, false);
 }

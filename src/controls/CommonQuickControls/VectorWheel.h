@@ -167,7 +167,7 @@ struct TPaintMemo {
   std::vector<double> Drawing;
   vcl::TRect Area;
   int32_t OriginX = 0, OriginY = 0;
-  std::vector<uint32_t> Under, Result;
+  std::vector<uint32_t> Under, Result, Spare;
   bool Replay = false;
   double Adjusted[4] = {};
   // Checkpoints within a drawing: the log's length at each (of Drawing, and of the drawing
