@@ -13,6 +13,10 @@
 #include "vcl/Streams.h"
 #include "vcl/Types.h"
 
+namespace windows {
+class TDispMetrics;
+}  // namespace windows
+
 namespace agg {
 class TVectorEngine;
 }
@@ -153,6 +157,9 @@ class TDIB : public vcl::TGraphic {
   uint8_t PatternOriginX = 0;
   uint8_t PatternOriginY = 0;
   TRect ClipRect;
+  // The display metrics it is painted for, set by the painter for the time of a paint: the
+  // vector engine draws its curves as finely as their true PPI asks.
+  const windows::TDispMetrics* Metrics = nullptr;
   os::BITMAPINFO* BitmapInfo = nullptr;
   os::RGBQUAD* ColorTableBits = nullptr;
   int32_t CropLeft = 0;
@@ -237,7 +244,8 @@ class TDIB : public vcl::TGraphic {
   void SetPPI(int32_t NewPPI, uint32_t Flags = 0);
 
   // The vector engine on this surface's pixels, made on first use (null without the
-  // signal library); its transform holds the origin, its clip box the clip rectangle.
+  // signal library) for Metrics, or for the main metrics on a surface no control paints; its
+  // transform holds the origin, its clip box the clip rectangle.
   agg::TVectorEngine* GetVector();
   void ReleaseVector();
   void ApplyOrigin();

@@ -11,6 +11,7 @@
 #include "os/Headless.h"
 #include "os/Input.h"
 #include "os/Region.h"
+#include "signal/VectorEngine.h"
 #include "vcl/FormRes.h"
 #include "vcl/Forms.h"
 #include "windows/QuickTimers.h"
@@ -38,6 +39,8 @@ class TTestQuickBox : public TQuickGraphicControl {
     ++Paints;
     PaintCopy = ControlState.Contains(vcl::csPaintCopy);
     const TRect r = vcl::Rect(0, 0, HalfOnly ? Width() / 2 : Width(), Height());
+    if (MakeEngine && Canvas()->DIB && Canvas()->DIB->GetVector())
+      EngineScale = Canvas()->DIB->Vector->ApproximationScale();
     if (Canvas()->DIB) {
       Canvas()->DIB->FillRect(r, Pixel);
     } else {
@@ -49,6 +52,8 @@ class TTestQuickBox : public TQuickGraphicControl {
   int Paints = 0;
   bool PaintCopy = false;
   bool HalfOnly = false;
+  bool MakeEngine = false;
+  double EngineScale = 0;
 };
 
 // Its background in one colour; in the overlay pass a line of another along the top.
@@ -327,6 +332,30 @@ TEST_F(QuickControls, PaintToAndPaintParentBackgroundDrawIntoABitmap) {
   PaintTo(Root.get(), &whole, 0, 0);
   for (const vcl::TPoint p : {vcl::TPoint{2, 2}, vcl::TPoint{12, 12}, vcl::TPoint{45, 45}})
     EXPECT_EQ(whole.GetPixel(p.X, p.Y), At(p.X, p.Y)) << p.X << "," << p.Y;
+}
+
+// The bitmap is painted for the painting control's metrics: the vector engine made there draws
+// its curves as finely as their true PPI asks (288 / PPI above 144), and the bitmap does not
+// keep the metrics after the paint.
+TEST_F(QuickControls, AVectorEngineMadeInAPaintFollowsThePaintingControlsMetrics) {
+  const struct {
+    int32_t TruePPI;
+    double Scale;
+  } cases[] = {{96, 1}, {144, 1}, {192, 1.5}, {288, 1}, {384, 0.75}};
+  TTestQuickBox* box = Box(Root.get(), vcl::Bounds(0, 0, 10, 10));
+  box->MakeEngine = true;
+  for (const auto& c : cases) {
+    windows::TDispMetrics metrics;
+    metrics.SetPPI(96, c.TruePPI);
+    AssignMetrics(box, &metrics);
+    graphics::TDIB surface(10, 10, 32, false);
+    box->EngineScale = 0;
+    PaintTo(box, &surface, 0, 0);
+    AssignMetrics(box, windows::MainMetrics);
+    ASSERT_NE(surface.Vector, nullptr) << "needs the vector engine";
+    EXPECT_DOUBLE_EQ(box->EngineScale, c.Scale) << c.TruePPI;
+    EXPECT_EQ(surface.Metrics, nullptr) << c.TruePPI;
+  }
 }
 
 // A panel of the root painted alone after its tree changed: a freed child is not painted, a

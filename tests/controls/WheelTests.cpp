@@ -21,7 +21,7 @@ namespace {
 using namespace controls;
 namespace headless = os::headless;
 
-constexpr uint32_t kLeft = 1, kMiddle = 2, kForward = 5;
+constexpr uint32_t kLeft = 1, kMiddle = 2, kBack = 4, kForward = 5;
 
 class TWheelTestRoot : public TQuickCustomControl {
  public:
@@ -437,6 +437,36 @@ TEST_F(Wheels, APenWithoutAMeaningfulPressureStillDrags) {
   Drag(2);
   headless::UsePen(false);
   EXPECT_EQ(Knob->Value(), 12);
+}
+
+// A drag is made on the press and dropped on the release: nothing of it reaches the next
+// gesture, also when the pointer has not moved in between (an auto-repeat stops on the value
+// at its own press, which it does not know, not on the last drag's).
+TEST_F(Wheels, EachGestureHasADragOfItsOwnFromPressToRelease) {
+  Knob->SetMoveSpeed(64);  // steps of four values
+  Knob->SetValue(1);
+  EXPECT_FALSE(Knob->Drag());
+  MoveTo(20, 30);
+  Press();
+  ASSERT_TRUE(Knob->Drag());
+  EXPECT_EQ(Knob->Drag()->ValueAtPress, 1);
+  MoveTo(20, 29);
+  EXPECT_EQ(Knob->Value(), 5);
+  Release();
+  EXPECT_FALSE(Knob->Drag()) << "dropped on the release";
+
+  Knob->SetValue(14);
+  Press(kBack);
+  ASSERT_EQ(Knob->GestureState(), gsExtraButton);
+  ASSERT_TRUE(Knob->Drag());
+  EXPECT_EQ(Knob->Drag()->ValueAtPress, NoValueAtPress);
+  EXPECT_EQ(Knob->Value(), 10) << "the first step at once";
+  for (int32_t want : {6, 2, -2}) {
+    Step(30);
+    EXPECT_EQ(Knob->Value(), want) << "past 1, where the drag before began";
+  }
+  Release(kBack);
+  EXPECT_FALSE(Knob->Drag());
 }
 
 TEST_F(Wheels, LeavingTheKnobEndsTheHotSideEvenDuringARepeat) {

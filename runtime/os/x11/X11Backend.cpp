@@ -508,7 +508,7 @@ class TX11Backend final : public TBackend {
 
   void Flush() override {
     const TGuard guard(FLock);
-    std::free(xcb_get_input_focus_reply(Raw(), xcb_get_input_focus(Raw()), nullptr));
+    TReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(Raw(), xcb_get_input_focus(Raw()), nullptr));
   }
 
   uint64_t NowNs() override {

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "os/Debug.h"
+#include "os/x11/X11Reply.h"
 
 namespace os::x11 {
 
@@ -71,9 +72,8 @@ struct TX11Connection::Impl {
     for (size_t i = 0; i < cookies.size(); ++i)
       cookies[i] = xcb_intern_atom(Connection, 0, static_cast<uint16_t>(std::strlen(AtomNames[i])), AtomNames[i]);
     for (size_t i = 0; i < cookies.size(); ++i) {
-      xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(Connection, cookies[i], nullptr);
+      TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(Connection, cookies[i], nullptr));
       Atoms[i] = reply ? reply->atom : 0;
-      std::free(reply);
     }
   }
 
@@ -96,43 +96,38 @@ struct TX11Connection::Impl {
   void QueryExtensions() {
     const xcb_query_extension_reply_t* shm = xcb_get_extension_data(Connection, &xcb_shm_id);
     if (shm && shm->present) {
-      xcb_shm_query_version_reply_t* version =
-          xcb_shm_query_version_reply(Connection, xcb_shm_query_version(Connection), nullptr);
+      TReply<xcb_shm_query_version_reply_t> version(
+          xcb_shm_query_version_reply(Connection, xcb_shm_query_version(Connection), nullptr));
       // Segments are passed as file descriptors (1.2), which works across IPC namespaces.
       Shm = version && (version->major_version > 1 || version->minor_version >= 2);
-      std::free(version);
     }
     const xcb_query_extension_reply_t* render = xcb_get_extension_data(Connection, &xcb_render_id);
     if (render && render->present) {
-      xcb_render_query_version_reply_t* version =
-          xcb_render_query_version_reply(Connection, xcb_render_query_version(Connection, 0, 11), nullptr);
+      TReply<xcb_render_query_version_reply_t> version(
+          xcb_render_query_version_reply(Connection, xcb_render_query_version(Connection, 0, 11), nullptr));
       Render = version && (version->major_version > 0 || version->minor_version >= 5);
-      std::free(version);
     }
     const xcb_query_extension_reply_t* randr = xcb_get_extension_data(Connection, &xcb_randr_id);
     if (randr && randr->present) {
-      xcb_randr_query_version_reply_t* version =
-          xcb_randr_query_version_reply(Connection, xcb_randr_query_version(Connection, 1, 5), nullptr);
+      TReply<xcb_randr_query_version_reply_t> version(
+          xcb_randr_query_version_reply(Connection, xcb_randr_query_version(Connection, 1, 5), nullptr));
       Randr = version && (version->major_version > 1 || version->minor_version >= 2);
       RandrEventBase = randr->first_event;
-      std::free(version);
     }
     const xcb_query_extension_reply_t* input = xcb_get_extension_data(Connection, &xcb_input_id);
     if (input && input->present) {
-      xcb_input_xi_query_version_reply_t* version =
-          xcb_input_xi_query_version_reply(Connection, xcb_input_xi_query_version(Connection, 2, 2), nullptr);
+      TReply<xcb_input_xi_query_version_reply_t> version(
+          xcb_input_xi_query_version_reply(Connection, xcb_input_xi_query_version(Connection, 2, 2), nullptr));
       if (version && version->major_version >= 2) {
         XInputOpcode = input->major_opcode;
         XInputTouch = version->major_version > 2 || version->minor_version >= 2;
       }
-      std::free(version);
     }
     const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(Connection, &xcb_xfixes_id);
     if (fixes && fixes->present) {
-      xcb_xfixes_query_version_reply_t* version =
-          xcb_xfixes_query_version_reply(Connection, xcb_xfixes_query_version(Connection, 5, 0), nullptr);
+      TReply<xcb_xfixes_query_version_reply_t> version(
+          xcb_xfixes_query_version_reply(Connection, xcb_xfixes_query_version(Connection, 5, 0), nullptr));
       if (version && version->major_version >= 1) XFixesEventBase = fixes->first_event;
-      std::free(version);
     }
   }
 };
@@ -189,12 +184,10 @@ uint32_t TX11Connection::ArgbColormap() const { return FImpl->ArgbColormap; }
 uint32_t TX11Connection::Atom(TAtom Name) const { return FImpl->Atoms[static_cast<size_t>(Name)]; }
 
 uint32_t TX11Connection::InternAtom(const std::string& Name) const {
-  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(
+  TReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
       FImpl->Connection, xcb_intern_atom(FImpl->Connection, 0, static_cast<uint16_t>(Name.size()), Name.c_str()),
-      nullptr);
-  const uint32_t atom = reply ? reply->atom : 0;
-  std::free(reply);
-  return atom;
+      nullptr));
+  return reply ? reply->atom : 0;
 }
 
 bool TX11Connection::HasShm() const { return FImpl->Shm; }

@@ -13,6 +13,7 @@
 #include "os/Debug.h"
 #include "os/Input.h"
 #include "os/x11/X11Connection.h"
+#include "os/x11/X11Reply.h"
 
 namespace os::x11 {
 
@@ -70,13 +71,12 @@ TX11Cursors::TX11Cursors(const TX11Connection& Connection) : FImpl(std::make_uni
   impl.Root = Connection.Root();
   if (xcb_cursor_context_new(impl.Connection, Connection.Screen(), &impl.Theme) < 0) impl.Theme = nullptr;
   if (Connection.HasRender()) {
-    xcb_render_query_pict_formats_reply_t* formats =
-        xcb_render_query_pict_formats_reply(impl.Connection, xcb_render_query_pict_formats(impl.Connection), nullptr);
+    TReply<xcb_render_query_pict_formats_reply_t> formats(
+        xcb_render_query_pict_formats_reply(impl.Connection, xcb_render_query_pict_formats(impl.Connection), nullptr));
     if (formats) {
       if (const xcb_render_pictforminfo_t* argb =
-              xcb_render_util_find_standard_format(formats, XCB_PICT_STANDARD_ARGB_32))
+              xcb_render_util_find_standard_format(formats.get(), XCB_PICT_STANDARD_ARGB_32))
         impl.Argb = argb->id;
-      std::free(formats);
     }
   }
   if (!impl.Argb) OutputDebugStringA("X11: no RENDER ARGB format; cursors from bitmaps are not available");
@@ -105,15 +105,12 @@ uint32_t TX11Cursors::Create(const uint32_t* Pixels, int32_t Width, int32_t Heig
   const xcb_cursor_t cursor = xcb_generate_id(c);
   const auto hotX = static_cast<uint16_t>(std::clamp<int32_t>(HotSpot.x, 0, Width - 1));
   const auto hotY = static_cast<uint16_t>(std::clamp<int32_t>(HotSpot.y, 0, Height - 1));
-  xcb_generic_error_t* error = xcb_request_check(c, xcb_render_create_cursor_checked(c, cursor, picture, hotX, hotY));
+  const TReply<xcb_generic_error_t> error(
+      xcb_request_check(c, xcb_render_create_cursor_checked(c, cursor, picture, hotX, hotY)));
   xcb_render_free_picture(c, picture);
   xcb_free_gc(c, gc);
   xcb_free_pixmap(c, pixmap);
-  if (error) {
-    std::free(error);
-    return 0;
-  }
-  return cursor;
+  return error ? 0 : cursor;
 }
 
 uint32_t TX11Cursors::Standard(uint32_t Id) {

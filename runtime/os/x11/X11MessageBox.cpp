@@ -10,6 +10,7 @@
 
 #include "os/Input.h"
 #include "os/x11/X11Keyboard.h"
+#include "os/x11/X11Reply.h"
 
 namespace os::x11 {
 
@@ -170,15 +171,11 @@ int32_t RunMessageBox(const TX11Connection& Connection, TX11Keyboard* Keyboard, 
   box.Text = Lines(Latin1(Request.Text ? Request.Text : ""));
 
   box.Font = xcb_generate_id(c);
-  if (xcb_generic_error_t* error = xcb_request_check(c, xcb_open_font_checked(c, box.Font, 5, "fixed"))) {
-    std::free(error);
-    return 0;
-  }
-  if (xcb_query_font_reply_t* font = xcb_query_font_reply(c, xcb_query_font(c, box.Font), nullptr)) {
+  if (TReply<xcb_generic_error_t>(xcb_request_check(c, xcb_open_font_checked(c, box.Font, 5, "fixed")))) return 0;
+  if (const TReply<xcb_query_font_reply_t> font{xcb_query_font_reply(c, xcb_query_font(c, box.Font), nullptr)}) {
     box.CharWidth = std::max<int>(1, font->max_bounds.character_width);
     box.Ascent = font->font_ascent;
     box.LineHeight = font->font_ascent + font->font_descent;
-    std::free(font);
   }
   size_t longest = 0;
   for (const std::string& line : box.Text) longest = std::max(longest, line.size());

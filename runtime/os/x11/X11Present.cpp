@@ -14,6 +14,7 @@
 
 #include "os/Debug.h"
 #include "os/x11/X11Connection.h"
+#include "os/x11/X11Reply.h"
 
 namespace os::x11 {
 
@@ -79,7 +80,7 @@ struct TX11Presenter::Impl {
 
   void Wait(TSegment& Segment) {
     if (!Segment.Pending) return;
-    std::free(xcb_get_input_focus_reply(Connection, Segment.Fence, nullptr));
+    TReply<xcb_get_input_focus_reply_t>(xcb_get_input_focus_reply(Connection, Segment.Fence, nullptr));
     Segment.Pending = false;
   }
 
@@ -106,10 +107,8 @@ struct TX11Presenter::Impl {
     segment.Memory = static_cast<uint8_t*>(memory);
     segment.Size = size;
     // xcb closes the descriptor once sent; the mapping stays.
-    xcb_generic_error_t* error =
-        xcb_request_check(Connection, xcb_shm_attach_fd_checked(Connection, segment.Id, fd, 1));
-    if (error) {
-      std::free(error);
+    if (TReply<xcb_generic_error_t>(
+            xcb_request_check(Connection, xcb_shm_attach_fd_checked(Connection, segment.Id, fd, 1)))) {
       segment.Id = 0;
       Release(segment);
       return Disable("the server refused the shared memory");

@@ -127,20 +127,21 @@ void TVectorWheel::SetPressed(bool On) {
 }
 
 uint32_t TVectorWheel::ValueColor() {
-  uint32_t c = Pixel(FFillColor);
-  if (FHighlight > 0 && (!ValueIsPause(FValue) || NoPauseMode())) c = Mix(Pixel(FFillPressedColor), c, FHighlight);
+  uint32_t c = graphics::ColorToOpaquePixel(FFillColor);
+  if (FHighlight > 0 && (!ValueIsPause(FValue) || NoPauseMode()))
+    c = graphics::MixColors(graphics::ColorToOpaquePixel(FFillPressedColor), c, Weight(FHighlight));
   if (OnAdjustParams) {
     TParams_VectorWheel p{graphics::ColorToPixel(c & 0xFFFFFF) | 0xFF000000u};
     OnAdjustParams(this, p);
-    c = Pixel(p.Color);
+    c = graphics::ColorToOpaquePixel(p.Color);
   }
   return c;
 }
 
 uint32_t TVectorWheel::CapColorNow() const {
-  const uint32_t c = Pixel(FCapColor);
+  const uint32_t c = graphics::ColorToOpaquePixel(FCapColor);
   if (FCapPressedColor == vcl::clNone || FHighlight <= 0) return c;
-  return Mix(Pixel(FCapPressedColor), c, FHighlight);
+  return graphics::MixColors(graphics::ColorToOpaquePixel(FCapPressedColor), c, Weight(FHighlight));
 }
 
 void TVectorWheel::SetGearOutColor(TColor Value) {
@@ -237,7 +238,7 @@ void TVectorWheel::Loaded() {
 
 void TVectorWheel::Resize() {
   if (VectorOptions().Contains(vwRaiseCap)) {
-    const int32_t c = std::max(1, Round(static_cast<double>(Width()) * FCapSize));
+    const int32_t c = std::max(1, static_cast<int32_t>(vcl::Round(static_cast<double>(Width()) * FCapSize)));
     FDentSize = F(static_cast<double>(c - Width()) / c);
   }
   TBaseVectorWheel::Resize();
@@ -331,10 +332,10 @@ void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent, std::vector<dou
     if (Log) FPaintMemo.Adjusted[0] = valueColor;
   }
   double Rr = R - 2 * BS;
-  if (Round(R * 14 / 15) >= R - 2 * BS) Rr = std::min<double>(Round(R * 14 / 15), R - 1);
+  if (std::nearbyint(R * 14 / 15) >= R - 2 * BS) Rr = std::min(std::nearbyint(R * 14 / 15), R - 1);
   const bool ruler = FRailStyle == VWR_RulerIn || FRailStyle == VWR_RulerOut || FRailStyle == VWR_InterFillIn ||
                      FRailStyle == VWR_InterFill || FRailStyle == VWR_RulerInArtua;
-  const double Rg = FRailStyle == VWR_None ? Round(R * FGearSize) : Round(Rr * FGearSize);
+  const double Rg = FRailStyle == VWR_None ? std::nearbyint(R * FGearSize) : std::nearbyint(Rr * FGearSize);
   double arcFrom, arcTo;
   GetArcAngles(p, kEndlessArc, arcFrom, arcTo);
   TKnobPaint k{pen,
@@ -416,7 +417,7 @@ void TVectorWheel::PaintRail(TKnobPaint& K) {
     const double width = FRailStyle == VWR_Line || FRailStyle == VWR_LineStartEnd ? std::max(K.BS, 1.0) : 3 * K.BS;
     const double ro = K.R - 0.5, ri = ro - width;
     K.Pen.Sector(K.shade, K.cx, K.cy, ri, ro, FStartAngle, -K.s);
-    if (FRailRingColor != vcl::clNone) K.Pen.Ring(Pixel(FRailRingColor), K.cx, K.cy, ro, 1);
+    if (FRailRingColor != vcl::clNone) K.Pen.Ring(graphics::ColorToOpaquePixel(FRailRingColor), K.cx, K.cy, ro, 1);
     if (!K.disabled) K.Pen.Sector(K.valueColor, K.cx, K.cy, ri, ro, K.arcFrom, K.arcTo - K.arcFrom);
   }
 }
@@ -425,8 +426,8 @@ void TVectorWheel::PaintRail(TKnobPaint& K) {
 void TVectorWheel::PaintGear(TKnobPaint& K) {
   const double Rg = K.Rg, theta = K.theta;
   K.capRadius = Rg * FCapSize, K.rimInner = K.capRadius;
-  K.gear = Pixel(FGearColor);
-  const uint32_t gearOut = Pixel(FGearOutColor);
+  K.gear = graphics::ColorToOpaquePixel(FGearColor);
+  const uint32_t gearOut = graphics::ColorToOpaquePixel(FGearOutColor);
   const bool gear = FGearStyle != VWG_None && Rg > 2;
   double shadow = FGearShadowSize * 0.5 * Rg;
   if (Pressed()) shadow *= 0.8;
@@ -439,7 +440,7 @@ void TVectorWheel::PaintGear(TKnobPaint& K) {
     double depth = 0, rim = Rg;
     std::function<double(double)> radius;
     if (FGearStyle == VWG_Cog) {
-      depth = Round(std::min(std::max(static_cast<double>(FDentSize), 0.0), 0.75) * Rg / 2);
+      depth = std::nearbyint(std::min(std::max(static_cast<double>(FDentSize), 0.0), 0.75) * Rg / 2);
       const double half = step * std::clamp(1.0 - FDentGap, 0.05, 1.0) / 2;
       const double pointerHalf = 0.16, pointerDepth = FPointerDentSize * depth * 1.5;
       radius = [=](double A) {
@@ -477,7 +478,7 @@ void TVectorWheel::PaintGear(TKnobPaint& K) {
 
 void TVectorWheel::PaintCap(TKnobPaint& K) {
   if (FCapStyle != VWC_None && FCapStyle != VWC_Nothing && K.capRadius > 1) {
-    const uint32_t c = CapColorNow(), accent = Pixel(FAccentColor);
+    const uint32_t c = CapColorNow(), accent = graphics::ColorToOpaquePixel(FAccentColor);
     const double rho = K.capRadius;
     if (FCapShadowSize > 0) {
       const double r = (FCapShadowSize + 1) * (rho - K.BS);
@@ -492,16 +493,17 @@ void TVectorWheel::PaintCap(TKnobPaint& K) {
       K.Pen.Glow(0xFFFFFFFF, K.cx, K.cy - rho * 0.35, rho * 0.75, 2.0, 0.25 + 0.05 * K.level);
     } else if (FCapStyle == VWC_Bevelled) {
       const double k = PixelLuma(c) / 256.0 / 0.27;
-      K.Pen.GradientDisc(Shade(c, Round(-16 * k)), Shade(c, Round(8 * k)), K.cx, K.cy, rho);
-      K.Pen.GradientDisc(Shade(c, Round(44 * k)), Shade(c, Round(-32 * k)), K.cx, K.cy, rho * 0.86);
-      K.Pen.Ring(Shade(c, Round(-40 * k)), K.cx, K.cy, rho, 1, 0.7);
+      const auto shade = [&](double N) { return Shade(c, static_cast<int32_t>(vcl::Round(N * k))); };
+      K.Pen.GradientDisc(shade(-16), shade(8), K.cx, K.cy, rho);
+      K.Pen.GradientDisc(shade(44), shade(-32), K.cx, K.cy, rho * 0.86);
+      K.Pen.Ring(shade(-40), K.cx, K.cy, rho, 1, 0.7);
       double h = std::fabs(2 * K.theta / kPi - 1) - 1;
       h = std::remainder(h + 1, 4) - 1;
       h = std::clamp(h, -1.0, 1.0);
       if (h > 0) h = 1 - (1 - h) * (1 - h);
       const double spot = rho * 0.45;
-      K.Pen.Glow(Shade(c, 32 - Round(44 * k * h)), PointX(K.cx, K.theta, spot * 0.6), PointY(K.cy, K.theta, spot * 0.6),
-                 rho * 0.55, 2.0, 96.0 / 255);
+      K.Pen.Glow(Shade(c, 32 - static_cast<int32_t>(vcl::Round(44 * k * h))), PointX(K.cx, K.theta, spot * 0.6),
+                 PointY(K.cy, K.theta, spot * 0.6), rho * 0.55, 2.0, 96.0 / 255);
     } else {
       K.Pen.GradientDisc(Shade(c, 30), Shade(c, -20), K.cx, K.cy, rho);
       K.Pen.Ring(Shade(c, -40), K.cx, K.cy, rho, 1, 0.6);

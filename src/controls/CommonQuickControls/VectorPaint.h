@@ -13,6 +13,7 @@
 #include "controls/CommonQuickControls/VectorWheel.h"
 #include "graphics/DIBmp.h"
 #include "signal/VectorEngine.h"
+#include "vcl/SysUtils.h"
 
 namespace controls::vectorpaint {
 
@@ -23,15 +24,13 @@ inline constexpr double kPi = std::numbers::pi;
 inline constexpr double kEndlessArc = 0.23561946;
 
 inline float F(double V) { return static_cast<float>(V); }
-inline int32_t Round(double V) { return static_cast<int32_t>(std::nearbyint(V)); }
 
-inline uint32_t Pixel(TColor C) { return graphics::ColorToOpaquePixel(C & 0xFFFFFF); }
 // Pixel luma with the weights of the colour helpers.
 inline int32_t PixelLuma(uint32_t P) { return graphics::Luma(graphics::ColorToPixel(P & 0xFFFFFF)); }
 inline uint32_t Shade(uint32_t P, int32_t N) { return graphics::Brighten(P, N) | 0xFF000000u; }
-inline uint32_t Mix(uint32_t Towards, uint32_t From, double Level) {
-  return graphics::MixColors(Towards, From, Round(Level * 256)) | 0xFF000000u;
-}
+// A level of 0..1 in the 1/256 steps of the pixel functions (graphics::MixColors' weight, the
+// bitmap's alpha). Mixes of opaque pixels stay opaque.
+inline int32_t Weight(double Level) { return static_cast<int32_t>(vcl::Round(Level * 256)); }
 
 // Draws through the bitmap, collects the extent of what would be drawn, or writes down
 // what it would draw (each call and its arguments). Coordinates are those of the software
@@ -93,7 +92,7 @@ class TPen {
     if (FLog) return Note({6, static_cast<double>(Top), static_cast<double>(Bottom), CX, CY, R});
     if (Quiet()) return;
     agg::TVectorEngine* v = E ? nullptr : D->GetVector();
-    if (!v) return Disc(Mix(Top, Bottom, 0.5), CX, CY, R);
+    if (!v) return Disc(graphics::MixColors(Top, Bottom, 128), CX, CY, R);
     D->SetGradient2(Top, Bottom, 0, 0, 0);
     v->NoLine();
     v->LinearGradient(CX + 0.5, CY + 0.5 - R, CX + 0.5, CY + 0.5 + R, 0);
@@ -105,7 +104,7 @@ class TPen {
   void Gear(uint32_t Top, uint32_t Bottom, uint32_t Outline, double OutlineWidth, double CX, double CY, double RMax,
             Fn Radius) {
     if (E) return E->Add(F(CX - RMax - 0.5), F(CY - RMax - 0.5), F(CX + RMax + 0.5), F(CY + RMax + 0.5));
-    const int32_t n = std::clamp(Round(RMax * 8), 64, 720);
+    const int32_t n = std::clamp(static_cast<int32_t>(vcl::Round(RMax * 8)), 64, 720);
     if (FLog) {
       Note({7, static_cast<double>(Top), static_cast<double>(Bottom), static_cast<double>(Outline), OutlineWidth, CX,
             CY, RMax});
@@ -166,7 +165,7 @@ class TPen {
     if (E) return E->Add(F(L), F(T), F(R), F(B));
     if (FLog) return Note({8, static_cast<double>(Color), L, T, R, B, Alpha});
     if (Quiet()) return;
-    D->FillRectF({F(L), F(T), F(R), F(B)}, Color, Round(Alpha * 256));
+    D->FillRectF({F(L), F(T), F(R), F(B)}, Color, Weight(Alpha));
   }
   // A rounded rectangle with a vertical gradient through the engine.
   void RoundRect(uint32_t Top, uint32_t Bottom, double L, double T, double R, double B, double Radius) {
@@ -175,7 +174,7 @@ class TPen {
     if (FLog) return Note({9, static_cast<double>(Top), static_cast<double>(Bottom), L, T, R, B, Radius});
     if (Quiet()) return;
     agg::TVectorEngine* v = D->GetVector();
-    if (!v) return Rect(Mix(Top, Bottom, 0.5), L, T, R, B);
+    if (!v) return Rect(graphics::MixColors(Top, Bottom, 128), L, T, R, B);
     D->SetGradient2(Top, Bottom, 0, 0, 0);
     v->NoLine();
     v->LinearGradient(0, T, 0, B, 0);

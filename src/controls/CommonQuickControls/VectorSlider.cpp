@@ -70,7 +70,7 @@ TVectorSlider::TVectorSlider(vcl::TComponent* AOwner) : TBaseVectorWheel(AOwner)
 
 void TVectorSlider::SetHandleSize(int32_t V) {
   // The handle keeps the parity of a thin border so that its centre line sits on a pixel.
-  const int32_t thin = Round(MetricsOf(this)->ThinBorderSizeF);
+  const auto thin = static_cast<int32_t>(vcl::Round(MetricsOf(this)->ThinBorderSizeF));
   if ((V & 1) != (thin & 1)) ++V;
   SetGeometry(FHandleSize, V);
 }
@@ -114,7 +114,7 @@ void TVectorSlider::ChangeScale(int32_t M, int32_t D) {
   const int32_t cross = Horizontal() ? Height() : Width();
   if (M != D && D != 0) {
     FRailSize = scale(FRailSize, FRailSize), FRailPressedSize = scale(FRailPressedSize, FRailPressedSize);
-    FHandleSize = scale(FHandleSize, Round(MetricsOf(this)->ThinBorderSizeF));
+    FHandleSize = scale(FHandleSize, static_cast<int32_t>(vcl::Round(MetricsOf(this)->ThinBorderSizeF)));
   }
   TBaseVectorWheel::ChangeScale(M, D);
   const int32_t scaled = Horizontal() ? Height() : Width();
@@ -179,14 +179,14 @@ int32_t TVectorSlider::HotSideAt(int32_t Coordinate) {
   const float above = at + FLayout.HandleBefore - 0.2f * size, below = at + FLayout.HandleAfter + 0.2f * size;
   int32_t result = base;
   if (along < above)
-    result = std::max(Round(static_cast<double>(FLayout.FirstPos) - along + 1), 1);
+    result = std::max(static_cast<int32_t>(vcl::Round(static_cast<double>(FLayout.FirstPos) - along + 1)), 1);
   else if (along > below)
-    result = std::min(-Round(along - static_cast<double>(FLayout.LastPos) + 1), -1);
+    result = std::min(-static_cast<int32_t>(vcl::Round(along - static_cast<double>(FLayout.LastPos) + 1)), -1);
   if (result != base && GestureState() >= gsHotSide) {
     // Stepping stops when the handle reaches the cursor.
     const int32_t x = Horizontal() ? Coordinate : 0, y = Horizontal() ? 0 : Coordinate;
     int32_t v = 0;
-    if (ValueAtPoint(x, y, v) & vpSet) FValueAtPress = v;
+    if (FDrag && (ValueAtPoint(x, y, v) & vpSet)) FDrag->ValueAtPress = v;
   }
   return result;
 }
@@ -203,7 +203,8 @@ void TVectorSlider::RepeatStep(int32_t& Interval) {
 void TVectorSlider::MouseUp(vcl::TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (RelocationRunning() && HotSide() == 0 && !Options().Contains(wwNoMouseRelocation) && GestureState() == gsDrag) {
     const float at = HandlePos(TargetPos());
-    const vcl::TPoint onHandle = Horizontal() ? vcl::TPoint{Width() - 1 - Round(at), Y} : vcl::TPoint{X, Round(at)};
+    const vcl::TPoint onHandle = Horizontal() ? vcl::TPoint{Width() - 1 - static_cast<int32_t>(vcl::Round(at)), Y}
+                                              : vcl::TPoint{X, static_cast<int32_t>(vcl::Round(at))};
     SetRelocationEnd(ClientToScreen(onHandle));
   }
   TBaseVectorWheel::MouseUp(Button, Shift, X, Y);
@@ -234,11 +235,11 @@ void TVectorSlider::UpdateRulerPauses() {
   TBaseVectorWheel::UpdateRulerPauses();
   if (!Options().Contains(wwAutoSize) || Reading() || FRuler.size() <= 1) return;
   const int64_t n = static_cast<int64_t>(FRuler.size()) - 1;
-  const int64_t d = Round(std::fabs(FLayout.TravelLength));
+  const int64_t d = vcl::Round(std::fabs(FLayout.TravelLength));
   if (d <= 0) return;
-  const int32_t e = static_cast<int32_t>(n * Round(static_cast<double>(d) / static_cast<double>(n)) - d);
+  const int32_t e = static_cast<int32_t>(n * vcl::Round(static_cast<double>(d) / static_cast<double>(n)) - d);
   if (e == 0 || n > d) return;
-  const int32_t move = Round(-e / 2.0);
+  const auto move = static_cast<int32_t>(vcl::Round(-e / 2.0));
   if (Horizontal())
     SetBounds(Left() + move, Top(), Width() + e, Height());
   else
@@ -265,7 +266,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap, std::vector<double>* Log) {
   const float acrossSize = F(horizontal ? Height() : Width());
   const double level = FHighlight, p = DisplayPos();
   const bool disabled = Options().Contains(wwShowDisabled);
-  const uint32_t shade = RailShade(), rail = Pixel(FRailColor);
+  const uint32_t shade = RailShade(), rail = graphics::ColorToOpaquePixel(FRailColor);
   // Along/across rectangle to control coordinates (floats).
   const auto box = [&](double A0, double A1, double C0, double C1, uint32_t Color, double Alpha = 1) {
     if (horizontal) return pen.Rect(Color, Width() - A1, C0, Width() - A0, C1, Alpha);
@@ -275,9 +276,10 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap, std::vector<double>* Log) {
     if (horizontal) return pen.Line(Color, Width() - 1 - A, C0, Width() - 1 - A, C1, W, Alpha);
     pen.Line(Color, C0, A, C1, A, W, Alpha);
   };
-  uint32_t fill = FFillColor == 0xFFFFFFFF ? 0xFFFFFFFF : Pixel(FFillColor);
-  const uint32_t fillPressed = FFillPressedColor == 0xFFFFFFFF ? 0xFFFFFFFF : Pixel(FFillPressedColor);
-  if (level > 0) fill = Mix(fillPressed, fill, level);
+  uint32_t fill = FFillColor == 0xFFFFFFFF ? 0xFFFFFFFF : graphics::ColorToOpaquePixel(FFillColor);
+  const uint32_t fillPressed =
+      FFillPressedColor == 0xFFFFFFFF ? 0xFFFFFFFF : graphics::ColorToOpaquePixel(FFillPressedColor);
+  if (level > 0) fill = graphics::MixColors(fillPressed, fill, Weight(level));
   if (disabled) fill = Shade(fill, -96);
   float fillFrom, fillTo;
   FillRange(p, fillFrom, fillTo);
@@ -294,7 +296,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap, std::vector<double>* Log) {
       adjusted[3] = params.ShadowLength;
     }
   }
-  fill = Pixel(params.Color);
+  fill = graphics::ColorToOpaquePixel(params.Color);
 
   const double railCentre = (l.RailFrom + l.RailTo) / 2.0;
   const double travelLo = std::min(l.FirstPos, l.LastPos), travelHi = std::max(l.FirstPos, l.LastPos) + 1;
@@ -341,8 +343,9 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap, std::vector<double>* Log) {
   if (FHandleStyle == VSH_None) return;
   const double at = HandlePos(p);
   const double h0 = at + l.HandleBefore, h1 = at + l.HandleAfter + 1;
-  uint32_t handle = Pixel(FHandleColor);
-  if (FHandlePressedColor != vcl::clNone && level > 0) handle = Mix(Pixel(FHandlePressedColor), handle, level);
+  uint32_t handle = graphics::ColorToOpaquePixel(FHandleColor);
+  if (FHandlePressedColor != vcl::clNone && level > 0)
+    handle = graphics::MixColors(graphics::ColorToOpaquePixel(FHandlePressedColor), handle, Weight(level));
   // The shadow falls below the handle.
   const double shadow = std::max(0.0f, params.ShadowLength);
   for (int32_t i = 4; i >= 1; --i) {
@@ -371,7 +374,7 @@ void TVectorSlider::PaintSlider(TDIB* Bitmap, std::vector<double>* Log) {
     const double across0 = l.HandleFrom + inset, across1 = l.HandleTo - inset;
     for (double y = std::floor(g0); y < g1; y += 1) {
       const double t = (y - g0) / std::max(g1 - g0, 1.0);
-      box(y, y + 1, across0, across1, Mix(0xFF606060, 0xFF303030, t));
+      box(y, y + 1, across0, across1, graphics::MixColors(0xFF606060, 0xFF303030, Weight(t)));
     }
     box(c, c + T, across0, across1, fill);
   } else if (FPointerStyle != VSP_None) {

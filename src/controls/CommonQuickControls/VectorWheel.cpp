@@ -96,7 +96,7 @@ void TBaseVectorWheel::SetRailRingColor(TColor Value) {
 }
 
 uint32_t TBaseVectorWheel::RailShade() const {
-  const uint32_t p = Pixel(FRailColor);
+  const uint32_t p = graphics::ColorToOpaquePixel(FRailColor);
   return Shade(p, -(PixelLuma(p) * 80 / 256));
 }
 

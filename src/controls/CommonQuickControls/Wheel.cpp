@@ -67,27 +67,28 @@ struct TRelocation {
   vcl::TRect Wrap;
   const vcl::TControl* Owner = nullptr;
 };
-TRelocation Drag;
+TRelocation Relocation;
 
 bool StartRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, TShiftState Shift) {
-  if (Drag.Running) return false;
-  Drag = {};
-  Drag.Running = true;
-  Drag.Owner = Control;
-  Drag.Press = Drag.Last = Drag.End = Control->ClientToScreen({X, Y});
-  Drag.Shift = Shift;
-  Drag.Mouse = !Shift.Contains(vcl::ssTouch) && !Shift.Contains(vcl::ssPen);
-  Drag.Multiplier = Drag.Mouse ? 1 : 3;
+  if (Relocation.Running) return false;
+  Relocation = {};
+  Relocation.Running = true;
+  Relocation.Owner = Control;
+  Relocation.Press = Relocation.Last = Relocation.End = Control->ClientToScreen({X, Y});
+  Relocation.Shift = Shift;
+  Relocation.Mouse = !Shift.Contains(vcl::ssTouch) && !Shift.Contains(vcl::ssPen);
+  Relocation.Multiplier = Relocation.Mouse ? 1 : 3;
   os::MONITORINFO info{};
   info.cbSize = sizeof info;
   os::RECT area{-2147483647, -2147483647, 2147483647, 2147483647};
-  if (os::GetMonitorInfo(os::MonitorFromPoint({Drag.Press.X, Drag.Press.Y}, 2), &info)) area = info.rcMonitor;
+  if (os::GetMonitorInfo(os::MonitorFromPoint({Relocation.Press.X, Relocation.Press.Y}, 2), &info))
+    area = info.rcMonitor;
   os::RECT clip{};
   if (os::GetClipCursor(&clip)) {
     area.left = std::max(area.left, clip.left), area.top = std::max(area.top, clip.top);
     area.right = std::min(area.right, clip.right), area.bottom = std::min(area.bottom, clip.bottom);
   }
-  Drag.Wrap = {area.left + kWrapInset, area.top + kWrapInset, area.right - kWrapInset, area.bottom - kWrapInset};
+  Relocation.Wrap = {area.left + kWrapInset, area.top + kWrapInset, area.right - kWrapInset, area.bottom - kWrapInset};
   os::ShowCursor(0);
   return true;
 }
@@ -95,12 +96,12 @@ bool StartRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, TShiftS
 // The travel since the last read, positive leftwards and upwards.
 void ReadRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, double& DX, double& DY) {
   DX = DY = 0;
-  if (!Drag.Running) return;
+  if (!Relocation.Running) return;
   vcl::TPoint p = Control->ClientToScreen({X, Y});
-  DX = static_cast<double>(Drag.Last.X) - p.X, DY = static_cast<double>(Drag.Last.Y) - p.Y;
-  DX *= Drag.Multiplier, DY *= Drag.Multiplier;
-  if (Drag.Mouse && !Drag.Wrap.IsEmpty()) {
-    const vcl::TRect& w = Drag.Wrap;
+  DX = static_cast<double>(Relocation.Last.X) - p.X, DY = static_cast<double>(Relocation.Last.Y) - p.Y;
+  DX *= Relocation.Multiplier, DY *= Relocation.Multiplier;
+  if (Relocation.Mouse && !Relocation.Wrap.IsEmpty()) {
+    const vcl::TRect& w = Relocation.Wrap;
     const vcl::TPoint before = p;
     if (p.X < w.Left)
       p.X = w.Right + p.X - w.Left;
@@ -112,15 +113,15 @@ void ReadRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, double& 
       p.Y = p.Y + w.Top - w.Bottom;
     if (p.X != before.X || p.Y != before.Y) os::SetCursorPos(p.X, p.Y);
   }
-  Drag.Last = p;
+  Relocation.Last = p;
 }
 
 void EndRelocation() {
-  if (!Drag.Running) return;
-  Drag.Running = false;
-  if (Drag.Mouse) os::SetCursorPos(Drag.End.X, Drag.End.Y);
+  if (!Relocation.Running) return;
+  Relocation.Running = false;
+  if (Relocation.Mouse) os::SetCursorPos(Relocation.End.X, Relocation.End.Y);
   os::ShowCursor(1);
-  Drag.Owner = nullptr;
+  Relocation.Owner = nullptr;
 }
 
 constexpr auto SmoothStepOf = windows::AnimStepOf<TCustomWheel, &TCustomWheel::SmoothStep>;
@@ -142,7 +143,7 @@ bool StartMouseRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, vc
 }
 
 void ReadMouseRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, double& DX, double& DY) {
-  if (Drag.Owner != Control) {
+  if (Relocation.Owner != Control) {
     DX = DY = 0;
     return;
   }
@@ -150,7 +151,7 @@ void ReadMouseRelocation(const vcl::TControl* Control, int32_t X, int32_t Y, dou
 }
 
 void EndMouseRelocation(const vcl::TControl* Control) {
-  if (Drag.Owner == Control) EndRelocation();
+  if (Relocation.Owner == Control) EndRelocation();
 }
 
 // ---- TCustomWheel
@@ -177,7 +178,7 @@ TCustomWheel::TCustomWheel(vcl::TComponent* AOwner) : TCustomSelector(AOwner) {
 TCustomWheel::~TCustomWheel() {
   Destroying();
   if (FGestureState > gsIdle) ButtonUp({}, false);
-  if (Drag.Owner == this) EndRelocation();
+  if (Relocation.Owner == this) EndRelocation();
   windows::StopRepeat(RepeatTick, this);
   delete FDelayTimer;
   FDelayTimer = nullptr;
@@ -368,34 +369,48 @@ void TCustomWheel::RepaintKnob() { Invalidate(); }
 // ---- dragging
 
 void TCustomWheel::BeginDrag() {
-  FValueAtPress = FValue;
-  FDragPos = DragUnits(FValue);
-  FAtPause = false;
-  if (FNoPauseMode) return;
+  TWheelDrag& d = RunningDrag();
+  d.ValueAtPress = FValue;
+  d.Position = DragUnits(FValue);
+  d.AtPause = false;
+  if (d.NoPauses) return;
   const double at = DragUnits(FValue);
   for (int32_t p : FPauses) {
     if (at < DragUnits(p)) break;
-    FDragPos += PauseWidth();
-    if (at == DragUnits(p)) FAtPause = true;
+    d.Position += PauseWidth();
+    if (at == DragUnits(p)) d.AtPause = true;
   }
+}
+
+// A press joins the drag that runs already (a two-finger gesture's, or the one a linked
+// wheel's press began here), else it makes one.
+TWheelDrag& TCustomWheel::RunningDrag() { return FDrag ? *FDrag : FDrag.emplace(); }
+
+// The drag ends: its record goes, and the linked wheel's unless that one is in a gesture of
+// its own.
+void TCustomWheel::DropDrag() {
+  FDrag.reset();
+  if (FLinkedWheel && FLinkedWheel->FGestureState == gsIdle && !FLinkedWheel->FPressed) FLinkedWheel->FDrag.reset();
 }
 
 void TCustomWheel::MoveBy(TShiftState Shift, double Delta) {
   if (Delta == 0) return;
+  if (!FDrag) BeginDrag();
+  TWheelDrag& d = *FDrag;
   const double b = Delta * FMoveSpeed * (FineMode(Shift) ? 1 : FSlowMotionDiv);
   const double pause = PauseWidth();
-  FDragPos += b;
+  d.Position += b;
   if (FOptions.Contains(wwEndless)) {
     double t = (static_cast<double>(FMax) - FMin + 1) * FSlowMotionDiv * 16;
-    if (!FNoPauseMode) t += static_cast<double>(FPauses.size()) * pause;
-    if (t > 0) FDragPos -= std::floor(FDragPos / t) * t;
+    if (!d.NoPauses) t += static_cast<double>(FPauses.size()) * pause;
+    if (t > 0) d.Position -= std::floor(d.Position / t) * t;
   }
-  if (FAtPause) {
-    if (b < 0) FDragPos -= pause;
-    FAtPause = false;
+  if (d.AtPause) {
+    if (b < 0) d.Position -= pause;
+    d.AtPause = false;
   }
-  double c = FDragPos;
-  if (!FNoPauseMode) {
+  double c = d.Position;
+  if (!d.NoPauses) {
     for (int32_t p : FPauses) {
       const double at = DragUnits(p);
       if (c < at + pause) {
@@ -428,8 +443,8 @@ void TCustomWheel::Release() {
   if (OnRelease) OnRelease(this);
 }
 
-bool TCustomWheel::RelocationRunning() const { return Drag.Running; }
-void TCustomWheel::SetRelocationEnd(vcl::TPoint Screen) { Drag.End = Screen; }
+bool TCustomWheel::RelocationRunning() const { return Relocation.Running; }
+void TCustomWheel::SetRelocationEnd(vcl::TPoint Screen) { Relocation.End = Screen; }
 
 // ---- auto-repeat
 
@@ -455,8 +470,8 @@ void TCustomWheel::RepeatStep(int32_t& Interval) {
   }
   int64_t step = Sign(h) * std::max<int64_t>(1, (int64_t{multiplier} * FMoveSpeed) / 16);
   int64_t target = int64_t{FValue} + step;
-  if (FValueAtPress != NoValueAtPress) {
-    const int64_t vp = FValueAtPress;
+  if (ValueAtPress() != NoValueAtPress) {
+    const int64_t vp = ValueAtPress();
     if ((FValue < vp && target > vp) || (FValue > vp && target < vp)) target = vp;
   }
   const bool tweak = FOptions.Contains(wwTweakSmoothing);
@@ -471,7 +486,7 @@ void TCustomWheel::StartRepeat() {
 }
 
 int32_t TCustomWheel::HotSideAt(int32_t A) {
-  FValueAtPress = NoValueAtPress;
+  if (FDrag) FDrag->ValueAtPress = NoValueAtPress;
   if (!FOptions.Contains(wwIncMode) || !VerticalAxis()) return 0;
   const windows::TDispMetrics* m = MetricsOf(this);
   const int32_t top = HotRect().Top, bottom = HotRect().Bottom;
@@ -564,7 +579,7 @@ void TCustomWheel::ButtonDown(int32_t Button, TShiftState Shift, int32_t X, int3
     }
     if (Button == 2) return;
   }
-  FNoPauseMode = Shift.Contains(vcl::ssShift) || Shift.Contains(vcl::ssCtrl);
+  RunningDrag().NoPauses = Shift.Contains(vcl::ssShift) || Shift.Contains(vcl::ssCtrl);
   const bool ctrlJump =
       Shift.Contains(vcl::ssCtrl) && (FHotSide != 0 || os::GetKeyState(static_cast<int32_t>(os::VK_RCONTROL)) < 0);
   bool jumped = false;
@@ -574,17 +589,17 @@ void TCustomWheel::ButtonDown(int32_t Button, TShiftState Shift, int32_t X, int3
     if (flags & vpSet) {
       SetValueEx(v, true);
       MouseMove(Shift, X, Y);  // the hot side and its cursor at the new value
-      FNoPauseMode = false;
+      FDrag->NoPauses = false;
       Release();
-      if (!(flags & vpDrag)) return;
+      if (!(flags & vpDrag)) return FDrag.reset();
       jumped = true;
       FHotSide = 0;
     }
   }
   if (Button != 0) BeginCapture(this);
-  if (FNoPauseMode && PauseMarkState() > 0) RepaintKnob();
+  if (NoPauseMode() && PauseMarkState() > 0) RepaintKnob();
   SetPressed(true);
-  FSideways = 0;
+  FDrag->Sideways = 0;
   if (Button == 3 || Button == 4) {
     FHotSide = Button == 3 ? -1 : 1;
     if (Shift.Contains(vcl::ssShift))
@@ -594,7 +609,7 @@ void TCustomWheel::ButtonDown(int32_t Button, TShiftState Shift, int32_t X, int3
     FHotSide = 0;
   }
   if (FHotSide != 0) {
-    FNoPauseMode = true;
+    FDrag->NoPauses = true;
     FGestureState += 2;
     ControlStyle.Exclude(vcl::csDoubleClicks);
     if (FGestureState == gsExtraButton) {
@@ -604,8 +619,8 @@ void TCustomWheel::ButtonDown(int32_t Button, TShiftState Shift, int32_t X, int3
     }
     StartRepeat();
   } else {
-    if (!StartRelocation(this, X, Y, Shift)) return;
-    if (FOptions.Contains(wwFixedMoveSpeed)) Drag.Multiplier = 1;
+    if (!StartRelocation(this, X, Y, Shift)) return FDrag.reset();
+    if (FOptions.Contains(wwFixedMoveSpeed)) Relocation.Multiplier = 1;
     if (jumped) FFineMask = {};
     FGestureState = gsDrag;
     ControlStyle.Include(vcl::csDoubleClicks);
@@ -617,7 +632,7 @@ void TCustomWheel::ButtonDown(int32_t Button, TShiftState Shift, int32_t X, int3
 
 void TCustomWheel::ButtonUp(TShiftState Shift, bool FromTouch) {
   if (FGestureState <= gsIdle) return;
-  if (Drag.Owner == this) EndRelocation();
+  if (Relocation.Owner == this) EndRelocation();
   const int32_t state = FGestureState;
   if (state > gsDrag) {
     FHotSide = 0;
@@ -625,12 +640,12 @@ void TCustomWheel::ButtonUp(TShiftState Shift, bool FromTouch) {
     windows::StopRepeat(RepeatTick, this);
   }
   if (FDelayTimer) FDelayTimer->SetEnabled(false);
-  const bool release = state > gsDrag || FOptions.Contains(wwNeedRelease) || FValue != FValueAtPress;
+  const bool release = state > gsDrag || FOptions.Contains(wwNeedRelease) || FValue != ValueAtPress();
   FGestureState = gsIdle;
   if (release) Release();
   SetPressed(false);
-  if (FNoPauseMode && PauseMarkState() > 0) RepaintKnob();
-  FNoPauseMode = false;
+  if (NoPauseMode() && PauseMarkState() > 0) RepaintKnob();
+  DropDrag();
   UpdateFineMask();
   if (FFXWhen == FX_OnOver && (FromTouch || Shift.Contains(vcl::ssTouch) || !FHovered)) SetHighlight(false);
   EndCapture(this);
@@ -657,9 +672,9 @@ void TCustomWheel::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     const double up = dy / s, right = -dx / s;
     double main = VerticalAxis() ? up : right;
     const double other = VerticalAxis() ? right : up;
-    if (!Drag.Mouse && !FLinkedWheel) {
-      FSideways += other;
-      const double t = std::fabs(FSideways / Drag.Multiplier) - 12;
+    if (!Relocation.Mouse && !FLinkedWheel) {
+      FDrag->Sideways += other;
+      const double t = std::fabs(FDrag->Sideways / Relocation.Multiplier) - 12;
       if (t > 0) main *= std::exp2(-t / 100);
     }
     MoveBy(Shift, main);
@@ -695,6 +710,7 @@ void TCustomWheel::Dispatch(vcl::TMessage& Message) {
 void TCustomWheel::ResetGesture() {
   FGestureState = gsIdle;
   SetPressed(false);
+  DropDrag();
 }
 
 // A touch-down close to the last one in time and place is a double tap; it starts no new
@@ -725,25 +741,26 @@ void TCustomWheel::DoTouch() {
     if (FGestureState != gsIdle) return;
     if (os::GetKeyState(static_cast<int32_t>(os::VK_MENU)) < 0 && HasDefault()) return ResetToDefault();
     if (SecondTap(*t) && HasDefault()) return ResetToDefault();
+    TWheelDrag& d = RunningDrag();
+    d.TouchX = t->X, d.TouchY = t->Y;
     SetPressed(true);
     FGestureState = gsTouch;
     BeginDrag();
     if (FLinkedWheel) FLinkedWheel->BeginDrag();
-    FTouchX = FTouchStartX = t->X, FTouchY = FTouchStartY = t->Y;
     if (FFXWhen == FX_OnOver) SetHighlight(true);
     return;
   }
   if (FGestureState != gsTouch) return;
   if (t->IsUp()) {
-    if (FValue != FValueAtPress || FOptions.Contains(wwNeedRelease)) Release();
+    if (FValue != ValueAtPress() || FOptions.Contains(wwNeedRelease)) Release();
     ResetGesture();
     if (FFXWhen == FX_OnOver) SetHighlight(false);
     return;
   }
   const double g = 2 / std::max(MetricsOf(this)->TrueFactor, 0.01f);
-  double up = (static_cast<double>(FTouchY) - t->Y) * g;
-  double right = (static_cast<double>(t->X) - FTouchX) * g;
-  FTouchX = t->X, FTouchY = t->Y;
+  double up = (static_cast<double>(FDrag->TouchY) - t->Y) * g;
+  double right = (static_cast<double>(t->X) - FDrag->TouchX) * g;
+  FDrag->TouchX = t->X, FDrag->TouchY = t->Y;
   const bool vertical = VerticalAxis();
   double main = vertical ? up : right;
   const double other = vertical ? right : up;
@@ -771,19 +788,18 @@ void TCustomWheel::DoGesture(const vcl::TGestureEventInfo& EventInfo, bool& Hand
   if (EventInfo.Flags.Contains(vcl::gfBegin)) {
     SetPressed(true);
     BeginDrag();
-    FGestureLast = zoom ? EventInfo.Distance : 0;
+    FDrag->GestureLast = zoom ? EventInfo.Distance : 0;
     return;
   }
-  if (zoom) {
-    MoveBy({}, (EventInfo.Distance - FGestureLast) * 0.5);
-    FGestureLast = EventInfo.Distance;
-  } else {
-    MoveBy({}, (FGestureLast - EventInfo.Angle) * 64);
-    FGestureLast = EventInfo.Angle;
-  }
+  if (!FDrag) return;  // no begin seen
+  const double last = FDrag->GestureLast;
+  FDrag->GestureLast = zoom ? EventInfo.Distance : EventInfo.Angle;
+  MoveBy({}, zoom ? (EventInfo.Distance - last) * 0.5 : (last - EventInfo.Angle) * 64);
   if (EventInfo.Flags.Contains(vcl::gfEnd)) {
-    if (FValue != FValueAtPress || FOptions.Contains(wwNeedRelease)) Release();
+    if (FValue != ValueAtPress() || FOptions.Contains(wwNeedRelease)) Release();
     SetPressed(false);
+    // A mouse or touch drag that runs beside the gesture keeps its record.
+    if (FGestureState == gsIdle) DropDrag();
   }
 }
 

@@ -3,6 +3,7 @@
 // buttons, hot-side auto-repeat, touch and gestures turn into value changes, with a smoothed
 // display position and an animated highlight for the painting classes built on it.
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "controls/CommonQuickControls/Selectors.h"
@@ -63,6 +64,20 @@ constexpr uint32_t vpDrag = 2;  // the drag goes on after the jump
 constexpr int32_t gsIdle = 0, gsDrag = 1, gsHotSide = 2, gsExtraButton = 3, gsTouch = -1;
 
 constexpr int32_t NoValueAtPress = 2147483647;
+
+// What one drag of a knob is: made on the press (mouse, pen, touch, or the start of a zoom or
+// rotate gesture), dropped on the release or when the knob goes. The cursor's relocation
+// below is apart: there is one cursor for the whole process.
+struct TWheelDrag {
+  // Value when the drag began; NoValueAtPress when unknown (auto-repeat, until a stop is set).
+  int32_t ValueAtPress = NoValueAtPress;
+  double Position = 0;           // travel in drag units, pauses counted in
+  bool AtPause = false;          // began on a pause: the first move leaves it
+  bool NoPauses = false;         // Shift or Ctrl at the press: the pauses do not hold this drag
+  double Sideways = 0;           // pen or touch through the mouse: sideways travel summed
+  float TouchX = 0, TouchY = 0;  // touch: the point's last position
+  double GestureLast = 0;        // zoom: the last distance; rotate: the last angle
+};
 
 // The process-wide mouse relocation of knob drags, for the relative drags of other controls:
 // one at a time (a second start answers false); the deltas are the travel since the last read,
@@ -147,9 +162,11 @@ class TCustomWheel : public TCustomSelector {
   float HighlightLevel() const { return FHighlight; }
   bool Pressed() const { return FPressed; }
   bool Hovered() const { return FHovered; }
-  bool NoPauseMode() const { return FNoPauseMode; }
-  bool AtPause() const { return FAtPause; }
-  int32_t ValueAtPress() const { return FValueAtPress; }
+  // The running drag, if any.
+  const std::optional<TWheelDrag>& Drag() const { return FDrag; }
+  bool NoPauseMode() const { return FDrag && FDrag->NoPauses; }
+  bool AtPause() const { return FDrag && FDrag->AtPause; }
+  int32_t ValueAtPress() const { return FDrag ? FDrag->ValueAtPress : NoValueAtPress; }
   bool ValueIsPause(int32_t V) const;
   // Drag units of a value and of one pause.
   double DragUnits(int32_t V) const {
@@ -186,11 +203,9 @@ class TCustomWheel : public TCustomSelector {
   int32_t FGestureState = gsIdle;
   int32_t FHotSide = 0;
   float FHighlight = 0;
-  int32_t FValueAtPress = NoValueAtPress;
   float FDisplayFactor = 0;
-  double FDragPos = 0;
+  std::optional<TWheelDrag> FDrag;
   bool FPressed = false, FHovered = false, FHighlightTarget = false, FBlinkPending = false;
-  bool FNoPauseMode = false, FAtPause = false;
 
  private:
   void UpdateDisplayFactor();
@@ -200,6 +215,8 @@ class TCustomWheel : public TCustomSelector {
   void DelayedRelease(vcl::TObject* Sender);
   void Release();
   void ResetGesture();
+  TWheelDrag& RunningDrag();
+  void DropDrag();
   bool SecondTap(const windows::TTouchRecord& Touch);
 
   TCustomWheel* FLinkedWheel = nullptr;
@@ -214,10 +231,6 @@ class TCustomWheel : public TCustomSelector {
   TFXBlink FFXBlink = FX_NoBlink;
   vcl::TShiftState FFineMask;
   vcl::TMouseButton FMouseButton = vcl::mbLeft;
-  double FSideways = 0;  // touch: sideways travel summed over the drag
-  float FTouchX = 0, FTouchY = 0;
-  float FTouchStartX = 0, FTouchStartY = 0;
-  double FGestureLast = 0;
   bool FTapValid = false;  // the last touch-down, for double taps
   uint32_t FTapTime = 0;
   vcl::TPoint FTapAt;

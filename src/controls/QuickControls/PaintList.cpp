@@ -244,18 +244,24 @@ TQuickPaintList* PaintingList(TWinControl* Container) {
 
 // ---- painting
 
-// Binds a toolkit control's canvas to a bitmap (and its device context) for one paint.
+// Binds a toolkit control's canvas to a bitmap (and its device context) for one paint; the
+// bitmap is painted for the control's metrics meanwhile.
 class TCanvasBinding {
  public:
   TCanvasBinding(TQuickControlCanvasEx* Canvas, TDIB* Target, os::HDC DC, bool Overlay)
-      : FCanvas(Canvas), FHandle(DC && !(Canvas->QuickFlags & qfNoCanvasHandle)) {
+      : FCanvas(Canvas),
+        FTarget(Target),
+        FMetrics(Target ? Target->Metrics : nullptr),
+        FHandle(DC && !(Canvas->QuickFlags & qfNoCanvasHandle)) {
     FBefore = Canvas->HandleAllocated() ? Canvas->Handle() : 0;
     Canvas->DIB = Target;
+    if (Target) Target->Metrics = Canvas->Metrics;
     if (FHandle) Canvas->SetHandle(DC);
     if (Overlay) Canvas->PaintFlags |= pfOverlayPass;
   }
   ~TCanvasBinding() {
     FCanvas->DIB = nullptr;
+    if (FTarget) FTarget->Metrics = FMetrics;
     FCanvas->PaintFlags &= static_cast<uint8_t>(~pfOverlayPass);
     if (FHandle) FCanvas->SetHandle(FBefore);
   }
@@ -264,6 +270,8 @@ class TCanvasBinding {
 
  private:
   TQuickControlCanvasEx* FCanvas;
+  TDIB* FTarget;
+  const windows::TDispMetrics* FMetrics;
   bool FHandle;
   os::HDC FBefore = 0;
 };

@@ -28,7 +28,8 @@ agg::TVectorEngine* TDIB::GetVector() {
   Vector = VectorFactory();
   if (!Vector) return nullptr;
   // Coarser curves where pixels are small.
-  const int32_t truePPI = windows::MainMetrics ? windows::MainMetrics->TruePPI : 96;
+  const windows::TDispMetrics* metrics = Metrics ? Metrics : windows::MainMetrics;
+  const int32_t truePPI = metrics ? metrics->TruePPI : 96;
   const double product = truePPI * 2.0 / 3.0;
   if (product > 96) Vector->SetApproximationScale(192 / product);
   ReattachVector();
