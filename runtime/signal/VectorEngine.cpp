@@ -385,13 +385,15 @@ class TCairoEngine final : public TVectorEngine {
     cairo_set_tolerance(c, Tolerance());
     cairo_set_operator(c, static_cast<cairo_operator_t>(Operator));
     cairo_set_matrix(c, &drawing);
-    Path.Replay(c);
+    // The context takes the path only for a pass that draws on it (a mask pass builds its own).
+    bool replayed = false;
     TPass passes[2];
     for (int i = 0, n = Passes(Mode, passes); i < n; ++i) {
       if (passes[i].Paint->Gradient && Translation(drawing)) {
         ThroughMask(Path, passes[i], drawing, R);
         continue;
       }
+      if (!replayed) Path.Replay(c), replayed = true;
       SetSource(c, *passes[i].Paint, drawing);
       Shape(c, passes[i].Stroke);
     }
@@ -402,13 +404,46 @@ class TCairoEngine final : public TVectorEngine {
   // it in one composite (cairo's span renderer would composite the gradient run by run, each
   // time through pixman's general path). The coverage, the blend and the box the gradient is
   // placed by are cairo's own for a direct fill, so the pixels are the same.
-  void ThroughMask(const TPath& Path, const TPass& Pass, const cairo_matrix_t& Drawing, const TClip& Clip) {
+  // A shape's coverage depends only on its path, the transform, the tolerance, the line
+  // settings of a stroke and the clip: the same shape from frame to frame (a knob's cap) takes
+  // its box and mask from here.
+  struct TMaskKey {
+    TPath Path;
+    cairo_matrix_t Drawing{};
+    double Tolerance = 0, LineWidth = 0;
+    cairo_line_cap_t Cap = CAIRO_LINE_CAP_BUTT;
+    cairo_line_join_t Join = CAIRO_LINE_JOIN_MITER;
+    bool Stroke = false;
+    TClip Clip{0, 0, 0, 0};
+  };
+  struct TCachedMask {
+    TMaskKey Key;
+    TClip Box{0, 0, 0, 0};
+    std::vector<unsigned char> Bits;
+  };
+  static constexpr size_t kCachedMasks = 48;
+
+  // The box and coverage of the pass's shape: cairo's own, as for a direct fill or stroke.
+  const TCachedMask* MaskOf(const TPath& Path, const TPass& Pass, const cairo_matrix_t& Drawing, const TClip& Clip) {
+    const auto same = [&](const TMaskKey& K) {
+      return std::memcmp(&Drawing, &K.Drawing, sizeof Drawing) == 0 && Tolerance() == K.Tolerance &&
+             Pass.Stroke == K.Stroke &&
+             (!Pass.Stroke || (FLineWidth == K.LineWidth && FCap == K.Cap && FJoin == K.Join)) &&
+             Clip.X1 == K.Clip.X1 && Clip.Y1 == K.Clip.Y1 && Clip.X2 == K.Clip.X2 && Clip.Y2 == K.Clip.Y2 &&
+             Path.SameAs(K.Path);
+    };
+    for (const TCachedMask& c : FMasks)
+      if (!c.Bits.empty() && same(c.Key)) return &c;
     const TClip R = Reach(Path, Pass.Stroke ? dpStroke : dpFill, Clip, &Pass, 0);
-    if (R.X1 >= R.X2 || R.Y1 >= R.Y2) return;
+    if (R.X1 >= R.X2 || R.Y1 >= R.Y2) return nullptr;
     const int32_t w = R.X2 - R.X1, h = R.Y2 - R.Y1;
     const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
-    FMaskBits.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
-    TSurface mask(cairo_image_surface_create_for_data(FMaskBits.data(), CAIRO_FORMAT_A8, w, h, stride));
+    TCachedMask& slot = FMasks[FNextMask];
+    FNextMask = (FNextMask + 1) % kCachedMasks;
+    slot.Key = {Path, Drawing, Tolerance(), FLineWidth, FCap, FJoin, Pass.Stroke, Clip};
+    slot.Box = R;
+    slot.Bits.assign(static_cast<size_t>(stride) * static_cast<size_t>(h), 0);
+    TSurface mask(cairo_image_surface_create_for_data(slot.Bits.data(), CAIRO_FORMAT_A8, w, h, stride));
     {
       TContext m(cairo_create(mask.get()));
       cairo_set_fill_rule(m.get(), CAIRO_FILL_RULE_WINDING);
@@ -421,6 +456,18 @@ class TCairoEngine final : public TVectorEngine {
       Shape(m.get(), Pass.Stroke);
     }
     cairo_surface_flush(mask.get());
+    return &slot;
+  }
+
+  void ThroughMask(const TPath& Path, const TPass& Pass, const cairo_matrix_t& Drawing, const TClip& Clip) {
+    const TCachedMask* cached = MaskOf(Path, Pass, Drawing, Clip);
+    if (!cached) return;
+    const TClip R = cached->Box;
+    const int32_t w = R.X2 - R.X1, h = R.Y2 - R.Y1;
+    const int32_t stride = cairo_format_stride_for_width(CAIRO_FORMAT_A8, w);
+    // Cairo reads the mask in place and keeps no hold on it after the composite.
+    TSurface mask(cairo_image_surface_create_for_data(const_cast<unsigned char*>(cached->Bits.data()), CAIRO_FORMAT_A8,
+                                                      w, h, stride));
     // The context's path stays for the passes that follow.
     cairo_t* c = FContext.get();
     SetSource(c, *Pass.Paint, Drawing);
@@ -543,7 +590,8 @@ class TCairoEngine final : public TVectorEngine {
   TGradientEntry FTables[GradientTableCount][GradientTableSize] = {};
   TCachedGradient FGradients[kCachedGradients];
   size_t FNextGradient = 0;
-  std::vector<unsigned char> FMaskBits;
+  TCachedMask FMasks[kCachedMasks];
+  size_t FNextMask = 0;
 };
 
 }  // namespace

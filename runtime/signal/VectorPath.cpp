@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 namespace agg {
@@ -13,6 +14,12 @@ constexpr double kTwoPi = 2 * std::numbers::pi;
 void TPath::Clear() {
   FCommands.clear();
   FX = FY = FStartX = FStartY = 0;
+}
+
+bool TPath::SameAs(const TPath& Other) const {
+  return std::equal(
+      FCommands.begin(), FCommands.end(), Other.FCommands.begin(), Other.FCommands.end(),
+      [](const TCommand& A, const TCommand& B) { return A.Kind == B.Kind && std::memcmp(A.V, B.V, sizeof A.V) == 0; });
 }
 
 void TPath::Push(TKind Kind, std::initializer_list<double> Values) {

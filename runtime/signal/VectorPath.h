@@ -30,6 +30,8 @@ class TPath {
   void Close();
 
   void Replay(cairo_t* C) const;
+  // The same commands with the same values, bit for bit.
+  bool SameAs(const TPath& Other) const;
 
  private:
   enum TKind : uint8_t { pcMove, pcLine, pcCurve, pcArc, pcClose };

@@ -3,6 +3,7 @@
 // itself to its caption, the light-spot gradient the editor uses as its background, and
 // a windowed control with a non-client border.
 #include <cstdint>
+#include <memory>
 
 #include "controls/QuickControls.h"
 #include "graphics/Primitives.h"
@@ -81,6 +82,8 @@ class TQuickLabel : public TQuickGraphicControl {
 
 enum TVectorGradientStyle : uint8_t { VG_SpotLight };
 
+struct TPaintMemo;
+
 class TVectorGradient : public TQuickGraphicControl {
   VCL_DECLARE_CLASS
 
@@ -114,6 +117,7 @@ class TVectorGradient : public TQuickGraphicControl {
   static void QF_CALL BandProc(fontlib::TBankJobEntry* Entry);
   void SetValue(float& Field, float Value);
   void PaintRows(graphics::TDIB* Surface, const TRect& Rows) const;
+  void PaintArea(graphics::TDIB* Surface, const TRect& Area);
 
   TVectorGradientStyle FStyle = VG_SpotLight;
   float FXOffset = 0, FYOffset = 0;
@@ -124,6 +128,8 @@ class TVectorGradient : public TQuickGraphicControl {
   TRect FBandArea;
   int32_t FBandCount = 0;
   int32_t FLastBands = 0;
+  // The last paint, given back while the light and the pixels beneath stay.
+  std::unique_ptr<TPaintMemo> FPaintMemo;
 };
 
 // Border width in pixels of each style, and the styles' names in form resources.

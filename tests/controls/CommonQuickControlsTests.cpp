@@ -306,6 +306,60 @@ TEST_F(CommonQuickControls, ALargeGradientIsPaintedInBandsWithTheSamePixels) {
   EXPECT_GT(large->GetPixel(292, 0) & 0xFF, large->GetPixel(292, 1) & 0xFF);
 }
 
+// A gradient lit again after a change shows what a fresh one lights over the same pixels.
+struct TRelightCase {
+  const char* Name;
+  void (*Change)(TVectorGradient&, graphics::TDIB&);
+};
+
+class GradientRelight : public testing::TestWithParam<TRelightCase> {};
+
+TEST_P(GradientRelight, EqualsAFreshLight) {
+  const auto make = [] {
+    auto g = std::make_unique<TVectorGradient>(nullptr);
+    g->SetBounds(0, 0, 90, 60);
+    g->SetXOffset(7);
+    g->SetYOffset(-10);
+    return g;
+  };
+  const auto ground = [] {
+    auto d = std::make_unique<graphics::TDIB>(90, 60, 32, true);
+    d->FillRect(d->ImageRect(), 0xFF406080);
+    d->FillRect({10, 5, 30, 25}, 0xFFC08040);
+    return d;
+  };
+  auto kept = make(), fresh = make();
+  auto first = ground();
+  PaintTo(kept.get(), first.get(), 0, 0);
+  auto again = ground(), reference = ground();
+  GetParam().Change(*kept, *again);
+  GetParam().Change(*fresh, *reference);
+  PaintTo(kept.get(), again.get(), 0, 0);
+  PaintTo(fresh.get(), reference.get(), 0, 0);
+  int32_t differing = 0, changed = 0;
+  for (int32_t y = 0; y < 60; ++y)
+    for (int32_t x = 0; x < 90; ++x) {
+      differing += again->GetPixel(x, y) != reference->GetPixel(x, y);
+      changed += again->GetPixel(x, y) != first->GetPixel(x, y);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(changed, 20) << "the change shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, GradientRelight,
+    testing::Values(TRelightCase{"PixelsBeneath",
+                                 [](TVectorGradient&, graphics::TDIB& D) {
+                                   D.FillRect({50, 30, 70, 50}, 0xFF20A020);
+                                 }},
+                    TRelightCase{"PixelsOfTheTopRow",
+                                 [](TVectorGradient&, graphics::TDIB& D) {
+                                   D.FillRect({0, 0, 90, 1}, 0xFFFFFFFF);
+                                 }},
+                    TRelightCase{"Radius", [](TVectorGradient& G, graphics::TDIB&) { G.SetRadius(0.6f); }},
+                    TRelightCase{"Colour", [](TVectorGradient& G, graphics::TDIB&) { G.SetColor(0x80A0A0A0); }}),
+    [](const testing::TestParamInfo<TRelightCase>& I) { return std::string(I.param.Name); });
+
 TEST_F(CommonQuickControls, TheGradientNeverTakesTheMouse) {
   auto* gradient = new TVectorGradient(Root.get());
   gradient->SetParent(Root.get());

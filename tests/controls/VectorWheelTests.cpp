@@ -430,15 +430,21 @@ TEST_P(KnobRepaint, EqualsAFreshPaintOfTheChangedKnob) {
   EXPECT_GT(DifferingPixels(*again, *first), 20) << "the change shows";
 }
 
-INSTANTIATE_TEST_SUITE_P(Changes, KnobRepaint,
-                         testing::Values(TRepaintCase{"Value", [](TVectorWheel& K) { K.SetValue(4); }},
-                                         TRepaintCase{"Size", [](TVectorWheel& K) { K.SetBounds(0, 0, 90, 90); }},
-                                         TRepaintCase{"CapColour", [](TVectorWheel& K) { K.SetCapColor(0x00406080); }},
-                                         TRepaintCase{"StartAngle",
-                                                      [](TVectorWheel& K) { K.SetStartAngle(K.StartAngle() + 0.01f); }},
-                                         TRepaintCase{"Pressed", [](TVectorWheel& K) { K.SetPressed(true); }},
-                                         TRepaintCase{"Ground", [](TVectorWheel&) {}, 0xFF503E2C}),
-                         [](const testing::TestParamInfo<TRepaintCase>& I) { return std::string(I.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Changes, KnobRepaint,
+    testing::Values(TRepaintCase{"Value", [](TVectorWheel& K) { K.SetValue(4); }},
+                    TRepaintCase{"Size", [](TVectorWheel& K) { K.SetBounds(0, 0, 90, 90); }},
+                    TRepaintCase{"CapColour", [](TVectorWheel& K) { K.SetCapColor(0x00406080); }},
+                    TRepaintCase{"StartAngle", [](TVectorWheel& K) { K.SetStartAngle(K.StartAngle() + 0.01f); }},
+                    TRepaintCase{"Pressed", [](TVectorWheel& K) { K.SetPressed(true); }},
+                    // Below the gear: the ruler's shade and the gear's shadow.
+                    TRepaintCase{"RailColour", [](TVectorWheel& K) { K.SetRailColor(0x00306090); }},
+                    TRepaintCase{"GearShadow", [](TVectorWheel& K) { K.SetGearShadowSize(0.4f); }},
+                    // Above it: the gear alone, and the value with the ground.
+                    TRepaintCase{"GearColour", [](TVectorWheel& K) { K.SetGearColor(0x00905030); }},
+                    TRepaintCase{"ValueAndGround", [](TVectorWheel& K) { K.SetValue(-7); }, 0xFF503E2C},
+                    TRepaintCase{"Ground", [](TVectorWheel&) {}, 0xFF503E2C}),
+    [](const testing::TestParamInfo<TRepaintCase>& I) { return std::string(I.param.Name); });
 
 TEST(SliderRepaint, AfterAValueChangeEqualsAFreshPaint) {
   if (!graphics::VectorFactory) GTEST_SKIP() << "needs the vector engine";

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "graphics/DIBTestUtil.h"
@@ -226,6 +228,114 @@ TEST_P(ClippedPrimitiveTest, DrawsOnlyInsideTheClip) {
   EXPECT_GT(inside, 0);
   EXPECT_GT(outside, 0) << "the case must reach over the clip's edge";
 }
+
+// Discs and glows keep the alphas of a shape drawn again: after one shape, another that
+// differs in a single argument (or in its clip) draws what it draws on a thread that never
+// drew before, whose kept alphas are empty.
+struct TRedrawCase {
+  const char* Name;
+  std::function<void(TDIB&)> First, Second;
+};
+
+class KeptAlphasTest : public ::testing::TestWithParam<TRedrawCase> {};
+
+TEST_P(KeptAlphasTest, FollowEveryArgumentAndTheClip) {
+  const TRedrawCase& c = GetParam();
+  std::unique_ptr<TDIB> first(Surface(64, 56)), second(Surface(64, 56)), fresh(Surface(64, 56));
+  c.First(*first);
+  c.First(*first);
+  c.Second(*second);
+  std::thread([&] { c.Second(*fresh); }).join();
+  int differing = 0, changed = 0;
+  for (int y = 0; y < 56; ++y)
+    for (int x = 0; x < 64; ++x) {
+      differing += At(*second, x, y) != At(*fresh, x, y);
+      changed += At(*second, x, y) != At(*first, x, y);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(changed, 0) << "the two shapes must differ";
+}
+
+void Clipped(TDIB& D, const std::function<void(TDIB&)>& Draw) {
+  D.SetClipRect({0, 0, 30, 40});
+  Draw(D);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Primitives, KeptAlphasTest,
+    ::testing::Values(TRedrawCase{"DiscRadius", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 0, 9, 1); },
+                                  [](TDIB& d) { d.AADisc(kWhite, 20, 15, 0, 10, 1); }},
+                      TRedrawCase{"DiscCentre", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 0, 9, 1); },
+                                  [](TDIB& d) { d.AADisc(kWhite, 20.25f, 15, 0, 9, 1); }},
+                      TRedrawCase{"DiscAlpha", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 0, 9, 1); },
+                                  [](TDIB& d) { d.AADisc(kWhite, 20, 15, 0, 9, 0.5f); }},
+                      TRedrawCase{"RingWidth", [](TDIB& d) { d.AADisc(kWhite, 20, 15, 3, 9, 1); },
+                                  [](TDIB& d) { d.AADisc(kWhite, 20, 15, 4, 9, 1); }},
+                      TRedrawCase{"LargeDiscRadius", [](TDIB& d) { d.AADisc(kWhite, 30, 28, 0, 20, 1); },
+                                  [](TDIB& d) { d.AADisc(kWhite, 30, 28, 0, 21, 1); }},
+                      TRedrawCase{"LargeDiscClip", [](TDIB& d) { d.AADisc(kWhite, 30, 28, 0, 20, 1); },
+                                  [](TDIB& d) { Clipped(d, [](TDIB& e) { e.AADisc(kWhite, 30, 28, 0, 20, 1); }); }},
+                      TRedrawCase{"GlowRadius", [](TDIB& d) { d.Glow(kWhite, 30, 28, 15, 2.5f, 0.5f); },
+                                  [](TDIB& d) { d.Glow(kWhite, 30, 28, 16, 2.5f, 0.5f); }},
+                      TRedrawCase{"GlowFalloff", [](TDIB& d) { d.Glow(kWhite, 30, 28, 15, 2.5f, 0.5f); },
+                                  [](TDIB& d) { d.Glow(kWhite, 30, 28, 15, 3, 0.5f); }},
+                      TRedrawCase{"GlowClip", [](TDIB& d) { d.Glow(kWhite, 30, 28, 15, 2.5f, 0.5f); },
+                                  [](TDIB& d) { Clipped(d, [](TDIB& e) { e.Glow(kWhite, 30, 28, 15, 2.5f, 0.5f); }); }},
+                      TRedrawCase{"Colour", [](TDIB& d) { d.Glow(kWhite, 30, 28, 15, 2.5f, 0.5f); },
+                                  [](TDIB& d) { d.Glow(0xFF20C040, 30, 28, 15, 2.5f, 0.5f); }}),
+    [](const ::testing::TestParamInfo<TRedrawCase>& I) { return std::string(I.param.Name); });
+
+// The engine keeps the coverage of gradient fills: after one shape, another differing in
+// its path, clip or origin draws what it draws on a surface whose engine never drew.
+void GradientEllipse(TDIB& D, double R) {
+  if (!D.GetVector()) return;
+  D.SetGradient2(0xFFE0C0A0, 0xFF203040, 0, 0, 0);
+  D.Vector->NoLine();
+  D.Vector->LinearGradient(20, 10, 20, 40, 0);
+  D.Vector->Ellipse(20.5, 25.5, R, R);
+}
+
+class KeptMasksTest : public ::testing::TestWithParam<TRedrawCase> {};
+
+TEST_P(KeptMasksTest, FollowThePathTheClipAndTheOrigin) {
+  const TRedrawCase& c = GetParam();
+  std::unique_ptr<TDIB> first(Surface(64, 56)), fresh(Surface(64, 56));
+  if (!first->GetVector()) GTEST_SKIP() << "needs the vector engine";
+  c.First(*first);
+  c.First(*first);
+  std::unique_ptr<TDIB> before(Surface(64, 56));
+  c.First(*before);
+  first->FillRect(first->ImageRect(), kBack);
+  c.Second(*first);
+  c.Second(*fresh);
+  int differing = 0, changed = 0;
+  for (int y = 0; y < 56; ++y)
+    for (int x = 0; x < 64; ++x) {
+      differing += At(*first, x, y) != At(*fresh, x, y);
+      changed += At(*first, x, y) != At(*before, x, y);
+    }
+  EXPECT_EQ(differing, 0);
+  EXPECT_GT(changed, 0) << "the two shapes must differ";
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, KeptMasksTest,
+                         ::testing::Values(TRedrawCase{"Radius", [](TDIB& d) { GradientEllipse(d, 12); },
+                                                       [](TDIB& d) { GradientEllipse(d, 13); }},
+                                           TRedrawCase{"Clip",
+                                                       [](TDIB& d) {
+                                                         d.SetClipRect({0, 0, 64, 30});
+                                                         GradientEllipse(d, 12);
+                                                       },
+                                                       [](TDIB& d) {
+                                                         d.SetClipRect({0, 0, 64, 56});
+                                                         GradientEllipse(d, 12);
+                                                       }},
+                                           TRedrawCase{"Origin", [](TDIB& d) { GradientEllipse(d, 12); },
+                                                       [](TDIB& d) {
+                                                         d.MoveOrigin(3, 2, CF_UpdateVector);
+                                                         GradientEllipse(d, 12);
+                                                       }}),
+                         [](const ::testing::TestParamInfo<TRedrawCase>& I) { return std::string(I.param.Name); });
 
 TFrameDesc RoundFrame(float L, float T, float R, float B) {
   TFrameDesc f;

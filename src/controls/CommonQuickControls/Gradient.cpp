@@ -40,6 +40,7 @@ TVectorGradient::TVectorGradient(vcl::TComponent* AOwner) : TQuickGraphicControl
   SetColor(static_cast<vcl::TColor>(0xA0A0A0A0u));
   SetQuickFlags((QuickFlags() | qfTransparent | qfBuffered) & ~qfSolid);
   FJob = new graphics::TQuickBankJob(&TVectorGradient::BandProc, this);
+  FPaintMemo = std::make_unique<TPaintMemo>();
 }
 
 TVectorGradient::~TVectorGradient() { delete FJob; }
@@ -89,10 +90,79 @@ void QF_CALL TVectorGradient::BandProc(fontlib::TBankJobEntry* Entry) {
   self->PaintRows(self->FBandSurface, TBand::Rows(self->FBandArea, Entry->Index, self->FBandCount));
 }
 
+// The light is the same function of each pixel wherever the rest changed: with the same
+// light over the same area, a pixel beneath as it was last time gets the pixel it got, and
+// only the box of the pixels that differ is lit again.
 void TVectorGradient::Paint() {
   graphics::TDIB* surface = Canvas()->DIB;
-  if (!surface || FStyle != VG_SpotLight) return;
-  const TRect area = surface->ClipRect;
+  if (!surface || FStyle != VG_SpotLight || surface->ClipRect.IsEmpty()) return;
+  const TRect image{-surface->OriginX, -surface->OriginY, surface->Width - surface->OriginX,
+                    surface->Height - surface->OriginY};
+  const TRect area = vcl::Intersect(surface->ClipRect, image);
+  if (surface->BitCount != 32 || area.IsEmpty()) return PaintArea(surface, surface->ClipRect);
+  TPaintMemo& m = *FPaintMemo;
+  const std::vector<double> light{FXOffset,
+                                  FYOffset,
+                                  FRadius,
+                                  FAspect,
+                                  FLightness,
+                                  static_cast<double>(Width()),
+                                  static_cast<double>(Height()),
+                                  static_cast<double>(Color()),
+                                  static_cast<double>(surface->PatternOriginX),
+                                  static_cast<double>(surface->PatternOriginY),
+                                  static_cast<double>(surface->OriginX),
+                                  static_cast<double>(surface->OriginY)};
+  const auto w = static_cast<size_t>(area.Width()), h = static_cast<size_t>(area.Height());
+  const auto row = [&](int32_t Y) { return reinterpret_cast<uint32_t*>(surface->PixelPtr(area.Left, Y)); };
+  const bool same = light == m.Drawing && area == m.Area && m.Under.size() == w * h && m.Result.size() == w * h;
+  m.Under.resize(w * h);
+  TRect changed{area.Right, area.Bottom, area.Left, area.Top};
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    uint32_t* at = m.Under.data() + static_cast<size_t>(y - area.Top) * w;
+    const uint32_t* p = row(y);
+    if (same) {
+      const auto first = std::mismatch(p, p + w, at).first;
+      if (first != p + w) {
+        const auto n = static_cast<int32_t>(w);
+        int32_t last = n - 1;
+        while (p[last] == at[last]) --last;
+        changed.Left = std::min(changed.Left, area.Left + static_cast<int32_t>(first - p));
+        changed.Right = std::max(changed.Right, area.Left + last + 1);
+        changed.Top = std::min(changed.Top, y);
+        changed.Bottom = y + 1;
+      }
+    }
+    std::copy(p, p + w, at);
+  }
+  if (!same) changed = area;
+  surface->BeginWrite();
+  if (same) {
+    // The pixels outside the changed box as the light left them last time.
+    for (int32_t y = area.Top; y < area.Bottom; ++y) {
+      const uint32_t* kept = m.Result.data() + static_cast<size_t>(y - area.Top) * w;
+      uint32_t* p = row(y);
+      if (y < changed.Top || y >= changed.Bottom) {
+        std::copy(kept, kept + w, p);
+        continue;
+      }
+      const auto left = static_cast<size_t>(changed.Left - area.Left),
+                 right = static_cast<size_t>(changed.Right - area.Left);
+      std::copy(kept, kept + left, p);
+      std::copy(kept + right, kept + w, p + right);
+    }
+  }
+  if (!changed.IsEmpty()) PaintArea(surface, changed);
+  m.Drawing = light;
+  m.Area = area;
+  m.Result.resize(w * h);
+  for (int32_t y = area.Top; y < area.Bottom; ++y) {
+    const uint32_t* p = row(y);
+    std::copy(p, p + w, m.Result.data() + static_cast<size_t>(y - area.Top) * w);
+  }
+}
+
+void TVectorGradient::PaintArea(graphics::TDIB* surface, const TRect& area) {
   if (area.IsEmpty()) return;
   const uint8_t mode = surface->PlotMode;
   surface->SetPlotMode(kWorkersPlotMode);

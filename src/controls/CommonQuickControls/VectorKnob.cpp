@@ -318,7 +318,7 @@ struct TVectorWheel::TKnobPaint {
 };
 
 void TVectorWheel::PaintKnob(TDIB* Bitmap, TPaintExtent* Extent, std::vector<double>* Log) {
-  TPen pen(Bitmap, Extent, Log);
+  TPen pen(Bitmap, Extent, Log, &FPaintMemo);
   const windows::TDispMetrics* m = MetricsOf(this);
   const double R = OuterRadius(), cx = CenterX(), cy = Width() > Height() ? R - 0.5 : CenterY();
   if (R <= 1) return;
@@ -408,8 +408,9 @@ void TVectorWheel::PaintRail(TKnobPaint& K) {
       bool lit = (VectorOptions().Contains(vwFillRuler) && K.InArc(a)) ||
                  (atValue && K.onPause && FPauseStepStyle == VWPS_InRuler);
       if (K.disabled) lit = false;
-      K.Pen.Line(lit ? K.valueColor : K.shade, PointX(K.cx, a, from), PointY(K.cy, a, from), PointX(K.cx, a, to),
-                 PointY(K.cy, a, to), w);
+      // The tick's direction once for both ends (the same values PointX and PointY give).
+      const double c = std::cos(a), sn = std::sin(a);
+      K.Pen.Line(lit ? K.valueColor : K.shade, K.cx + from * c, K.cy - from * sn, K.cx + to * c, K.cy - to * sn, w);
     }
   } else if (FRailStyle != VWR_None) {
     // Gauges and lines: the rail along the sweep, the value arc over it.
@@ -427,11 +428,14 @@ void TVectorWheel::PaintGear(TKnobPaint& K) {
   K.capRadius = Rg * FCapSize, K.rimInner = K.capRadius;
   K.gear = graphics::ColorToOpaquePixel(FGearColor);
   const uint32_t gearOut = graphics::ColorToOpaquePixel(FGearOutColor);
-  if (FGearStyle != VWG_None && Rg > 2) {
+  const bool gear = FGearStyle != VWG_None && Rg > 2;
+  double shadow = FGearShadowSize * 0.5 * Rg;
+  if (Pressed()) shadow *= 0.8;
+  if (gear && shadow > 0) K.Pen.Glow(0xFF000000, K.cx, K.cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
+  // What lies below the gear stays while the value turns the gear and the pointer.
+  K.Pen.Mark();
+  if (gear) {
     const double outline = FGearTexture == VWGT_Plain ? 0 : K.BS;
-    double shadow = FGearShadowSize * 0.5 * Rg;
-    if (Pressed()) shadow *= 0.8;
-    if (shadow > 0) K.Pen.Glow(0xFF000000, K.cx, K.cy + shadow * 0.6, Rg + shadow, 3.0, 0.4);
     const double step = 2 * kPi / FDentCount;
     double depth = 0, rim = Rg;
     std::function<double(double)> radius;

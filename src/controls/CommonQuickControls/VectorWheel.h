@@ -3,6 +3,7 @@
 // ruler pauses; the knob's sweep geometry, hit test, colour derivation and painted layers;
 // the slider's travel, fill, handle and jump-to-point.
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "controls/CommonQuickControls/Wheel.h"
@@ -166,9 +167,19 @@ struct TPaintMemo {
   std::vector<double> Drawing;
   vcl::TRect Area;
   int32_t OriginX = 0, OriginY = 0;
-  std::vector<uint32_t> Under, Result;
+  std::vector<uint32_t> Under, Result, Spare;
   bool Replay = false;
   double Adjusted[4] = {};
+  // Checkpoints within a drawing: the log's length at each (of Drawing, and of the drawing
+  // being recorded), the pixels there, and while drawing the checkpoints passed and the
+  // number whose pixels came back, before which nothing is drawn.
+  std::vector<size_t> Marks, NextMarks;
+  std::vector<std::vector<uint32_t>> Shots;
+  int32_t Passed = 0, Restored = 0;
+  std::function<void(int32_t)> Shoot;
+  // The gears' radii as the recording computed them, and how many its drawing took.
+  std::vector<double> Radii;
+  size_t RadiiAt = 0;
 };
 
 struct TPaintExtent {

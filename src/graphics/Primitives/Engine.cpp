@@ -2,6 +2,7 @@
 // rings and frame outlines.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "graphics/DIBmp.h"
 #include "graphics/Primitives.h"
@@ -109,11 +110,34 @@ void FillRun(agg::TGradientEntry* Table, int32_t First, int32_t Count, uint32_t 
   for (int32_t i = 0; i < Count; ++i) Table[First + i] = Entry(a, b, Position(i, Count, Curve, Flags));
 }
 
+// Whole tables of the last two-colour runs of the thread: the same shades each frame (a
+// knob's gear and cap) are copied instead of computed again.
+struct TKeptRun {
+  uint32_t A = 0, B = 0, Flags = 0;
+  float Curve = 0;
+  bool Used = false;
+  agg::TGradientEntry Entries[agg::GradientTableSize];
+};
+
+const agg::TGradientEntry* KeptRun(uint32_t A, uint32_t B, float Curve, uint32_t Flags) {
+  thread_local TKeptRun runs[16];
+  thread_local size_t next = 0;
+  for (const TKeptRun& r : runs)
+    if (r.Used && r.A == A && r.B == B && r.Curve == Curve && r.Flags == Flags) return r.Entries;
+  TKeptRun& r = runs[next];
+  next = (next + 1) % std::size(runs);
+  r = {A, B, Flags, Curve, true, {}};
+  FillRun(r.Entries, 0, agg::GradientTableSize, A, B, Curve, Flags);
+  return r.Entries;
+}
+
 }  // namespace
 
 void TDIB::SetGradient2(uint32_t ColorA, uint32_t ColorB, float Curve, uint32_t Flags, int32_t Table) {
   agg::TGradientEntry* table = GetVector() ? Vector->GradientTable(Table) : nullptr;
-  if (table) FillRun(table, 0, agg::GradientTableSize, ColorA, ColorB, Curve, Flags);
+  if (!table) return;
+  const agg::TGradientEntry* run = KeptRun(ColorA, ColorB, Curve, Flags);
+  std::copy(run, run + agg::GradientTableSize, table);
 }
 
 void TDIB::SetGradient3(uint32_t ColorA, uint32_t ColorB, uint32_t ColorC, int32_t Split, float CurveA, float CurveB,

@@ -108,6 +108,65 @@ int32_t DitherStart(const TDIB& D, int32_t X0, int32_t Y) {
   return ((k % 16) + 16) % 16;
 }
 
+// A primitive's alphas depend only on its kind, its arguments but the colour, and its box:
+// the shapes a control draws again in each frame (a knob's cap, glows) keep theirs here.
+struct TCoverage {
+  int32_t Kind = -1;
+  float Args[10] = {};
+  TRect Box{0, 0, 0, 0};
+  std::vector<int32_t> Alphas;
+};
+
+class TCoverageCache {
+ public:
+  // The kept alphas of the call, or a slot to fill (Alphas sized, Kind −1 until Keep).
+  TCoverage& Find(int32_t Kind, std::initializer_list<float> Args, const TRect& Box, bool& Found) {
+    float args[10] = {};
+    std::copy(Args.begin(), Args.end(), args);
+    for (TCoverage& c : FSlots)
+      if (c.Kind == Kind && c.Box == Box && std::equal(std::begin(args), std::end(args), std::begin(c.Args))) {
+        Found = true;
+        return c;
+      }
+    Found = false;
+    TCoverage& slot = FSlots[FNext];
+    FNext = (FNext + 1) % kSlots;
+    slot.Kind = -1;
+    std::copy(std::begin(args), std::end(args), slot.Args);
+    slot.Box = Box;
+    slot.Alphas.assign(static_cast<size_t>(Box.Width()) * static_cast<size_t>(Box.Height()), 0);
+    FPending = Kind;
+    return slot;
+  }
+  void Keep(TCoverage& Slot) { Slot.Kind = FPending; }
+
+ private:
+  static constexpr size_t kSlots = 64;
+  TCoverage FSlots[kSlots];
+  size_t FNext = 0;
+  int32_t FPending = -1;
+};
+
+TCoverageCache& Coverages() {
+  thread_local TCoverageCache cache;
+  return cache;
+}
+
+// Blends the kept alphas of Kind(Args) over Box, or computes them with Rows(Alphas) first
+// (a row after another, from the box's top).
+template <class TRows>
+void KeptRows(TDIB& D, int32_t Kind, std::initializer_list<float> Args, const TRect& Box, uint32_t Color, TRows Rows) {
+  bool found = false;
+  TCoverage& c = Coverages().Find(Kind, Args, Box, found);
+  if (!found) {
+    Rows(c.Alphas.data());
+    Coverages().Keep(c);
+  }
+  const auto n = static_cast<size_t>(Box.Width());
+  for (int32_t y = Box.Top; y < Box.Bottom; ++y)
+    BlendRow(D, Box.Left, y, c.Alphas.data() + static_cast<size_t>(y - Box.Top) * n, Box.Width(), Color);
+}
+
 }  // namespace
 
 void TDIB::AADisc(uint32_t Color, float CX, float CY, float AWidth, float Radius, float Alpha) {
@@ -117,11 +176,19 @@ void TDIB::AADisc(uint32_t Color, float CX, float CY, float AWidth, float Radius
     return;
   }
   const float inner = InnerRadius(AWidth, Radius), scale = Alpha * 256;
-  RadialRows(*this, DiscBox(CX, CY, Radius), CX, CY, 3, 8, Color,
-             [&](TScratch& s, int32_t, int32_t, float Dy, int32_t N) {
-               RingRule(s.Row(0), Dy * Dy, Radius, inner, 1, scale, s.Row(1), s.Row(2), N);
-               rows::ToInt(s.Row(1), s.Ints.data(), N);
-             });
+  TRect box = DiscBox(CX, CY, Radius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  KeptRows(*this, 0, {CX, CY, AWidth, Radius, Alpha}, box, Color, [&](int32_t* Alphas) {
+    const int32_t n = box.Width();
+    TScratch s(3, n, 8);
+    SquaredOffsets(s.Row(0), box.Left, n, CX);
+    for (int32_t y = box.Top; y < box.Bottom; ++y, Alphas += n) {
+      const float dy = static_cast<float>(y) - CY;
+      RingRule(s.Row(0), dy * dy, Radius, inner, 1, scale, s.Row(1), s.Row(2), n);
+      rows::ToInt(s.Row(1), Alphas, n);
+    }
+  });
 }
 
 void TDIB::AADiscSpans(uint32_t Color, float CX, float CY, float AWidth, float Radius, float Alpha) {
@@ -129,49 +196,51 @@ void TDIB::AADiscSpans(uint32_t Color, float CX, float CY, float AWidth, float R
   TRect box = DiscBox(CX, CY, Radius);
   if (!ClipToRect(box)) return;
   BeginWrite();
-  const int32_t n = box.Width();
-  TScratch s(3, n, 8);
-  float *dx2 = s.Row(0), *cover = s.Row(1), *tmp = s.Row(2);
-  const float inner = InnerRadius(AWidth, Radius), scale = Alpha * 256;
-  // The value of a fully covered pixel, exactly as the row rule gives it.
-  float one = scale;
-  int32_t full = 0;
-  rows::ToInt(&one, &full, 1);
-  // Pixels within these distances are surely inside (full), surely in the hole (none)
-  // or surely clear of the inner edge; the margin keeps rounding on the safe side.
-  constexpr double margin = 0.05;
-  const double r = Radius, ri = inner;
-  enum TClass { kCompute, kFull, kNone };
-  for (int32_t y = box.Top; y < box.Bottom; ++y) {
-    const float dy = static_cast<float>(y) - CY;
-    const double dy2 = static_cast<double>(dy) * dy;
-    const double qFull = r * r - 2 * r - dy2, qHole = ri * ri - 2 * ri - dy2, qInner = ri * ri - dy2;
-    const double aFull = qFull > 0 ? std::sqrt(qFull) - margin : -1;
-    const double aHole = inner > 0 && qHole > 0 ? std::sqrt(qHole) - margin : -1;
-    const double aInner = inner > 0 && qInner > 0 ? std::sqrt(qInner) + margin : -1;
-    auto classify = [&](int32_t x) {
-      const double d = std::fabs(x - static_cast<double>(CX));
-      if (d <= aHole) return kNone;
-      if (d <= aFull && d >= aInner) return kFull;
-      return kCompute;
-    };
-    for (int32_t x = box.Left; x < box.Right;) {
-      const TClass c = classify(x);
-      int32_t end = x + 1;
-      while (end < box.Right && classify(end) == c) ++end;
-      const int32_t len = end - x;
-      if (c == kFull) {
-        std::fill(s.Ints.begin(), s.Ints.begin() + len, full);
-        BlendRow(*this, x, y, s.Ints.data(), len, Color);
-      } else if (c == kCompute) {
-        SquaredOffsets(dx2, x, len, CX);
-        RingRule(dx2, static_cast<float>(dy2), Radius, inner, 1, scale, cover, tmp, len);
-        rows::ToInt(cover, s.Ints.data(), len);
-        BlendRow(*this, x, y, s.Ints.data(), len, Color);
+  KeptRows(*this, 1, {CX, CY, AWidth, Radius, Alpha}, box, Color, [&](int32_t* Alphas) {
+    const int32_t n = box.Width();
+    TScratch s(3, n, 8);
+    float *dx2 = s.Row(0), *cover = s.Row(1), *tmp = s.Row(2);
+    const float inner = InnerRadius(AWidth, Radius), scale = Alpha * 256;
+    // The value of a fully covered pixel, exactly as the row rule gives it.
+    float one = scale;
+    int32_t full = 0;
+    rows::ToInt(&one, &full, 1);
+    // Pixels within these distances are surely inside (full), surely in the hole (none)
+    // or surely clear of the inner edge; the margin keeps rounding on the safe side.
+    constexpr double margin = 0.05;
+    const double r = Radius, ri = inner;
+    enum TClass { kCompute, kFull, kNone };
+    for (int32_t y = box.Top; y < box.Bottom; ++y, Alphas += n) {
+      const float dy = static_cast<float>(y) - CY;
+      const double dy2 = static_cast<double>(dy) * dy;
+      const double qFull = r * r - 2 * r - dy2, qHole = ri * ri - 2 * ri - dy2, qInner = ri * ri - dy2;
+      const double aFull = qFull > 0 ? std::sqrt(qFull) - margin : -1;
+      const double aHole = inner > 0 && qHole > 0 ? std::sqrt(qHole) - margin : -1;
+      const double aInner = inner > 0 && qInner > 0 ? std::sqrt(qInner) + margin : -1;
+      auto classify = [&](int32_t x) {
+        const double d = std::fabs(x - static_cast<double>(CX));
+        if (d <= aHole) return kNone;
+        if (d <= aFull && d >= aInner) return kFull;
+        return kCompute;
+      };
+      // A pixel left at none keeps its colour, as one never blended.
+      for (int32_t x = box.Left; x < box.Right;) {
+        const TClass c = classify(x);
+        int32_t end = x + 1;
+        while (end < box.Right && classify(end) == c) ++end;
+        const int32_t len = end - x;
+        int32_t* at = Alphas + (x - box.Left);
+        if (c == kFull) {
+          std::fill(at, at + len, full);
+        } else if (c == kCompute) {
+          SquaredOffsets(dx2, x, len, CX);
+          RingRule(dx2, static_cast<float>(dy2), Radius, inner, 1, scale, cover, tmp, len);
+          rows::ToInt(cover, at, len);
+        }
+        x = end;
       }
-      x = end;
     }
-  }
+  });
 }
 
 void TDIB::AASector(uint32_t Color, uint32_t Flags, float CX, float CY, float InnerRadius, float OuterRadius,
@@ -182,21 +251,30 @@ void TDIB::AASector(uint32_t Color, uint32_t Flags, float CX, float CY, float In
   const float ySign = (Flags & SF_Clockwise) ? 1.0f : -1.0f;  // mathematical angles have y up
   const TRect disc = DiscBox(CX, CY, OuterRadius);
   RadialRows(*this, whole ? disc : SectorBox(disc, CX, CY, InnerRadius - soft, OuterRadius, StartAngle, Sweep, ySign),
-             CX, CY, 5, 4, Color, [&](TScratch& s, int32_t X0, int32_t, float Dy, int32_t N) {
-               float *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4);
+             CX, CY, 6, 4, Color, [&](TScratch& s, int32_t X0, int32_t, float Dy, int32_t N) {
+               float *cover = s.Row(1), *tmp = s.Row(2), *xs = s.Row(3), *angle = s.Row(4), *dx2 = s.Row(5);
                RingRule(s.Row(0), Dy * Dy, OuterRadius, InnerRadius, soft, Alpha * 256, cover, tmp, N);
                if (!whole) {
-                 rows::Slope(xs, N, static_cast<double>(X0) - CX, 1);
-                 rows::Set(ySign * Dy, tmp, N);
-                 rows::Atan2(tmp, xs, angle, N);
+                 // Angles only of the pixels the ring covers (the rest stay at none), gathered
+                 // into one run: each pixel's angle and distance are its own.
+                 int32_t m = 0;
+                 for (int32_t i = 0; i < N; ++i)
+                   if (cover[i] != 0) {
+                     s.Ints[static_cast<size_t>(m)] = i;
+                     xs[m] = static_cast<float>(static_cast<double>(X0) - CX + 1.0 * i);
+                     dx2[m++] = s.Row(0)[i];
+                   }
+                 rows::Set(ySign * Dy, tmp, m);
+                 rows::Atan2(tmp, xs, angle, m);
                  // Distances along the arc, for the feathered ends.
-                 Distances(s.Row(0), Dy * Dy, tmp, N);
-                 for (int32_t i = 0; i < N; ++i) {
-                   float a = angle[i] - StartAngle;
+                 Distances(dx2, Dy * Dy, tmp, m);
+                 for (int32_t j = 0; j < m; ++j) {
+                   const auto i = static_cast<size_t>(s.Ints[static_cast<size_t>(j)]);
+                   float a = angle[j] - StartAngle;
                    a -= kTwoPi * std::floor(a / kTwoPi);
                    float f = 0;
                    if (a <= Sweep) {
-                     f = Feather > 0 ? std::min(1.0f, std::min(a, Sweep - a) * tmp[i] / Feather) : 1.0f;
+                     f = Feather > 0 ? std::min(1.0f, std::min(a, Sweep - a) * tmp[j] / Feather) : 1.0f;
                      if (Flags & SF_Tail) f *= TailAlpha + (1 - TailAlpha) * a / Sweep;
                    }
                    cover[i] *= f;
@@ -229,11 +307,28 @@ TRect GlowBox(float CX, float CY, float R) {
 
 void TDIB::Glow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
   if (!(Radius > 0) || !(Alpha > 0)) return;
-  RadialRows(*this, GlowBox(CX, CY, Radius), CX, CY, 2, 4, Color,
-             [&](TScratch& s, int32_t, int32_t, float Dy, int32_t N) {
-               GlowRule(s.Row(0), Dy * Dy, Radius, Falloff, Alpha * 256, s.Row(1), N);
-               rows::ToInt(s.Row(1), s.Ints.data(), N);
-             });
+  TRect box = GlowBox(CX, CY, Radius);
+  if (!ClipToRect(box)) return;
+  BeginWrite();
+  KeptRows(*this, 2, {CX, CY, Radius, Falloff, Alpha}, box, Color, [&](int32_t* Alphas) {
+    const int32_t n = box.Width();
+    TScratch s(2, n, 4);
+    const float* dx2 = s.Row(0);
+    SquaredOffsets(s.Row(0), box.Left, n, CX);
+    // Beyond the radius the rule gives none: each row computes only the pixels within it
+    // (with a margin that rounding cannot cross), each the same as in a whole row.
+    const double reach = static_cast<double>(Radius) * Radius * 1.001;
+    for (int32_t y = box.Top; y < box.Bottom; ++y, Alphas += n) {
+      const float dy = static_cast<float>(y) - CY;
+      const double dy2 = static_cast<double>(dy) * dy;
+      int32_t i0 = 0, i1 = n;
+      while (i0 < i1 && dx2[i0] + dy2 > reach) ++i0;
+      while (i1 > i0 && dx2[i1 - 1] + dy2 > reach) --i1;
+      if (i0 == i1) continue;
+      GlowRule(dx2 + i0, dy * dy, Radius, Falloff, Alpha * 256, s.Row(1), i1 - i0);
+      rows::ToInt(s.Row(1), Alphas + i0, i1 - i0);
+    }
+  });
 }
 
 void TDIB::DitheredGlow(uint32_t Color, float CX, float CY, float Radius, float Falloff, float Alpha) {
