@@ -17,6 +17,9 @@ for tool in jackd jack_lsp $tools; do
 done
 export JACK_NO_AUDIO_RESERVATION=1
 work=$(mktemp -d)
+# jalv makes a temporary folder of its own and leaves it behind when it is stopped: inside ours.
+export TMPDIR=$work/tmp
+mkdir -p "$TMPDIR"
 pids=()
 cleanup() {
   exec 7>&- 2>/dev/null
