@@ -53,7 +53,11 @@ done
 contract='Contract|ContractLibrary|ContractGuard|HostLibrary|HostDeathTest|RawHost|Boundary|Wrapper'
 sound='Params|MapNormalized|Voices|VoicesBeforeSampleRate|Oscillators|KernelSets|Random|State|Concurrency'
 sound+='|RenderAllocations|Render|Envelope|Signal[A-Za-z]*|VectorEngine|Modes/BlendModeTest|Cli'
-stage "release32: build" build release32 &&
+# Only the programs that hold these suites are built (unit_tests also the contract library's
+# and the synth's, platform_tests the signal library's binding, ternion-host the Cli test's).
+release32=(unit_tests contract_tests raw_host platform_tests signal_tests ternion-host cli_not_a_plugin_null
+  cli_not_a_plugin_data ternion_glyph_fonts)
+stage "release32: build" build release32 --target "${release32[@]}" &&
   stage "release32: contract and sound tests" tests release32 -R "^($contract|$sound)\\." || true
 
 echo "tests: $passed passed, $failed failed"
