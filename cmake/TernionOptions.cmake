@@ -106,6 +106,11 @@ endfunction()
 # publishes that folder as "<name>/...", on top of the OS layer's headers.
 function(ternion_defaults target)
   target_compile_options(${target} PRIVATE ${TERNION_WARNINGS})
+  # The fuzz build's test programs are built for clang's warnings, which its front end gives
+  # alike at any optimisation; only the code the fuzz targets run needs their speed.
+  if(TERNION_FUZZ AND CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
   ternion_precompile(${target})
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/runtime/([^/]+)$")
     set(layer ${CMAKE_MATCH_1})
