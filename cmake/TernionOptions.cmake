@@ -24,6 +24,13 @@ if(TERNION_FUZZ)
   add_compile_definitions(FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION)
 endif()
 
+# lld links the large sanitized test programs in less than half the time of ld.bfd.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld TERNION_HAVE_LLD)
+if(TERNION_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Hidden by default: the plug-in exports exactly one symbol.
 set(CMAKE_CXX_VISIBILITY_PRESET hidden)
 set(CMAKE_C_VISIBILITY_PRESET hidden)
@@ -65,10 +72,44 @@ endfunction()
 # itself stays explicit.
 ternion_include_root(os ${PROJECT_SOURCE_DIR}/runtime/os)
 
+# A target of several sources parses the standard library's common headers (a test program
+# GoogleTest's too) once, as a precompiled header, instead of once per source. ccache
+# caches such sources only with sloppiness pch_defines,time_macros: with ccache as the
+# launcher the default is off.
+set(pch_default ON)
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(pch_default OFF)
+endif()
+option(TERNION_PCH "Precompile common headers for targets of several sources" ${pch_default})
+set(TERNION_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstdint> <cstdlib> <cstring> <functional>
+    <map> <memory> <mutex> <optional> <string> <string_view> <vector>)
+set(TERNION_PCH_MIN_SOURCES 3)
+
+function(ternion_precompile target)
+  get_target_property(sources ${target} SOURCES)
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  list(LENGTH sources count)
+  if(NOT TERNION_PCH OR count LESS TERNION_PCH_MIN_SOURCES)
+    return()
+  endif()
+  set(headers ${TERNION_PCH_HEADERS})
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "EXECUTABLE" AND CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+    list(APPEND headers <gtest/gtest.h>)
+  endif()
+  target_precompile_headers(${target} PRIVATE ${headers})
+endfunction()
+
 # Warnings for every target of the project; a target defined in a folder runtime/<name>/
 # publishes that folder as "<name>/...", on top of the OS layer's headers.
 function(ternion_defaults target)
   target_compile_options(${target} PRIVATE ${TERNION_WARNINGS})
+  # The fuzz build's test programs are built for clang's warnings, which its front end gives
+  # alike at any optimisation; only the code the fuzz targets run needs their speed.
+  if(TERNION_FUZZ AND CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/tests(/|$)")
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+  ternion_precompile(${target})
   if(CMAKE_CURRENT_SOURCE_DIR MATCHES "^${PROJECT_SOURCE_DIR}/runtime/([^/]+)$")
     set(layer ${CMAKE_MATCH_1})
     get_target_property(type ${target} TYPE)

@@ -53,7 +53,13 @@ done
 contract='Contract|ContractLibrary|ContractGuard|HostLibrary|HostDeathTest|RawHost|Boundary|Wrapper'
 sound='Params|MapNormalized|Voices|VoicesBeforeSampleRate|Oscillators|KernelSets|Random|State|Concurrency'
 sound+='|RenderAllocations|Render|Envelope|Signal[A-Za-z]*|VectorEngine|Modes/BlendModeTest|Cli'
-stage "release32: build" build release32 &&
+# Built: what a 32-bit host loads (the plug-in, its libraries and fonts, the LV2 bundle) and
+# the programs that hold these suites (unit_tests also the contract library's and the
+# synth's, platform_tests the signal library's binding, ternion-host the Cli test's); the
+# other test programs and the galleries are built for 32 bits by i386.
+release32=(ternion_plugin ternion_glyph_fonts ternion_lv2_bundle unit_tests contract_tests raw_host platform_tests
+  signal_tests ternion-host cli_not_a_plugin_null cli_not_a_plugin_data)
+stage "release32: build" build release32 --target "${release32[@]}" &&
   stage "release32: contract and sound tests" tests release32 -R "^($contract|$sound)\\." || true
 
 echo "tests: $passed passed, $failed failed"

@@ -31,7 +31,7 @@ int64_t MaxWavFrames(int32_t Channels, TSampleFormat Format) {
 
 TWavWriter::TWavWriter(int Descriptor, const std::string& Name, int32_t SampleRate, int32_t Channels,
                        TSampleFormat Format)
-    : FName(Name), FChannels(Channels) {
+    : FName(Name) {
   SF_INFO info{};
   info.samplerate = SampleRate;
   info.channels = Channels;

@@ -37,7 +37,6 @@ class TWavWriter {
  private:
   sf_private_tag* FFile;
   std::string FName;
-  int32_t FChannels;
 };
 
 // Reads any file or stream libsndfile knows, in pieces up to its real end, whatever

@@ -176,11 +176,23 @@ LONG RegEnumKeyExA(HKEY Key, DWORD Index, char* Name, DWORD* NameSize, DWORD*, c
   return CopyName(names[Index], Name, NameSize);
 }
 
+namespace {
+
+// Each path is written into its place in the list rather than built apart and moved in:
+// GCC 12 at -O3 misreads that move of a fresh long string as reading past the element.
+void AddSource(std::vector<TRegistrySource>& sources, std::string_view folder, std::string_view file, unsigned hives) {
+  TRegistrySource& source = sources.emplace_back();
+  source.Path.append(folder).append(file);
+  source.Hives = hives;
+}
+
+}  // namespace
+
 std::vector<TRegistrySource> DefaultRegistrySources() {
   std::vector<TRegistrySource> sources;
   // What the build or the installation wrote beside the library, whatever process loaded it.
-  if (const std::string folder = LibraryFolder(); !folder.empty()) sources.push_back({folder + "registry.reg", rhBoth});
-  sources.push_back({"/etc/ternion/registry.reg", rhLocalMachine});
+  if (const std::string folder = LibraryFolder(); !folder.empty()) AddSource(sources, folder, "registry.reg", rhBoth);
+  AddSource(sources, "/etc/ternion/", "registry.reg", rhLocalMachine);
   const char* config = std::getenv("XDG_CONFIG_HOME");
   const char* home = std::getenv("HOME");
   std::string folder;
@@ -189,9 +201,9 @@ std::vector<TRegistrySource> DefaultRegistrySources() {
   } else if (home && *home) {
     folder = std::string(home) + "/.config";
   }
-  if (!folder.empty()) sources.push_back({folder + "/ternion/registry.reg", rhCurrentUser});
+  if (!folder.empty()) AddSource(sources, folder, "/ternion/registry.reg", rhCurrentUser);
   const char* file = std::getenv("TERNION_REGISTRY");
-  if (file && *file) sources.push_back({file, rhBoth});
+  if (file && *file) AddSource(sources, file, "", rhBoth);
   return sources;
 }
 

@@ -146,6 +146,7 @@ void TComponent::InsertComponent(TComponent* Component) {
   if (!Component->FName.empty() && FindComponent(Component->FName))
     throw EComponentError("A component named " + Component->FName + " already exists");
   FComponents.push_back(Component);
+  ++FComponentsChanges;
   Component->FOwner = this;
   NotifyAll(Component, opInsert);
 }
@@ -153,6 +154,7 @@ void TComponent::InsertComponent(TComponent* Component) {
 void TComponent::RemoveComponent(TComponent* Component) {
   NotifyAll(Component, opRemove);
   Erase(FComponents, Component);
+  ++FComponentsChanges;
   Component->FOwner = nullptr;
 }
 
@@ -204,10 +206,13 @@ void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
     RemoveNotification(AComponent);
     RemoveFreeNotification(AComponent);
   }
-  // What this component owns hears of it too (a copy: a handler may free components).
+  // What this component owns hears of it too (a copy: a handler may free components). Each
+  // is looked up again only once the list has changed: a menu of thousands of items would
+  // otherwise take a cubic time to fill.
   const std::vector<TComponent*> owned = FComponents;
+  const unsigned changes = FComponentsChanges;
   for (TComponent* c : owned)
-    if (std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
+    if (changes == FComponentsChanges || std::find(FComponents.begin(), FComponents.end(), c) != FComponents.end())
       c->Notification(AComponent, Operation);
 }
 

@@ -267,6 +267,8 @@ class TComponent : public TPersistent {
 
   TComponent* FOwner = nullptr;
   std::vector<TComponent*> FComponents;
+  // Counts insertions into and removals from FComponents.
+  unsigned FComponentsChanges = 0;
   std::vector<TComponent*> FFreeNotifies;
   std::vector<TComponentReference*> FReferences;
   String FName;
