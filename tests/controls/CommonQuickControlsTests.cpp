@@ -357,7 +357,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    D.FillRect({0, 0, 90, 1}, 0xFFFFFFFF);
                                  }},
                     TRelightCase{"Radius", [](TVectorGradient& G, graphics::TDIB&) { G.SetRadius(0.6f); }},
-                    TRelightCase{"Colour", [](TVectorGradient& G, graphics::TDIB&) { G.SetColor(0x80A0A0A0); }}),
+                    TRelightCase{"Colour", [](TVectorGradient& G,
+                                              graphics::TDIB&) { G.SetColor(static_cast<vcl::TColor>(0x80A0A0A0u)); }}),
     [](const testing::TestParamInfo<TRelightCase>& I) { return std::string(I.param.Name); });
 
 TEST_F(CommonQuickControls, TheGradientNeverTakesTheMouse) {
