@@ -182,23 +182,28 @@ BENCHMARK(BM_EditorPixelCopy);
 // Last: the editor is made once per factor, and the factor-1 benchmarks come first.
 BENCHMARK(BM_EditorRepaint)->Arg(2);
 
-// ---- the coarse-pitch knob's vector layers: a cog's outline and face, and two shaded discs
+// ---- the coarse-pitch knob's vector layers: a cog's outline and face, and two shaded discs.
+// The cog turns a little further each iteration, never to a turn drawn before, so that the
+// engine's kept gradient masks cannot replay the cog's faces: both peers draw changing shapes.
 
 constexpr int32_t KnobSide = 72;
 constexpr double KnobCX = 35.5, KnobCY = 35.5, GearRadius = 30, CogDepth = 3, CapRadius = 22;
 constexpr uint32_t GearTop = 0xFF6E6E72, GearBottom = 0xFF3A3A3E, GearOutline = 0xFF202022;
+// Irrational in turns of a cog's step: no turn repeats within any run.
+constexpr double TurnStep = 1e-3 * std::numbers::sqrt2;
 constexpr uint32_t CapTop = 0xFFA0A4A8, CapBottom = 0xFF50545A, InnerTop = 0xFF44484C, InnerBottom = 0xFF8C9094;
 
-double CogRadius(double A) {
-  const double step = 2 * std::numbers::pi / 7, rel = std::remainder(A - 0.3, step);
+double CogRadius(double A, double Turn) {
+  const double step = 2 * std::numbers::pi / 7, rel = std::remainder(A - 0.3 - Turn, step);
   return GearRadius - CogDepth * (0.5 + 0.5 * std::cos(std::numbers::pi * rel / (step / 2)));
 }
 
+// The cog turned by Turn: as a drag turns the knob's gear, its outline differs every frame.
 template <class Move, class Line>
-void CogPath(double Inset, Move MoveTo, Line LineTo) {
+void CogPath(double Inset, double Turn, Move MoveTo, Line LineTo) {
   const int32_t n = 240;
   for (int32_t i = 0; i < n; ++i) {
-    const double a = 2 * std::numbers::pi * i / n, r = CogRadius(a) - Inset;
+    const double a = 2 * std::numbers::pi * i / n, r = CogRadius(a, Turn) - Inset;
     const double x = KnobCX + r * std::cos(a), y = KnobCY - r * std::sin(a);
     if (i == 0)
       MoveTo(x, y);
@@ -217,17 +222,19 @@ void BM_KnobLayersEngine(benchmark::State& State) {
   }
   const auto move = [v](double X, double Y) { v->MoveTo(X, Y); };
   const auto line = [v](double X, double Y) { v->LineTo(X, Y); };
+  double turn = 0;
   for (auto _ : State) {
+    turn += TurnStep;
     v->FillColor(GearOutline);
     v->NoLine();
     v->ResetPath();
-    CogPath(0, move, line);
+    CogPath(0, turn, move, line);
     v->ClosePolygon();
     v->DrawPath(agg::dpFill);
     dib.SetGradient2(GearTop, GearBottom, 0, 0, 0);
     v->LinearGradient(KnobCX, KnobCY - GearRadius, KnobCX, KnobCY + GearRadius, 0);
     v->ResetPath();
-    CogPath(1, move, line);
+    CogPath(1, turn, move, line);
     v->ClosePolygon();
     v->DrawPath(agg::dpFill);
     dib.SetGradient2(CapTop, CapBottom, 0, 0, 0);
@@ -260,13 +267,15 @@ void BM_KnobLayersCairo(benchmark::State& State) {
   cairo_t* c = cairo_create(surface);
   const auto move = [c](double X, double Y) { cairo_move_to(c, X, Y); };
   const auto line = [c](double X, double Y) { cairo_line_to(c, X, Y); };
+  double turn = 0;
   for (auto _ : State) {
+    turn += TurnStep;
     cairo_set_source_rgba(c, 0x20 / 255.0, 0x20 / 255.0, 0x22 / 255.0, 1);
-    CogPath(0, move, line);
+    CogPath(0, turn, move, line);
     cairo_close_path(c);
     cairo_fill(c);
     CairoSource(c, GearTop, GearBottom, KnobCY - GearRadius, KnobCY + GearRadius);
-    CogPath(1, move, line);
+    CogPath(1, turn, move, line);
     cairo_close_path(c);
     cairo_fill(c);
     CairoSource(c, CapTop, CapBottom, KnobCY - CapRadius, KnobCY + CapRadius);

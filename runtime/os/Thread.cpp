@@ -40,6 +40,11 @@ std::condition_variable& Condition() {
   return *condition;
 }
 
+std::condition_variable& TimersCondition() {
+  static auto* condition = new std::condition_variable;
+  return *condition;
+}
+
 std::unordered_map<DWORD, std::unique_ptr<ws::TQueue>>& Queues() {
   static auto* queues = new std::unordered_map<DWORD, std::unique_ptr<ws::TQueue>>;
   return *queues;
@@ -100,7 +105,7 @@ void DrainWake() {
   WakePending.store(false, std::memory_order_release);
 }
 
-std::atomic<int> Waiters{0};
+std::atomic<int> Waiters{0}, TimersWaiters{0};
 std::atomic<bool> NativeWaiting{false};
 
 void NoteNativePending() {
@@ -120,11 +125,29 @@ void Changed() {
   if (write(WakeFd, &one, sizeof one) < 0) WakePending.store(false);
 }
 
-void WaitChange(TGuard& Guard, uint64_t DeadlineNs) {
-  const bool stepped = Backend().SteppedClock();
+namespace {
+
+// How long to wait for DeadlineNs; on a stepped clock only a step makes it pass.
+uint64_t WaitNs(uint64_t DeadlineNs) {
   const uint64_t now = NowNs();
-  const uint64_t waitNs =
-      DeadlineNs == kNoDeadline || stepped ? kNoDeadline : (DeadlineNs > now ? DeadlineNs - now : 0);
+  if (DeadlineNs == kNoDeadline || Backend().SteppedClock()) return kNoDeadline;
+  return DeadlineNs > now ? DeadlineNs - now : 0;
+}
+
+void WaitOn(std::condition_variable& Condition, std::atomic<int>& Count, TGuard& Guard, uint64_t WaitNs) {
+  Count.fetch_add(1, std::memory_order_acq_rel);
+  if (WaitNs == kNoDeadline) {
+    Condition.wait(Guard);
+  } else {
+    Condition.wait_for(Guard, std::chrono::nanoseconds(WaitNs));
+  }
+  Count.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+}  // namespace
+
+void WaitChange(TGuard& Guard, uint64_t DeadlineNs) {
+  const uint64_t waitNs = WaitNs(DeadlineNs);
   const int fd = Backend().EventFd();
   if (fd >= 0 && DisplayThread() == GetCurrentThreadId() && WakeFd >= 0) {
     TQueue& q = Own();
@@ -140,13 +163,16 @@ void WaitChange(TGuard& Guard, uint64_t DeadlineNs) {
     // Native events are turned into messages by the retrieving loop.
     return;
   }
-  Waiters.fetch_add(1, std::memory_order_acq_rel);
-  if (waitNs == kNoDeadline) {
-    Condition().wait(Guard);
-  } else {
-    Condition().wait_for(Guard, std::chrono::nanoseconds(waitNs));
-  }
-  Waiters.fetch_sub(1, std::memory_order_acq_rel);
+  WaitOn(Condition(), Waiters, Guard, waitNs);
+}
+
+void TimersChanged() {
+  if (TimersWaiters.load(std::memory_order_acquire)) TimersCondition().notify_all();
+  Changed();
+}
+
+void WaitTimersChange(TGuard& Guard, uint64_t DeadlineNs) {
+  WaitOn(TimersCondition(), TimersWaiters, Guard, WaitNs(DeadlineNs));
 }
 
 namespace {

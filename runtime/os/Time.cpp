@@ -174,7 +174,7 @@ void Run(TTimerQueue* Q) {
     TQueueTimer* t = Next(*Q);
     const uint64_t now = NowNs();
     if (!t || t->DueNs > now) {
-      WaitChange(guard, t ? t->DueNs : kNoDeadline);
+      WaitTimersChange(guard, t ? t->DueNs : kNoDeadline);
       continue;
     }
     t->Running = true;
@@ -256,7 +256,7 @@ void ResetTimerQueues() {
   }
   TimerQueues().clear();
   DefaultQueue = nullptr;
-  Changed();
+  TimersChanged();
 }
 
 // The earliest due time of any timer-queue timer.
@@ -286,7 +286,7 @@ BOOL DeleteTimerQueueEx(HANDLE Queue, HANDLE CompletionEvent) {
   TTimerQueue* q = it->second;
   for (TQueueTimer& t : q->Timers) t.Deleted = true;
   q->Stop = true;
-  Changed();
+  TimersChanged();
   TimerQueues().erase(it);
   if (q == DefaultQueue) DefaultQueue = nullptr;
   if (CompletionEvent == INVALID_HANDLE_VALUE && q->ThreadId != GetCurrentThreadId()) {
@@ -322,7 +322,7 @@ BOOL CreateTimerQueueTimer(HANDLE* Timer, HANDLE Queue, WAITORTIMERCALLBACK Call
   t.Period = (Flags & WT_EXECUTEONLYONCE) ? 0 : Period;
   q->Timers.push_back(t);
   *Timer = t.Handle;
-  Changed();
+  TimersChanged();
   return 1;
 }
 
@@ -337,7 +337,7 @@ BOOL ChangeTimerQueueTimer(HANDLE Queue, HANDLE Timer, ULONG Due, ULONG Period) 
   t->DueNs = NowNs() + uint64_t{Due} * 1000000u;
   t->Period = Period;
   t->Rescheduled = t->Running;
-  Changed();
+  TimersChanged();
   return 1;
 }
 
@@ -350,7 +350,7 @@ BOOL DeleteTimerQueueTimer(HANDLE Queue, HANDLE Timer, HANDLE CompletionEvent) {
     return 0;
   }
   t->Deleted = true;
-  Changed();
+  TimersChanged();
   if (!t->Running) {
     if (CompletionEvent && CompletionEvent != INVALID_HANDLE_VALUE) {
       guard.unlock();

@@ -38,6 +38,11 @@ template <class F>
 bool WaitUntil(TGuard& Guard, uint64_t DeadlineNs, F&& Ready);
 uint64_t NowNs();
 void WaitChange(TGuard& Guard, uint64_t DeadlineNs);
+// The timer queues' threads wait only for what moves their timers: a timer or queue made,
+// changed or deleted, or the clock stepped or switched. TimersChanged wakes them and every
+// other waiter; Changed leaves them asleep.
+void TimersChanged();
+void WaitTimersChange(TGuard& Guard, uint64_t DeadlineNs);
 // Under the lock: takes the first signalled event of Objects (all of them with WaitAll);
 // WAIT_TIMEOUT when none is, WAIT_FAILED for a handle that is no event.
 DWORD TakeSignalled(DWORD Count, const HANDLE* Objects, BOOL WaitAll);

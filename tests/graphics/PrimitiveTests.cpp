@@ -174,6 +174,21 @@ TEST_P(SpotlightTest, LightsEachChannelWithTheDitheredFormula) {
   EXPECT_GT(exact, total * 99 / 100);
 }
 
+// Rows lit whole (eight bytes at a time) give what columns of one pixel (a byte at a time) give.
+TEST_P(SpotlightTest, RowsLitWholeEqualColumnsOfOnePixel) {
+  const TSpotCase t = GetParam();
+  std::unique_ptr<TDIB> whole(Surface(64, 32)), columns(Surface(64, 32));
+  for (TDIB* d : {whole.get(), columns.get()}) {
+    dibtest::Paint32(*d, [](int32_t x, int32_t y) { return dibtest::Mix(x, y, 7); });
+    d->SetPatternOrigin(3, 1);
+  }
+  Spotlight(whole.get(), {2, 3, 61, 30}, t.Color, 30, 10, t.Radius, 0.5f, t.Lightness);
+  for (int32_t x = 2; x < 61; ++x)
+    Spotlight(columns.get(), {x, 3, x + 1, 30}, t.Color, 30, 10, t.Radius, 0.5f, t.Lightness);
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 64; ++x) ASSERT_EQ(At(*whole, x, y), At(*columns, x, y)) << x << "," << y;
+}
+
 // Levels within 16 bits, and beyond them near the centre; levels whose products with a
 // byte leave 32 bits, far below zero (a small bright spot) and far above (a huge one).
 INSTANTIATE_TEST_SUITE_P(Lights, SpotlightTest,

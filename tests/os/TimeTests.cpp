@@ -236,3 +236,40 @@ TEST_F(Stepped, ATimerChangedFromItsOwnCallbackKeepsTheNewDueTime) {
 }
 
 }  // namespace
+
+namespace {
+
+void WINAPI Signal(void* Parameter, BOOLEAN) { SetEvent(*static_cast<const HANDLE*>(Parameter)); }
+
+// A timer queue's thread sleeps until its next due time and wakes only for what moves its
+// timers: each such move, made while it sleeps toward a far (or, stepped, no) due time,
+// must wake it. Without the wake the timer would fire after an hour, or never.
+struct TWake {
+  const char* Name;
+  bool Stepped;
+  void (*Move)(HANDLE Timer);
+};
+
+class Wakes : public WindowSystem, public ::testing::WithParamInterface<TWake> {};
+
+TEST_P(Wakes, TheSleepingQueueThreadForTheTimerItMoves) {
+  ASSERT_TRUE(headless::UseSteppedClock(GetParam().Stepped));
+  HANDLE fired = CreateEvent(nullptr, 0, 0, nullptr);
+  HANDLE timer = 0;
+  ASSERT_TRUE(
+      CreateTimerQueueTimer(&timer, 0, Signal, &fired, GetParam().Stepped ? 5 : 3600000, 0, WT_EXECUTEINTIMERTHREAD));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the thread goes to sleep
+  GetParam().Move(timer);
+  EXPECT_EQ(WaitForSingleObject(fired, 20000), static_cast<DWORD>(WAIT_OBJECT_0));
+  EXPECT_TRUE(DeleteTimerQueueTimer(0, timer, INVALID_HANDLE_VALUE));
+  CloseHandle(fired);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, Wakes,
+    ::testing::Values(TWake{"ChangedToNow", false, [](HANDLE T) { ChangeTimerQueueTimer(0, T, 0, 0); }},
+                      TWake{"ClockStepped", true, [](HANDLE) { headless::Step(5); }},
+                      TWake{"ClockLeftStepped", true, [](HANDLE) { headless::UseSteppedClock(false); }}),
+    [](const ::testing::TestParamInfo<TWake>& I) { return std::string(I.param.Name); });
+
+}  // namespace

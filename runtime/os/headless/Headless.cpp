@@ -62,7 +62,7 @@ bool UseSteppedClock(bool Stepped) {
   if (!b) return false;
   b->SetStepped(Stepped);
   ws::TGuard guard(ws::Lock());
-  ws::Changed();
+  ws::TimersChanged();
   return true;
 }
 
@@ -77,7 +77,7 @@ bool Step(uint32_t Milliseconds) {
     const uint64_t now = b->NowNs();
     const uint64_t to = std::min(std::max(ws::NextQueueTimerNs(), now), target);
     if (to > now) b->Advance(to - now);
-    ws::Changed();
+    ws::TimersChanged();
     ws::WaitUntil(guard, ws::kNoDeadline, [] { return ws::TimerQueuesIdle(); });
     if (to >= target) break;
   }
@@ -276,7 +276,7 @@ void Reset() {
   b->ResetState();
   b->SetStepped(false);
   ws::TGuard guard(ws::Lock());
-  ws::Changed();
+  ws::TimersChanged();
 }
 
 }  // namespace os::headless

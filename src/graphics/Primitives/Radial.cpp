@@ -1,5 +1,7 @@
 // Software primitives: discs, rings, sectors, glows and radial fills, computed row by
 // row with the signal library's vector routines and drawn through BlendProc.
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -383,6 +385,22 @@ inline uint8_t LightByte16(uint8_t B, uint16_t High, uint16_t Low, uint16_t Dith
   return static_cast<uint8_t>(std::min<uint16_t>(static_cast<uint16_t>(v >> 6), 255));
 }
 
+// LightByte16 over eight bytes at a time, in the same 16-bit wrapping steps (the pack's
+// saturation is the clamp to 255); returns how many bytes it did.
+int32_t LightBytes16(uint8_t* P, const uint16_t* High, const uint16_t* Low, const uint16_t* Dither, int32_t Count) {
+  const __m128i zero = _mm_setzero_si128();
+  const auto load = [](const uint16_t* At) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At)); };
+  int32_t j = 0;
+  for (; j + 8 <= Count; j += 8) {
+    const __m128i b = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(P + j)), zero);
+    const __m128i low = _mm_srli_epi16(_mm_mullo_epi16(b, load(Low + j)), 8);
+    const __m128i v = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(b, load(High + j)), low), load(Dither + j));
+    const __m128i top = _mm_srli_epi16(v, 6);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(P + j), _mm_packus_epi16(top, top));
+  }
+  return j;
+}
+
 }  // namespace
 
 void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float CY, float Radius, float Aspect,
@@ -432,8 +450,9 @@ void Spotlight(TDIB* Surface, const TRect& Rect, uint32_t Color, float CX, float
         }
       }
       const uint16_t* d = repeated16.data() + k;
-      for (int32_t j = 0; j < 4 * n; ++j)
-        p[j] = LightByte16(p[j], high[static_cast<size_t>(j)], low[static_cast<size_t>(j)], d[j]);
+      const int32_t j = LightBytes16(p, high.data(), low.data(), d, 4 * n);
+      for (int32_t i = j; i < 4 * n; ++i)
+        p[i] = LightByte16(p[i], high[static_cast<size_t>(i)], low[static_cast<size_t>(i)], d[i]);
       continue;
     }
     for (int32_t i = 0; i < n; ++i)
