@@ -945,9 +945,8 @@ void TQuickPopupMenu::Mouse(os::MSG& Msg) {
 TNumBar* TQuickPopupMenu::BarAt(TPoint Screen) const {
   TQuickPopupMenuWindow* w = WindowAt(Screen);
   if (!w || !w->ScrollBarShown() || !w->ScrollBar->HandleAllocated()) return nullptr;
-  const TRect r = w->ScrollBarRect();
   const TPoint at = w->ScreenToClient(Screen);
-  return at.X >= r.Left && at.X < r.Right && at.Y >= r.Top && at.Y < r.Bottom ? w->ScrollBar : nullptr;
+  return w->ScrollBarRect().Contains(at.X, at.Y) ? w->ScrollBar : nullptr;
 }
 
 TNumBar* TQuickPopupMenu::BarHolding(os::HWND Capture) const {
